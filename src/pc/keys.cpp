@@ -1,0 +1,230 @@
+#include "pc/keys.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint8_t esc = 27;
+
+// Parameters of a control sequence: up to four numbers separated by ';'
+// (sub-parameters after ':' are ignored). Returns how many were given.
+int parse_parameters(const uint8_t* p, int n, int* out, int max)
+{
+    int count = 0;
+    int value = 0;
+    bool in_sub = false;
+    bool any = false;
+    for (int i = 0; i < n; i++) {
+        const uint8_t c = p[i];
+        if (c >= '0' && c <= '9') {
+            if (!in_sub && value < 100000)
+                value = value * 10 + (c - '0');
+            any = true;
+        } else if (c == ':') {
+            in_sub = true;
+        } else if (c == ';') {
+            if (count < max)
+                out[count] = value;
+            count++;
+            value = 0;
+            in_sub = false;
+            any = true;
+        }
+    }
+    if (any) {
+        if (count < max)
+            out[count] = value;
+        count++;
+    }
+    return count;
+}
+
+// CSI n ~ : the editing and function keys.
+uint8_t tilde_key(int n)
+{
+    switch (n) {
+    case 1: case 7: return scan::home;
+    case 2: return scan::insert;
+    case 3: return scan::del;
+    case 4: case 8: return scan::end;
+    case 5: return scan::page_up;
+    case 6: return scan::page_down;
+    case 11: case 12: case 13: case 14: case 15: return uint8_t(scan::f1 + n - 11);
+    case 17: case 18: case 19: case 20: case 21: return uint8_t(scan::f1 + 5 + n - 17);
+    case 23: return scan::f11;
+    case 24: return scan::f12;
+    default: return 0;
+    }
+}
+
+// The final byte of CSI or SS3 letter keys (arrows, Home, End, F1-F4).
+uint8_t letter_key(uint8_t c)
+{
+    switch (c) {
+    case 'A': return scan::up;
+    case 'B': return scan::down;
+    case 'C': return scan::right;
+    case 'D': return scan::left;
+    case 'H': return scan::home;
+    case 'F': return scan::end;
+    case 'P': case 'Q': case 'R': case 'S': return uint8_t(scan::f1 + c - 'P');
+    case 'Z': return scan::shift_tab;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+void TerminalKeys::feed(uint8_t byte, KeyQueue& keys)
+{
+    switch (state_) {
+    case State::ground:
+        ground(byte, keys);
+        return;
+
+    case State::utf8:
+        if ((byte & 0xC0) != 0x80) {
+            // A broken character: drop what was collected, read the byte anew.
+            state_ = State::ground;
+            ground(byte, keys);
+            return;
+        }
+        code_point_ = (code_point_ << 6) | (byte & 0x3F);
+        if (--continuation_ == 0) {
+            state_ = State::ground;
+            // Characters beyond one byte have no DOS code and are dropped.
+            if (code_point_ < 256)
+                keys.push(uint8_t(code_point_));
+        }
+        return;
+
+    case State::escape:
+        if (byte == '[' || byte == 'O') {
+            sequence_[length_++] = byte;
+            state_ = byte == '[' ? State::csi : State::ss3;
+            return;
+        }
+        // Esc followed by anything else is an Esc and then that key.
+        keys.push(esc);
+        state_ = State::ground;
+        ground(byte, keys);
+        return;
+
+    case State::ss3:
+        state_ = State::ground;
+        length_ = 0;
+        if (byte >= 0x40 && byte <= 0x7E) {
+            finish_ss3(byte, keys);
+            return;
+        }
+        ground(byte, keys);
+        return;
+
+    case State::linux_function:
+        // The Linux console's F1-F5: ESC [ [ A .. E.
+        state_ = State::ground;
+        length_ = 0;
+        if (byte >= 'A' && byte <= 'E')
+            keys.push_extended(uint8_t(scan::f1 + byte - 'A'));
+        else if (!(byte >= 0x40 && byte <= 0x7E))
+            ground(byte, keys);
+        return;
+
+    case State::csi:
+        if (length_ == 2 && byte == '[') {
+            state_ = State::linux_function;
+            return;
+        }
+        if (byte >= 0x20 && byte <= 0x3F) {
+            if (length_ < max_sequence)
+                sequence_[length_++] = byte;
+            else
+                overlong_ = true;
+            return;
+        }
+        if (byte >= 0x40 && byte <= 0x7E) {
+            finish_csi(byte, keys);
+            state_ = State::ground;
+            length_ = 0;
+            overlong_ = false;
+            return;
+        }
+        // A control byte inside a sequence cuts it off; the sequence is
+        // dropped and the byte read as itself.
+        state_ = State::ground;
+        length_ = 0;
+        overlong_ = false;
+        ground(byte, keys);
+        return;
+    }
+}
+
+void TerminalKeys::ground(uint8_t byte, KeyQueue& keys)
+{
+    if (byte == esc) {
+        state_ = State::escape;
+        sequence_[0] = esc;
+        length_ = 1;
+        return;
+    }
+    if (byte >= 0xC2 && byte <= 0xF4) {
+        state_ = State::utf8;
+        continuation_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+        code_point_ = byte & (0x3F >> continuation_);
+        return;
+    }
+    if (byte >= 0x80)
+        return;  // a stray continuation or an invalid lead byte
+    keys.push(byte == 0x7F ? 8 : byte);  // the Backspace key sends DEL
+}
+
+void TerminalKeys::finish_csi(uint8_t final_byte, KeyQueue& keys)
+{
+    if (overlong_)
+        return;
+    const uint8_t* p = sequence_ + 2;
+    int n = length_ - 2;
+    if (n > 0 && p[0] == '<') {
+        // SGR mouse report: ESC [ < button ; column ; row M|m
+        int v[3] = {0, 0, 0};
+        if ((final_byte == 'M' || final_byte == 'm') && parse_parameters(p + 1, n - 1, v, 3) == 3 &&
+            mouse_sink_)
+            mouse_sink_(mouse_context_, TerminalMouse{v[0], v[1], v[2], final_byte == 'm'});
+        return;
+    }
+    if (n > 0 && (p[0] < '0' || p[0] > ';'))
+        return;  // other private sequences (terminal replies) are not keys
+    int v[4] = {0, 0, 0, 0};
+    const int count = parse_parameters(p, n, v, 4);
+    uint8_t code = 0;
+    if (final_byte == '~')
+        code = count > 0 ? tilde_key(v[0]) : 0;
+    else
+        code = letter_key(final_byte);
+    if (code)
+        keys.push_extended(code);
+}
+
+void TerminalKeys::finish_ss3(uint8_t final_byte, KeyQueue& keys)
+{
+    const uint8_t code = letter_key(final_byte);
+    if (code)
+        keys.push_extended(code);
+}
+
+void TerminalKeys::flush(KeyQueue& keys)
+{
+    if (state_ == State::escape || state_ == State::csi || state_ == State::ss3 ||
+        state_ == State::linux_function) {
+        // What looked like the start of a sequence was typed keys.
+        for (int i = 0; i < length_; i++)
+            keys.push(sequence_[i]);
+        if (state_ == State::linux_function)
+            keys.push('[');
+    }
+    state_ = State::ground;
+    length_ = 0;
+    overlong_ = false;
+}
+
+}  // namespace pc

@@ -1,0 +1,105 @@
+// The keyboard as a DOS program reads it: one queue of key codes in arrival
+// order, and the decoder that turns the bytes a terminal sends into such
+// codes (escape sequences become extended keys: 0 and the BIOS scan code).
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+// BIOS scan codes of the extended keys.
+namespace scan {
+constexpr uint8_t up = 72, down = 80, left = 75, right = 77;
+constexpr uint8_t home = 71, end = 79, page_up = 73, page_down = 81;
+constexpr uint8_t insert = 82, del = 83, shift_tab = 15;
+constexpr uint8_t f1 = 59, f10 = 68, f11 = 133, f12 = 134;
+}  // namespace scan
+
+class KeyQueue {
+public:
+    static constexpr int capacity = 1024;
+
+    // Adds one code; a full queue drops it, as the BIOS did.
+    void push(uint8_t code)
+    {
+        if (count_ == capacity)
+            return;
+        codes_[(first_ + count_) % capacity] = code;
+        count_++;
+    }
+    void push_extended(uint8_t scan_code)
+    {
+        if (count_ + 2 > capacity)
+            return;
+        push(0);
+        push(scan_code);
+    }
+    bool empty() const { return count_ == 0; }
+    int size() const { return count_; }
+    // The oldest code; the queue must not be empty.
+    int pop()
+    {
+        const int code = codes_[first_];
+        first_ = (first_ + 1) % capacity;
+        count_--;
+        return code;
+    }
+    void clear() { first_ = count_ = 0; }
+
+private:
+    uint8_t codes_[capacity];
+    int first_ = 0;
+    int count_ = 0;
+};
+
+// A mouse report a terminal sent (SGR form: ESC [ < b ; x ; y M or m).
+struct TerminalMouse {
+    int button;   // the report's button field as sent
+    int column;   // 1-based cell column
+    int row;      // 1-based cell row
+    bool release; // final byte 'm'
+};
+
+// Turns terminal input bytes into key codes. Escape sequences are collected
+// until they are complete; a lone Esc is told from the start of a sequence by
+// the caller, who calls flush() when no byte followed within a short time.
+class TerminalKeys {
+public:
+    // Where mouse reports go; nullptr drops them.
+    using MouseSink = void (*)(void* context, const TerminalMouse& report);
+    void on_mouse(MouseSink sink, void* context)
+    {
+        mouse_sink_ = sink;
+        mouse_context_ = context;
+    }
+
+    void feed(uint8_t byte, KeyQueue& keys);
+
+    // Releases a pending Esc, or the bytes of a sequence cut short, as plain
+    // key codes: nothing typed is lost.
+    void flush(KeyQueue& keys);
+
+    // True while an Esc or a sequence waits for its next byte.
+    bool pending() const { return state_ != State::ground; }
+
+private:
+    enum class State { ground, escape, csi, ss3, linux_function, utf8 };
+
+    void ground(uint8_t byte, KeyQueue& keys);
+    void finish_csi(uint8_t final_byte, KeyQueue& keys);
+    void finish_ss3(uint8_t final_byte, KeyQueue& keys);
+
+    State state_ = State::ground;
+    // The bytes of the sequence so far, for flush().
+    static constexpr int max_sequence = 32;
+    uint8_t sequence_[max_sequence];
+    int length_ = 0;
+    bool overlong_ = false;
+    // UTF-8 character being collected.
+    uint32_t code_point_ = 0;
+    int continuation_ = 0;
+    MouseSink mouse_sink_ = nullptr;
+    void* mouse_context_ = nullptr;
+};
+
+}  // namespace pc

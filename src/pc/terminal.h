@@ -1,0 +1,47 @@
+// The terminal the program was started from: raw keyboard input while the
+// program runs, and the settings put back on every way out.
+#pragma once
+
+#include "pc/keys.h"
+
+namespace pc::terminal {
+
+// Takes over standard input when it is a terminal: no echo, no line editing,
+// Ctrl+C and Ctrl+Z keep their signals. Installs the restoring handlers for
+// normal exit, SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crash signals.
+// Safe to call more than once.
+void start();
+
+// Puts the terminal back as it was (settings, and the text given to
+// set_restore_text). Async-signal-safe and idempotent.
+void restore();
+
+// Re-enters raw mode after restore() (used when resuming after Ctrl+Z).
+void resume();
+
+bool input_is_terminal();
+bool output_is_terminal();
+
+// Text written to the terminal by restore(), before the settings are put
+// back: a display backend that changed the screen (alternate screen, mouse
+// modes, colours, hidden cursor) registers how to undo it. nullptr clears it.
+// The text must stay valid until it is replaced.
+void set_restore_text(const char* text);
+
+// A function called (outside signal context) after the program resumes from
+// a stop, to redraw what it shows.
+void on_resume(void (*callback)());
+
+// Reads what standard input has, into keys: through the key decoder when it
+// is a terminal, byte for byte otherwise. Waits up to wait_ms milliseconds for
+// the first byte (0: do not wait). Reads only while the queue is short, so a
+// long pipe is taken in as the program asks for keys.
+void read_input(KeyQueue& keys, int wait_ms);
+
+// True once piped input has ended (never for a terminal).
+bool input_ended();
+
+// The decoder of terminal bytes, for a backend that takes mouse reports.
+TerminalKeys& decoder();
+
+}  // namespace pc::terminal
