@@ -1,0 +1,56 @@
+// What the terminal shows of the picture, and the text that brings it up to
+// date: only the cells that changed, wrapped in synchronized-output marks so
+// the terminal shows the frame at once.
+#pragma once
+
+#include <string>
+
+#include "pc/braille.h"
+#include "pc/palette.h"
+
+namespace pc {
+
+enum class ColourDepth {
+    direct,    // 24-bit colour
+    xterm256,  // the nearest of xterm's 256 colours
+};
+
+class CellScreen {
+public:
+    CellScreen(ColourDepth depth, const Rgb* palette);
+
+    // The terminal's size and where the picture sits in it. A change makes
+    // the next update draw everything.
+    void set_layout(int columns, int rows, const PictureLayout& layout);
+    const PictureLayout& layout() const { return layout_; }
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+
+    // What the terminal shows is not known any more (it was cleared, or the
+    // program was stopped and resumed): the next update draws everything.
+    void invalidate() { full_ = true; }
+
+    // Appends to out the text that turns the picture on the terminal into
+    // cells (layout().width x layout().height, row by row). Appends nothing
+    // when nothing changed. A full update paints the terminal black first.
+    void update(const BrailleCell* cells, std::string& out);
+
+private:
+    void move_to(int row, int column, std::string& out);
+    void put(const BrailleCell& cell, std::string& out);
+
+    std::string foreground_[256];  // the colour selection of each palette index
+    std::string background_;       // black
+    PictureLayout layout_;
+    int columns_ = 0;
+    int rows_ = 0;
+    bool full_ = true;
+    BrailleCell shown_[braille_most_columns * braille_most_rows];
+    // The terminal's cursor and colour as the text so far left them; -1:
+    // not known.
+    int cursor_row_ = -1;
+    int cursor_column_ = -1;
+    int colour_ = -1;
+};
+
+}  // namespace pc

@@ -1,0 +1,193 @@
+#include "pc/terminal_display.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "pc/braille.h"
+#include "pc/cell_screen.h"
+#include "pc/mouse_driver.h"
+#include "pc/palette.h"
+#include "pc/terminal.h"
+#include "pc/terminal_mouse.h"
+
+namespace pc {
+
+namespace {
+
+// Alternate screen, cursor hidden, no line wrapping (the last column is
+// written like any other).
+constexpr char enter_screen[] = "\x1b[?1049h\x1b[?25l\x1b[?7l";
+// Mouse reports on every motion, in the SGR form.
+constexpr char enter_mouse[] = "\x1b[?1003h\x1b[?1006h";
+// Everything undone, for every way out: synchronized output ended (should
+// the program end in the middle of a frame), colours reset, mouse reports
+// off, line wrapping and the cursor back, the normal screen again.
+constexpr char leave_screen[] =
+    "\x1b[?2026l\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+void write_all(const char* text, size_t n)
+{
+    while (n > 0) {
+        const ssize_t w = write(STDOUT_FILENO, text, n);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN) {
+                struct pollfd p = {STDOUT_FILENO, POLLOUT, 0};
+                poll(&p, 1, 100);
+                continue;
+            }
+            return;  // the terminal went away; its hang-up ends the program
+        }
+        text += w;
+        n -= size_t(w);
+    }
+}
+
+bool has_word(const char* text, const char* word)
+{
+    return text && strcasecmp(text, word) == 0;
+}
+
+// 24-bit colour where the terminal says it has it.
+ColourDepth colour_depth()
+{
+    const char* colorterm = std::getenv("COLORTERM");
+    if (has_word(colorterm, "truecolor") || has_word(colorterm, "24bit"))
+        return ColourDepth::direct;
+    const char* term = std::getenv("TERM");
+    const size_t len = term ? std::strlen(term) : 0;
+    if (len >= 7 && std::strcmp(term + len - 7, "-direct") == 0)
+        return ColourDepth::direct;
+    return ColourDepth::xterm256;
+}
+
+struct TerminalSize {
+    int columns = 80;
+    int rows = 24;
+    int cell_width = 0;  // pixels, 0 when the terminal does not tell
+    int cell_height = 0;
+};
+
+TerminalSize terminal_size()
+{
+    TerminalSize s;
+    struct winsize w = {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_col > 0 && w.ws_row > 0) {
+        s.columns = w.ws_col;
+        s.rows = w.ws_row;
+        s.cell_width = w.ws_xpixel / w.ws_col;
+        s.cell_height = w.ws_ypixel / w.ws_row;
+    }
+    return s;
+}
+
+class TerminalDisplay;
+TerminalDisplay* resumable = nullptr;
+
+class TerminalDisplay : public Display {
+public:
+    TerminalDisplay(ColourDepth depth, bool mouse)
+        : screen_(depth, vga_palette8()), mouse_reports_(mouse)
+    {
+        out_.reserve(1 << 16);
+        terminal::set_restore_text(leave_screen);
+        enter();
+        if (mouse_reports_)
+            take_mouse_reports(terminal::decoder(), &mouse_);
+        resumable = this;
+        terminal::on_resume(on_resume);
+    }
+
+    ~TerminalDisplay() override
+    {
+        take_mouse_reports(terminal::decoder(), nullptr);
+        terminal::on_resume(nullptr);
+        resumable = nullptr;
+        write_all(leave_screen, sizeof leave_screen - 1);
+        terminal::set_restore_text(nullptr);
+    }
+
+    void present(const unsigned char* frame) override
+    {
+        if (reenter_) {
+            reenter_ = false;
+            enter();
+        }
+        const TerminalSize size = terminal_size();
+        const PictureLayout layout =
+            fit_picture(size.columns, size.rows, size.cell_width, size.cell_height);
+        screen_.set_layout(size.columns, size.rows, layout);
+        mouse_.set_terminal(size.columns, size.rows, size.cell_width, size.cell_height, layout);
+        draw_braille(frame, vga_palette8(), layout.width, layout.height, cells_);
+        screen_.update(cells_, out_);
+        if (!out_.empty())
+            write_all(out_.data(), out_.size());
+        out_.clear();
+    }
+
+    void pump(KeyQueue& keys, MouseDriver& mouse) override
+    {
+        // The terminal's input carries the mouse reports with the keys.
+        terminal::read_input(keys, 0);
+        if (mouse_reports_)
+            mouse_.deliver(mouse);
+    }
+
+    // A terminal pointer cannot be captured; motion stops at its edges.
+    void show_cursor(bool shown) override { cursor_shown_ = shown; }
+
+    bool has_mouse() const override { return mouse_reports_; }
+
+private:
+    void enter()
+    {
+        std::string text = enter_screen;
+        if (mouse_reports_)
+            text += enter_mouse;
+        write_all(text.data(), text.size());
+        screen_.invalidate();
+    }
+
+    // After a stop (Ctrl+Z) the terminal was given back as it was: take it
+    // again and draw the whole frame at the next present.
+    static void on_resume()
+    {
+        if (resumable)
+            resumable->reenter_ = true;
+    }
+
+    CellScreen screen_;
+    TerminalMouseState mouse_;
+    BrailleCell cells_[braille_most_columns * braille_most_rows];
+    std::string out_;
+    bool mouse_reports_;
+    bool cursor_shown_ = false;
+    bool reenter_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> open_terminal_display(std::string& why)
+{
+    if (!terminal::output_is_terminal()) {
+        why = "standard output is not a terminal";
+        return nullptr;
+    }
+    const char* term = std::getenv("TERM");
+    if (term && std::strcmp(term, "dumb") == 0) {
+        why = "the terminal (TERM=dumb) cannot draw the flight";
+        return nullptr;
+    }
+    // Mouse reports arrive as terminal input, so they are asked for only when
+    // the program reads the terminal.
+    return std::make_unique<TerminalDisplay>(colour_depth(), terminal::input_is_terminal());
+}
+
+}  // namespace pc

@@ -1,0 +1,17 @@
+// The terminal backend: the frame drawn in Braille cells on the terminal the
+// program runs in, the mouse from the terminal's mouse reports.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "pc/display.h"
+
+namespace pc {
+
+// Takes over the terminal on standard output for the flight: its alternate
+// screen, cursor hidden, mouse reports on. Returns nullptr and says why when
+// standard output is no terminal that can draw.
+std::unique_ptr<Display> open_terminal_display(std::string& why);
+
+}  // namespace pc

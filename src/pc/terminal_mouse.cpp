@@ -1,0 +1,108 @@
+#include "pc/terminal_mouse.h"
+
+#include <cmath>
+
+#include "pc/pc.h"
+
+namespace pc {
+
+namespace {
+
+// The parts of an SGR report's button code.
+constexpr int button_bits = 3;     // 0 left, 1 middle, 2 right, 3 none
+constexpr int motion_flag = 32;    // the pointer moved
+constexpr int wheel_flag = 64;     // 64..67: wheel turned (and 68.. with modifiers)
+constexpr int extra_flag = 128;    // buttons 8 to 11
+
+// The driver's bit of each reported button (bit 0 left, 1 right, 2 middle).
+constexpr unsigned driver_bit[3] = {1, 4, 2};
+
+void sink(void* context, const TerminalMouse& r)
+{
+    static_cast<TerminalMouseState*>(context)->report(r);
+}
+
+}  // namespace
+
+void TerminalMouseState::set_terminal(int columns, int rows, int cell_width, int cell_height,
+                                      const PictureLayout& picture)
+{
+    if (columns < 1 || rows < 1)
+        return;
+    columns_ = columns;
+    rows_ = rows;
+    picture_ = picture;
+    if (!plausible_cell(cell_width, cell_height)) {
+        cell_width = 1;
+        cell_height = 2;
+    }
+    // The same distance on the screen gives the same count either way.
+    mickeys_per_column_ = mickeys_across_terminal / columns;
+    mickeys_per_row_ = mickeys_per_column_ * cell_height / cell_width;
+    if (have_cell_ && (column_ >= columns_ || row_ >= rows_))
+        have_cell_ = false;
+}
+
+void TerminalMouseState::report(const TerminalMouse& r)
+{
+    if (r.column < 1 || r.row < 1 || r.column > columns_ || r.row > rows_ || r.button < 0 ||
+        r.button > 255)
+        return;
+    const int column = r.column - 1;
+    const int row = r.row - 1;
+    if (have_cell_) {
+        pending_x_ += (column - column_) * mickeys_per_column_;
+        pending_y_ += (row - row_) * mickeys_per_row_;
+    }
+    have_cell_ = true;
+    column_ = column;
+    row_ = row;
+
+    if (r.button & (wheel_flag | extra_flag))
+        return;  // the wheel and extra buttons are no buttons of the driver
+    const int button = r.button & button_bits;
+    if (r.button & motion_flag) {
+        // Motion with no button held: anything still held was let go where
+        // the terminal did not see it.
+        if (button == 3)
+            buttons_ = 0;
+        return;
+    }
+    if (button == 3) {
+        buttons_ = 0;  // a release that does not say which button
+        return;
+    }
+    if (r.release)
+        buttons_ &= ~driver_bit[button];
+    else
+        buttons_ |= driver_bit[button];
+}
+
+void TerminalMouseState::deliver(MouseDriver& driver)
+{
+    // Whole mickeys go to the driver; the fractions wait for more motion.
+    const double whole_x = std::trunc(pending_x_);
+    const double whole_y = std::trunc(pending_y_);
+    if (whole_x != 0 || whole_y != 0)
+        driver.add_motion(long(whole_x), long(whole_y));
+    pending_x_ -= whole_x;
+    pending_y_ -= whole_y;
+    driver.buttons = buttons_;
+    if (have_cell_ && picture_.width > 0 && picture_.height > 0) {
+        // The centre of the pointer's cell, in frame pixels.
+        const int px = int((2L * (column_ - picture_.left) + 1) * frame_width / (2L * picture_.width));
+        const int py = int((2L * (row_ - picture_.top) + 1) * frame_height / (2L * picture_.height));
+        driver.set_position_in_frame(px < 0 ? 0 : px > frame_width - 1 ? frame_width - 1 : px,
+                                     py < 0 ? 0 : py > frame_height - 1 ? frame_height - 1 : py);
+    }
+}
+
+void take_mouse_reports(TerminalKeys& decoder, TerminalMouseState* state)
+{
+    if (state)
+        decoder.on_mouse(sink, state);
+    else
+        decoder.on_mouse(nullptr, nullptr);
+}
+
+}  // namespace pc

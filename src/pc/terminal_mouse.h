@@ -1,0 +1,51 @@
+// The mouse as a terminal reports it (SGR reports: a button code and the
+// cell under the pointer), turned into what the mouse driver keeps: motion
+// in mickeys, buttons, and a position in the frame.
+#pragma once
+
+#include "pc/braille.h"
+#include "pc/keys.h"
+#include "pc/mouse_driver.h"
+
+namespace pc {
+
+// Mickeys for moving the pointer across the whole width of the terminal: as
+// many as across a window of 960 pixels, three times the frame's width.
+constexpr double mickeys_across_terminal = 960.0;
+
+class TerminalMouseState {
+public:
+    // The terminal's size in cells and the shape of a cell (not plausible_cell:
+    // unknown, taken as 1:2), and where the picture is.
+    void set_terminal(int columns, int rows, int cell_width, int cell_height,
+                      const PictureLayout& picture);
+
+    // One report from the terminal. Reports that make no sense (a cell
+    // outside the terminal, no cell at all) are ignored.
+    void report(const TerminalMouse& r);
+
+    // Hands the motion gathered since the last call, the buttons and the
+    // position to the driver.
+    void deliver(MouseDriver& driver);
+
+    unsigned buttons() const { return buttons_; }
+
+private:
+    int columns_ = 80;
+    int rows_ = 24;
+    double mickeys_per_column_ = mickeys_across_terminal / 80;
+    double mickeys_per_row_ = 2 * mickeys_across_terminal / 80;
+    PictureLayout picture_{0, 0, 80, 24};
+
+    bool have_cell_ = false;  // a report gave the pointer's cell
+    int column_ = 0;          // 0-based cell of the last report
+    int row_ = 0;
+    double pending_x_ = 0;    // mickeys not yet delivered, with fractions
+    double pending_y_ = 0;
+    unsigned buttons_ = 0;    // bit 0 left, bit 1 right, bit 2 middle
+};
+
+// Connects a decoder's mouse reports to the state.
+void take_mouse_reports(TerminalKeys& decoder, TerminalMouseState* state);
+
+}  // namespace pc
