@@ -1,0 +1,22 @@
+// The catalogue as the viewer reads it (talvex.dat): a title line "#...",
+// one comment line naming the columns, then one record a line, "x y z h",
+// every line ending in CR LF.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "star.h"
+
+// The longest title text: with its "#" the title line stays under 256
+// characters, all of which the viewer echoes.
+constexpr size_t longest_title = 254;
+
+// One record line: x, y, z in parsecs to 0.001 pc (each coordinate off by at
+// most 0.0005 pc, the position by less than 0.001 pc), and the magnitude
+// times 100, rounded.
+std::string record_line(const Star& star);
+
+// The whole file; title must be printable ASCII of at most longest_title
+// characters.
+std::string catalogue_text(const std::string& title, const std::vector<Star>& stars);

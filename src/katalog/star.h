@@ -1,0 +1,11 @@
+// One star as the converter carries it from a reader through the selection
+// to the writer.
+#pragma once
+
+struct Star {
+    double x, y, z;    // parsecs, equatorial J2000: +x RA 0h, +y RA 6h, +z north pole
+    double distance;   // parsecs from the Sun
+    double parallax;   // milliarcseconds (1000 / distance)
+    double magnitude;  // visual (V)
+    long line;         // where the star stands in its input file
+};

@@ -1,0 +1,59 @@
+#include "title.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "catalogue_text.h"
+
+namespace {
+
+bool printable_ascii(char c) { return c >= 0x20 && c < 0x7F; }
+
+std::string number_text(double value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    return buffer;
+}
+
+// The file's own name, without its directories, in printable ASCII.
+std::string base_name(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (char& c : name)
+        if (!printable_ascii(c))
+            c = '?';
+    return name;
+}
+
+}  // namespace
+
+std::string default_title(const std::string& input_name, InputFormat format,
+                          const Selection& selection, size_t count)
+{
+    std::string title = "Talvex: the " + std::to_string(count) + " brightest stars";
+    if (selection.min_parallax > 0)
+        title += " with parallax >= " + number_text(selection.min_parallax) + " mas";
+    if (std::isfinite(selection.max_distance))
+        title += " within " + number_text(selection.max_distance) + " pc";
+    title += ", from " + base_name(input_name) + " (" + format_name(format) + ")";
+    if (title.size() > longest_title)
+        title.resize(longest_title);
+    return title;
+}
+
+bool title_is_valid(const std::string& title, std::string& error)
+{
+    for (const char c : title)
+        if (!printable_ascii(c)) {
+            error = "the title may hold printable ASCII characters only";
+            return false;
+        }
+    if (title.size() > longest_title) {
+        error = "the title is " + std::to_string(title.size()) + " characters long; at most " +
+                std::to_string(longest_title) + " fit";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,16 @@
+// The catalogue's title: the first line of the file, which the viewer shows
+// while it loads.
+#pragma once
+
+#include <string>
+
+#include "input_format.h"
+#include "selection.h"
+
+// What the file holds: how many stars, chosen how, from which input.
+std::string default_title(const std::string& input_name, InputFormat format,
+                          const Selection& selection, size_t count);
+
+// True when a title the user gave can stand in the file: printable ASCII,
+// at most longest_title characters. Otherwise error says why.
+bool title_is_valid(const std::string& title, std::string& error);
