@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <random>
+#include <vector>
 #include <string>
 
 #include "pc/input.h"
@@ -189,6 +191,71 @@ TEST(Input, OpenFailsForMissingFilesAndDirectories)
     pc::Input in;
     EXPECT_FALSE(in.open("/nonexistent/talvex.dat"));
     EXPECT_FALSE(in.open("/tmp"));
+}
+
+}  // namespace
+
+namespace {
+
+// Numbers of every form the catalogue may hold, read in one long file (the
+// buffered fast paths) and each alone (the byte-by-byte reader), against the
+// C library's correctly rounded strtof.
+TEST(ReadFloat, AgreesWithStrtofOnManyNumbersInBothReadingPaths)
+{
+    std::mt19937 random(2026);
+    auto digits = [&](int n) {
+        std::string d;
+        for (int i = 0; i < n; i++)
+            d += char('0' + random() % 10);
+        return d;
+    };
+    std::vector<std::string> numbers;
+    for (int i = 0; i < 20000; i++) {
+        std::string n;
+        if (random() % 3 == 0)
+            n += random() % 2 ? '-' : '+';
+        n += digits(int(random() % 12));
+        if (random() % 2)
+            n += "." + digits(int(random() % 12));
+        if (n.find_first_of("0123456789") == std::string::npos)
+            n += "7";
+        if (random() % 4 == 0)
+            n += (random() % 2 ? "e" : "E") + std::string(random() % 2 ? "-" : "") + std::to_string(random() % 50);
+        numbers.push_back(n);
+    }
+    std::string all;
+    for (const auto& n : numbers)
+        all += n + " \r\n";
+    Text together(all);
+    for (const auto& n : numbers) {
+        float v;
+        ASSERT_TRUE(together.in.read_float(v)) << n;
+        const float expected = std::strtof(n.c_str(), nullptr);
+        ASSERT_EQ(bits(v), bits(expected)) << n;
+    }
+    for (size_t i = 0; i < numbers.size(); i += 97) {
+        Text alone(numbers[i]);
+        float v;
+        ASSERT_TRUE(alone.in.read_float(v)) << numbers[i];
+        ASSERT_EQ(bits(v), bits(std::strtof(numbers[i].c_str(), nullptr))) << numbers[i];
+        EXPECT_EQ(alone.in.get(), pc::Input::end);
+    }
+}
+
+TEST(ReadInt, FastAndByteByteReadingAgree)
+{
+    std::string all;
+    std::vector<long> values;
+    for (long v = -40000; v <= 40000; v += 7) {
+        values.push_back(v);
+        all += std::to_string(v) + (v % 3 ? " " : "\r\n");
+    }
+    Text t(all);
+    for (long v : values) {
+        int16_t got;
+        ASSERT_TRUE(t.in.read_int(got));
+        ASSERT_EQ(got, v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+    }
 }
 
 }  // namespace

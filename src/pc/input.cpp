@@ -10,12 +10,10 @@ namespace pc {
 
 namespace {
 
-bool is_space(int c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// Space, tab, LF, VT, FF and CR: the white space the number readers skip.
+bool is_space(int c) { return c == ' ' || (unsigned(c) - '\t') < 5u; }
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_digit(int c) { return (unsigned(c) - '0') < 10u; }
 
 // Significant digits kept of a mantissa. Any float halfway point has fewer, so
 // the digits dropped beyond them only matter as "something non-zero follows",
@@ -39,9 +37,8 @@ bool Input::open(const char* name)
     pos_ = len_ = 0;
     pushed_ = none;
     eof_ = failed_ = false;
-    line_ = 1;
-    prev_ = before_prev_ = none;
-    last_counted_ = false;
+    lines_before_ = 0;
+    last_before_ = none;
     return true;
 }
 
@@ -55,6 +52,11 @@ void Input::close()
 bool Input::fill()
 {
     if (file_) {
+        if (len_ > 0) {
+            lines_before_ += line_ends(len_);
+            last_before_ = buf_[len_ - 1];
+            pos_ = len_ = 0;
+        }
         const size_t n = std::fread(buf_, 1, sizeof buf_, file_);
         if (n > 0) {
             pos_ = 0;
@@ -72,12 +74,31 @@ void Input::unget(int c)
 {
     if (c == end)
         return;
-    pushed_ = c & 0xFF;
     eof_ = false;
-    if (last_counted_)
-        line_--;
-    last_counted_ = false;
-    prev_ = before_prev_;
+    // The byte pushed back is the one just read: step back over it.
+    if (pos_ > 0 && buf_[pos_ - 1] == (c & 0xFF)) {
+        pos_--;
+        return;
+    }
+    pushed_ = c & 0xFF;
+}
+
+long Input::line_ends(int n) const
+{
+    // A CR ends a line; an LF ends one unless it follows a CR.
+    if (n <= 0)
+        return 0;
+    long count = buf_[0] == '\r' || (buf_[0] == '\n' && last_before_ != '\r');
+    // Branch-free, so that the compiler can take many bytes at a time.
+    unsigned ends = 0;
+    for (int i = 1; i < n; i++)
+        ends += unsigned(buf_[i] == '\r') | (unsigned(buf_[i] == '\n') & unsigned(buf_[i - 1] != '\r'));
+    return count + ends;
+}
+
+long Input::line() const
+{
+    return 1 + lines_before_ + line_ends(pos_);
 }
 
 int Input::skip_space()
@@ -88,8 +109,52 @@ int Input::skip_space()
     return c;
 }
 
+bool Input::read_short_float(float& value)
+{
+    // Only where the whole number surely lies in the buffer and nothing is
+    // pushed back; anything unusual is left to the full reader.
+    if (pushed_ != none || len_ - pos_ < 64)
+        return false;
+    const unsigned char* p = buf_ + pos_;
+    const unsigned char* const limit = buf_ + len_ - 32;
+    while (p < limit && is_space(*p))
+        p++;
+    if (p >= limit)
+        return false;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    uint32_t mantissa = 0;
+    int digits = 0;
+    int exponent = 0;
+    while (is_digit(*p) && digits <= 8) {
+        mantissa = mantissa * 10 + uint32_t(*p++ - '0');
+        digits++;
+    }
+    if (*p == '.') {
+        p++;
+        while (is_digit(*p) && digits <= 8) {
+            mantissa = mantissa * 10 + uint32_t(*p++ - '0');
+            digits++;
+            exponent--;
+        }
+    }
+    // At most 8 digits fit the sum; more, an exponent or no digit at all
+    // take the full reader.
+    if (digits == 0 || digits > 8 || is_digit(*p) || *p == 'e' || *p == 'E' || mantissa > (1u << 24) ||
+        exponent < -10)
+        return false;
+    static const float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    const float v = float(mantissa) / powers[-exponent];
+    value = negative ? -v : v;
+    pos_ = int(p - buf_);
+    return true;
+}
+
 bool Input::read_float(float& value)
 {
+    if (read_short_float(value))
+        return true;
     int c = skip_space();
     bool negative = false;
     if (c == '+' || c == '-') {
@@ -98,9 +163,11 @@ bool Input::read_float(float& value)
     }
 
     // The number is mantissa x 10^exponent, mantissa an integer of at most
-    // kept_digits significant digits (plus a sticky one).
+    // kept_digits significant digits (plus a sticky one). The first 19
+    // digits are also summed up, for the common short numbers.
     char text[kept_digits + 32];
     int digits = 0;
+    uint64_t small = 0;
     bool sticky = false;
     bool any = false;
     long exponent = 0;
@@ -108,6 +175,8 @@ bool Input::read_float(float& value)
         any = true;
         if (digits == 0 && c == '0') {
         } else if (digits < kept_digits) {
+            if (digits < 19)
+                small = small * 10 + uint64_t(c - '0');
             text[digits++] = char(c);
         } else {
             exponent++;
@@ -122,6 +191,8 @@ bool Input::read_float(float& value)
             if (digits == 0 && c == '0') {
                 exponent--;
             } else if (digits < kept_digits) {
+                if (digits < 19)
+                    small = small * 10 + uint64_t(c - '0');
                 text[digits++] = char(c);
                 exponent--;
             } else {
@@ -150,6 +221,16 @@ bool Input::read_float(float& value)
         exponent += exponent_negative ? -e : e;
     }
     unget(c);
+
+    // A mantissa of at most 24 bits and a power of ten that a float holds
+    // exactly: one float multiplication or division rounds correctly.
+    static const float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    if (digits <= 19 && small <= (uint64_t(1) << 24) && exponent >= -10 && exponent <= 10) {
+        const float m = float(small);
+        const float v = exponent >= 0 ? m * powers[exponent] : m / powers[-exponent];
+        value = negative ? -v : v;
+        return true;
+    }
 
     const float zero = negative ? -0.0f : 0.0f;
     const float infinity = negative ? -std::numeric_limits<float>::infinity()
@@ -185,6 +266,28 @@ bool Input::read_float(float& value)
 
 bool Input::read_int(int16_t& value)
 {
+    // The common case straight from the buffer: at most four digits.
+    if (pushed_ == none && len_ - pos_ >= 64) {
+        const unsigned char* p = buf_ + pos_;
+        const unsigned char* const limit = buf_ + len_ - 32;
+        while (p < limit && is_space(*p))
+            p++;
+        if (p < limit) {
+            const unsigned char* q = p;
+            const bool negative = *q == '-';
+            q += *q == '-' || *q == '+';
+            int n = 0, digits = 0;
+            while (digits < 5 && is_digit(*q)) {
+                n = n * 10 + (*q++ - '0');
+                digits++;
+            }
+            if (digits > 0 && digits < 5 && !is_digit(*q)) {
+                value = int16_t(negative ? -n : n);
+                pos_ = int(q - buf_);
+                return true;
+            }
+        }
+    }
     int c = skip_space();
     bool negative = false;
     if (c == '+' || c == '-') {

@@ -30,14 +30,11 @@ public:
         if (pushed_ != none) {
             const int c = pushed_;
             pushed_ = none;
-            count_line(c);
             return c;
         }
         if (pos_ == len_ && !fill())
             return end;
-        const int c = buf_[pos_++];
-        count_line(c);
-        return c;
+        return buf_[pos_++];
     }
 
     // Pushes one byte back; the next get() returns it again.
@@ -60,21 +57,17 @@ public:
     bool read_int(int16_t& value);
 
     // The line the next byte belongs to, counted from 1 (a CR, an LF, or a CR
-    // LF pair each end one line).
-    long line() const { return line_; }
+    // LF pair each end one line). Counted when asked, from the buffer.
+    long line() const;
 
 private:
     static constexpr int none = -2;
 
     bool fill();
-    void count_line(int c)
-    {
-        // A CR ends a line; an LF ends one unless it follows a CR.
-        last_counted_ = (c == '\r') || (c == '\n' && prev_ != '\r');
-        line_ += last_counted_;
-        before_prev_ = prev_;
-        prev_ = c;
-    }
+    // The common case of read_float, straight from the buffer.
+    bool read_short_float(float& value);
+    // Line ends among the first n bytes of the buffer.
+    long line_ends(int n) const;
     int skip_space();
 
     std::FILE* file_ = nullptr;
@@ -84,10 +77,8 @@ private:
     int pushed_ = none;
     bool eof_ = false;
     bool failed_ = false;
-    long line_ = 1;
-    int prev_ = none;
-    int before_prev_ = none;
-    bool last_counted_ = false;
+    long lines_before_ = 0;  // line ends in the buffers already passed
+    int last_before_ = none; // the last byte of the buffer before this one
 };
 
 }  // namespace pc
