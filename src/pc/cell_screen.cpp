@@ -1,5 +1,6 @@
 #include "pc/cell_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "pc/xterm_colour.h"
@@ -11,8 +12,7 @@ namespace {
 constexpr char sync_begin[] = "\x1b[?2026h";
 constexpr char sync_end[] = "\x1b[?2026l";
 
-// Skipping this many unchanged blank cells costs less as spaces than as a
-// cursor move.
+// Skipping this many blank cells costs less as spaces than as a cursor move.
 constexpr int most_spaces_for_a_move = 3;
 
 void append_number(std::string& out, int n)
@@ -53,17 +53,19 @@ void CellScreen::set_layout(int columns, int rows, const PictureLayout& layout)
     full_ = true;
 }
 
-void CellScreen::move_to(int row, int column, std::string& out)
+void CellScreen::move_to(const BrailleCell* cells, int row, int column, std::string& out)
 {
-    if (row == cursor_row_ && column == cursor_column_)
+    if (row == pen_.row && column == pen_.column)
         return;
-    if (row == cursor_row_ && column > cursor_column_) {
-        const int gap = column - cursor_column_;
-        // The cells skipped are unchanged; blank ones can simply be written.
-        const int first = cursor_column_ - layout_.left;
-        bool blank = gap <= most_spaces_for_a_move && first >= 0;
+    if (row == pen_.row && column > pen_.column) {
+        const int gap = column - pen_.column;
+        // Cells blank in the new picture are blank on the terminal by the
+        // time the cursor passes them (cells that go dark are written
+        // first), so a few of them can simply be written again.
+        const int first = (row - layout_.top) * layout_.width + pen_.column - layout_.left;
+        bool blank = gap <= most_spaces_for_a_move;
         for (int i = 0; blank && i < gap; i++)
-            blank = shown_[(row - layout_.top) * layout_.width + first + i].dots == 0;
+            blank = cells[first + i].dots == 0;
         if (blank) {
             out.append(size_t(gap), ' ');
         } else {
@@ -81,8 +83,8 @@ void CellScreen::move_to(int row, int column, std::string& out)
         }
         out += 'H';
     }
-    cursor_row_ = row;
-    cursor_column_ = column;
+    pen_.row = row;
+    pen_.column = column;
 }
 
 void CellScreen::put(const BrailleCell& cell, std::string& out)
@@ -90,52 +92,86 @@ void CellScreen::put(const BrailleCell& cell, std::string& out)
     if (cell.dots == 0) {
         out += ' ';
     } else {
-        if (cell.colour != colour_) {
+        if (cell.colour != pen_.colour) {
             out += foreground_[cell.colour];
-            colour_ = cell.colour;
+            pen_.colour = cell.colour;
         }
         // U+2800 + dots in UTF-8.
         out += char(0xE2);
         out += char(0xA0 | (cell.dots >> 6));
         out += char(0x80 | (cell.dots & 0x3F));
     }
-    // Line wrapping is off: at the last column the cursor stays there.
-    if (cursor_column_ + 1 < columns_)
-        cursor_column_++;
-    else
-        cursor_row_ = cursor_column_ = -1;
+    // At the terminal's last column the cursor stays where it is (line
+    // wrapping is off); the pen is then one beyond, where no move expects
+    // the cursor, so the next move is a full one.
+    pen_.column++;
+}
+
+void CellScreen::write_cell(const BrailleCell* cells, int i, std::string& out)
+{
+    move_to(cells, layout_.top + i / layout_.width, layout_.left + i % layout_.width, out);
+    put(cells[i], out);
+}
+
+void CellScreen::write_in_order(const BrailleCell* cells, std::string& out)
+{
+    for (int i = 0; i < layout_.width * layout_.height; i++)
+        if (!(cells[i] == shown_[i]))
+            write_cell(cells, i, out);
+}
+
+void CellScreen::write_by_colour(const BrailleCell* cells, std::string& out)
+{
+    int lit = 0;
+    for (int i = 0; i < layout_.width * layout_.height; i++) {
+        if (cells[i] == shown_[i])
+            continue;
+        if (cells[i].dots == 0)
+            write_cell(cells, i, out);
+        else
+            lit_order_[lit++] = uint32_t(cells[i].colour) << 16 | uint32_t(i);
+    }
+    std::sort(lit_order_, lit_order_ + lit);
+    for (int k = 0; k < lit; k++)
+        write_cell(cells, int(lit_order_[k] & 0xFFFF), out);
 }
 
 void CellScreen::update(const BrailleCell* cells, std::string& out)
 {
-    const int width = layout_.width;
-    const int height = layout_.height;
-    const size_t start = out.size();
-    out += sync_begin;
+    const int count = layout_.width * layout_.height;
+    std::string prefix;
     if (full_) {
-        out += background_;
-        out += "\x1b[2J";
-        cursor_row_ = cursor_column_ = colour_ = -1;
-        for (int i = 0; i < width * height; i++)
+        prefix = background_;
+        prefix += "\x1b[2J";
+        pen_ = Pen{};
+        for (int i = 0; i < count; i++)
             shown_[i] = BrailleCell{};
         full_ = false;
     }
-    const size_t empty = out.size();
-    for (int r = 0; r < height; r++) {
-        for (int c = 0; c < width; c++) {
-            const BrailleCell& next = cells[r * width + c];
-            BrailleCell& shown = shown_[r * width + c];
-            if (next == shown)
-                continue;
-            move_to(layout_.top + r, layout_.left + c, out);
-            put(next, out);
-            shown = next;
-        }
+
+    // The changed cells two ways: in screen order (cheap cursor moves), and
+    // the lit ones grouped by colour (each colour selected once). The
+    // shorter text is sent.
+    const Pen start = pen_;
+    in_order_.clear();
+    write_in_order(cells, in_order_);
+    const Pen after_in_order = pen_;
+    pen_ = start;
+    by_colour_.clear();
+    write_by_colour(cells, by_colour_);
+    const std::string* chosen = &by_colour_;
+    if (in_order_.size() <= by_colour_.size()) {
+        chosen = &in_order_;
+        pen_ = after_in_order;
     }
-    if (out.size() == empty && empty - start == sizeof sync_begin - 1) {
-        out.resize(start);  // nothing changed: nothing to send
-        return;
-    }
+    for (int i = 0; i < count; i++)
+        shown_[i] = cells[i];
+
+    if (prefix.empty() && chosen->empty())
+        return;  // nothing changed: nothing to send
+    out += sync_begin;
+    out += prefix;
+    out += *chosen;
     out += sync_end;
 }
 

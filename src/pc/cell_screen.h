@@ -3,6 +3,7 @@
 // the terminal shows the frame at once.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "pc/braille.h"
@@ -36,8 +37,19 @@ public:
     void update(const BrailleCell* cells, std::string& out);
 
 private:
-    void move_to(int row, int column, std::string& out);
+    // The terminal's cursor and colour as the text so far left them; -1:
+    // not known.
+    struct Pen {
+        int row = -1;
+        int column = -1;
+        int colour = -1;
+    };
+
+    void move_to(const BrailleCell* cells, int row, int column, std::string& out);
     void put(const BrailleCell& cell, std::string& out);
+    void write_cell(const BrailleCell* cells, int index, std::string& out);
+    void write_in_order(const BrailleCell* cells, std::string& out);
+    void write_by_colour(const BrailleCell* cells, std::string& out);
 
     std::string foreground_[256];  // the colour selection of each palette index
     std::string background_;       // black
@@ -45,12 +57,12 @@ private:
     int columns_ = 0;
     int rows_ = 0;
     bool full_ = true;
+    Pen pen_;
     BrailleCell shown_[braille_most_columns * braille_most_rows];
-    // The terminal's cursor and colour as the text so far left them; -1:
-    // not known.
-    int cursor_row_ = -1;
-    int cursor_column_ = -1;
-    int colour_ = -1;
+    // The lit cells to send, as colour << 16 | cell index.
+    uint32_t lit_order_[braille_most_columns * braille_most_rows];
+    std::string in_order_;
+    std::string by_colour_;
 };
 
 }  // namespace pc

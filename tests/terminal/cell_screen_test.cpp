@@ -1,0 +1,194 @@
+// The text that brings the terminal up to date: carried out by a model of
+// the screen, it must leave exactly the picture the frame gives, and it must
+// send only what changed.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pc/braille.h"
+#include "pc/cell_screen.h"
+#include "pc/palette.h"
+#include "pc/xterm_colour.h"
+#include "terminal/screen_model.h"
+
+namespace {
+
+constexpr int W = 320;
+constexpr int H = 200;
+
+std::string expected_foreground(pc::ColourDepth depth, int index)
+{
+    const pc::Rgb c = pc::vga_palette8()[index];
+    if (depth == pc::ColourDepth::direct)
+        return "38;2;" + std::to_string(c.r) + ";" + std::to_string(c.g) + ";" + std::to_string(c.b);
+    return "38;5;" + std::to_string(pc::nearest_xterm_colour(c));
+}
+
+std::string black(pc::ColourDepth depth)
+{
+    return depth == pc::ColourDepth::direct ? "48;2;0;0;0" : "48;5;16";
+}
+
+// Draws frame through a CellScreen into the model and checks every cell of
+// the terminal against the frame's Braille picture.
+struct Terminal {
+    pc::ColourDepth depth;
+    int columns, rows;
+    pc::PictureLayout layout;
+    pc::CellScreen screen;
+    ScreenModel model;
+    std::vector<pc::BrailleCell> cells;
+    std::string text;
+
+    Terminal(pc::ColourDepth d, int c, int r)
+        : depth(d), columns(c), rows(r), layout(pc::fit_picture(c, r, 0, 0)),
+          screen(d, pc::vga_palette8()), model(c, r),
+          cells(pc::braille_most_columns * pc::braille_most_rows)
+    {
+        screen.set_layout(columns, rows, layout);
+    }
+
+    void show(const std::vector<unsigned char>& frame)
+    {
+        pc::draw_braille(frame.data(), pc::vga_palette8(), layout.width, layout.height, cells.data());
+        text.clear();
+        screen.update(cells.data(), text);
+        std::string why;
+        ASSERT_TRUE(model.run(text, why)) << why;
+    }
+
+    void expect_picture()
+    {
+        for (int r = 0; r < rows; r++)
+            for (int c = 0; c < columns; c++) {
+                const ModelCell& m = model.at(c, r);
+                ASSERT_EQ(m.background, black(depth)) << c << "," << r;
+                const int pc_ = c - layout.left, pr = r - layout.top;
+                const bool inside = pc_ >= 0 && pc_ < layout.width && pr >= 0 && pr < layout.height;
+                const pc::BrailleCell cell = inside ? cells[pr * layout.width + pc_] : pc::BrailleCell{};
+                if (cell.dots == 0) {
+                    ASSERT_EQ(m.glyph, uint32_t(' ')) << c << "," << r;
+                } else {
+                    ASSERT_EQ(m.glyph, 0x2800u + cell.dots) << c << "," << r;
+                    ASSERT_EQ(m.foreground, expected_foreground(depth, cell.colour)) << c << "," << r;
+                }
+            }
+    }
+};
+
+// A field of stars that drift a little every frame, in many colours.
+struct Field {
+    std::mt19937 random{7};
+    std::vector<int> x, y;
+    std::vector<unsigned char> colour;
+
+    explicit Field(int n)
+    {
+        for (int i = 0; i < n; i++) {
+            x.push_back(int(random() % W));
+            y.push_back(int(random() % H));
+            colour.push_back((unsigned char)(1 + random() % 255));
+        }
+    }
+    std::vector<unsigned char> frame() const
+    {
+        std::vector<unsigned char> f(W * H, 0);
+        for (size_t i = 0; i < x.size(); i++)
+            f[y[i] * W + x[i]] = colour[i];
+        return f;
+    }
+    void drift()
+    {
+        for (size_t i = 0; i < x.size(); i++) {
+            x[i] = (x[i] + int(random() % 5) - 2 + W) % W;
+            y[i] = (y[i] + int(random() % 3) - 1 + H) % H;
+        }
+    }
+};
+
+struct ScreenCase {
+    const char* name;
+    pc::ColourDepth depth;
+    int columns, rows;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+class CellUpdates : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(CellUpdates, LeaveExactlyThePictureOfEachFrame)
+{
+    const ScreenCase& c = GetParam();
+    Terminal t(c.depth, c.columns, c.rows);
+    Field field(400);
+    for (int frame = 0; frame < 12; frame++) {
+        t.show(field.frame());
+        t.expect_picture();
+        EXPECT_EQ(t.model.sync_begins, frame + 1);
+        EXPECT_EQ(t.model.sync_ends, frame + 1);
+        field.drift();
+    }
+    EXPECT_EQ(t.model.erases, 1);  // the first frame paints the terminal black once
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, CellUpdates,
+                         ::testing::Values(ScreenCase{"direct_170x60", pc::ColourDepth::direct, 170, 60},
+                                           ScreenCase{"xterm256_170x60", pc::ColourDepth::xterm256, 170, 60},
+                                           ScreenCase{"direct_80x24", pc::ColourDepth::direct, 80, 24},
+                                           ScreenCase{"xterm256_tall_40x40", pc::ColourDepth::xterm256, 40, 40},
+                                           ScreenCase{"picture_fills_133x50", pc::ColourDepth::direct, 133, 50}));
+
+TEST(CellScreen, SendsNothingWhenNothingChanged)
+{
+    Terminal t(pc::ColourDepth::direct, 170, 60);
+    Field field(300);
+    t.show(field.frame());
+    EXPECT_FALSE(t.text.empty());
+    t.show(field.frame());
+    EXPECT_TRUE(t.text.empty());
+}
+
+TEST(CellScreen, SendsOnlyTheCellsThatChanged)
+{
+    Terminal t(pc::ColourDepth::direct, 160, 50);
+    std::vector<unsigned char> f(W * H, 0);
+    f[100 * W + 100] = 15;
+    t.show(f);
+    const size_t first = t.text.size();
+    // One star moves far: one cell cleared, one drawn.
+    f[100 * W + 100] = 0;
+    f[20 * W + 250] = 15;
+    t.show(f);
+    t.expect_picture();
+    EXPECT_LT(t.text.size(), 60u) << t.text;
+    EXPECT_LT(t.text.size(), first);
+    EXPECT_EQ(t.text.rfind("\x1b[?2026h", 0), 0u);
+    EXPECT_EQ(t.text.substr(t.text.size() - 8), "\x1b[?2026l");
+    EXPECT_EQ(t.text.find("\x1b[2J"), std::string::npos);
+}
+
+TEST(CellScreen, ANewSizeOrALostScreenIsDrawnWhole)
+{
+    Terminal t(pc::ColourDepth::xterm256, 170, 60);
+    Field field(200);
+    t.show(field.frame());
+    t.show(field.frame());
+    EXPECT_TRUE(t.text.empty());
+
+    t.screen.invalidate();
+    t.show(field.frame());
+    EXPECT_EQ(t.model.erases, 2);
+    t.expect_picture();
+
+    // The terminal shrinks: a new model of the new size must come out whole.
+    Terminal small(pc::ColourDepth::xterm256, 60, 20);
+    small.screen = t.screen;
+    small.screen.set_layout(60, 20, small.layout);
+    small.show(field.frame());
+    small.expect_picture();
+    EXPECT_EQ(small.model.erases, 1);
+}
+
+}  // namespace
