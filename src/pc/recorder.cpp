@@ -1,9 +1,105 @@
-// Placeholder until frame pictures land.
 #include "pc/recorder.h"
+
+#include <sys/stat.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "pc/png.h"
 
 namespace pc {
 
-Recorder::Recorder() {}
-void Recorder::frame_shown(const unsigned char*) { count_++; }
+namespace {
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// Creates the directory and its missing parents; 0 or the errno.
+int make_directories(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    for (size_t at = 1; at <= path.size(); at++) {
+        if (at < path.size() && path[at] != '/')
+            continue;
+        const std::string part = path.substr(0, at);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            return errno;
+    }
+    if (stat(path.c_str(), &st) != 0)
+        return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+long long now_us()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
+}
+
+}  // namespace
+
+Recorder::Recorder() : directory_(environment("TALVEX_RECORD")), times_path_(environment("TALVEX_FRAME_TIMES"))
+{
+}
+
+Recorder::~Recorder()
+{
+    if (times_)
+        std::fclose(times_);
+}
+
+void Recorder::frame_shown(const unsigned char* frame)
+{
+    count_++;
+    if (!times_path_.empty())
+        note_time();
+    if (!directory_.empty())
+        record(frame);
+}
+
+void Recorder::record(const unsigned char* frame)
+{
+    if (!directory_ready_) {
+        const int error = make_directories(directory_);
+        if (error != 0) {
+            std::fprintf(stderr, "talvex: cannot record frames in %s: %s\n", directory_.c_str(),
+                         std::strerror(error));
+            directory_.clear();
+            return;
+        }
+        directory_ready_ = true;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "/%06ld.png", count_);
+    std::string why;
+    int error = 0;
+    if (!write_frame_png(directory_ + name, frame, Existing::replace, why, error)) {
+        // Frames with a gap would mislead whoever assembles them: stop here.
+        std::fprintf(stderr, "talvex: recording stopped: %s\n", why.c_str());
+        directory_.clear();
+    }
+}
+
+void Recorder::note_time()
+{
+    if (!times_) {
+        times_ = std::fopen(times_path_.c_str(), "w");
+        if (!times_) {
+            std::fprintf(stderr, "talvex: cannot write frame times to %s: %s\n", times_path_.c_str(),
+                         std::strerror(errno));
+            times_path_.clear();
+            return;
+        }
+    }
+    std::fprintf(times_, "%ld %lld\n", count_, now_us());
+}
 
 }  // namespace pc

@@ -1,8 +1,10 @@
 // Pictures of the frame: with TALVEX_RECORD=DIR every frame shown is written
 // as DIR/000001.png, DIR/000002.png, ... (frame n is the one shown during the
-// n-th wait).
+// n-th wait). With TALVEX_FRAME_TIMES=FILE the moment each frame was shown is
+// written to FILE, one line a frame, for measuring the frame period.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace pc {
@@ -10,11 +12,22 @@ namespace pc {
 class Recorder {
 public:
     Recorder();
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // Called once for every frame shown, right after it was presented.
     void frame_shown(const unsigned char* frame);
 
 private:
-    std::string directory_;
-    long count_ = 0;
+    void record(const unsigned char* frame);
+    void note_time();
+
+    std::string directory_;   // empty: no pictures
+    bool directory_ready_ = false;
+    std::string times_path_;  // empty: no times
+    std::FILE* times_ = nullptr;
+    long count_ = 0;          // frames shown so far
 };
 
 }  // namespace pc

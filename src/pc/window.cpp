@@ -1,12 +1,416 @@
-// Placeholder until the SDL window backend lands.
+// The flight in a window (SDL2): the 320 x 200 frame shown with its 4:3 CRT
+// shape, sharp bilinear scaling, keys into the key queue and the mouse into
+// the mouse driver.
+#include <SDL.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "pc/display.h"
+#include "pc/keys.h"
+#include "pc/mouse_driver.h"
+#include "pc/palette.h"
+#include "pc/pc.h"
+#include "pc/png.h"
+#include "pc/window_geometry.h"
+#include "pc/window_keys.h"
 
 namespace pc {
 
+namespace {
+
+constexpr const char* title = "talvex";
+// How long the title tells of a saved screenshot.
+constexpr Uint64 title_note_ms = 3000;
+
+// A video driver SDL may pick on its own, in SDL's order, with what shows
+// that its display is there. (Left alone, SDL would fall back to drawing
+// nowhere, and the flight would run unseen.)
+struct VideoDriver {
+    const char* name;
+    const char* display_variable;  // nullptr: try it anyway
+};
+constexpr VideoDriver video_drivers[] = {
+    {"x11", "DISPLAY"},
+    {"wayland", "WAYLAND_DISPLAY"},
+    {"KMSDRM", nullptr},
+};
+
+bool start_video(std::string& why)
+{
+    // A driver named in SDL_VIDEODRIVER is the user's choice, even one that
+    // shows nothing (offscreen, dummy: tests and recordings use them).
+    const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (chosen && *chosen) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+            return true;
+        why = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    std::string failures;
+    for (const VideoDriver& driver : video_drivers) {
+        if (driver.display_variable) {
+            const char* value = SDL_getenv(driver.display_variable);
+            if (!value || !*value)
+                continue;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.name);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+            return true;
+        if (driver.display_variable)
+            failures += std::string(failures.empty() ? "" : "; ") + driver.name + " on " +
+                        SDL_getenv(driver.display_variable) + ": " + SDL_GetError();
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+    why = "cannot open a window: " +
+          (failures.empty() ? std::string("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)")
+                            : failures);
+    return false;
+}
+
+class Window : public Display {
+public:
+    ~Window() override;
+
+    bool open(std::string& why);
+
+    void present(const unsigned char* frame) override;
+    void pump(KeyQueue& keys, MouseDriver& mouse) override;
+    void show_cursor(bool shown) override;
+    bool has_mouse() const override { return true; }
+
+private:
+    bool make_frame_texture(std::string& why);
+    void draw();
+    void apply_capture();
+    void toggle_full_screen();
+    void save_screenshot();
+    void track_pointer(MouseDriver& mouse, int wx, int wy);
+    void window_event(const SDL_WindowEvent& e, MouseDriver& mouse);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* frame_texture_ = nullptr;  // the frame in colour, 320 x 200
+    SDL_Texture* enlarged_ = nullptr;       // the frame enlarged by whole numbers
+    Prescale enlarged_scale_{0, 0};
+    int max_texture_w_ = 0, max_texture_h_ = 0;
+    bool video_started_ = false;
+
+    uint32_t colours_[256];               // the palette as texture pixels
+    unsigned char shown_[frame_width * frame_height] = {};  // the frame last presented
+    bool drawn_ = false;                  // the window shows shown_ as it is now
+    int drawn_w_ = 0, drawn_h_ = 0;       // at this output size
+
+    bool cursor_shown_ = false;  // the program's cursor
+    bool focused_ = false;
+    unsigned buttons_ = 0;
+    int next_screenshot_ = 1;
+    Uint64 title_reset_at_ = 0;
+};
+
+Window::~Window()
+{
+    if (video_started_)
+        SDL_SetRelativeMouseMode(SDL_FALSE);
+    if (enlarged_)
+        SDL_DestroyTexture(enlarged_);
+    if (frame_texture_)
+        SDL_DestroyTexture(frame_texture_);
+    if (renderer_)
+        SDL_DestroyRenderer(renderer_);
+    if (window_)
+        SDL_DestroyWindow(window_);
+    if (video_started_)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool Window::open(std::string& why)
+{
+    // Ctrl+C and the termination signals stay with the host, which puts the
+    // terminal back before the program ends.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The program paces itself (a fixed wait after every frame): presenting
+    // must never wait for the screen.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "1");
+    if (!start_video(why))
+        return false;
+    video_started_ = true;
+
+    int scale = 3;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        scale = default_window_scale(usable.w, usable.h);
+    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
+                               240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        why = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 320, 240);
+
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer_)
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer_) {
+        why = std::string("cannot draw in the window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+        max_texture_w_ = info.max_texture_width;
+        max_texture_h_ = info.max_texture_height;
+    }
+    if (!make_frame_texture(why))
+        return false;
+
+    const Rgb* vga = vga_palette8();
+    for (int i = 0; i < 256; i++)
+        colours_[i] = 0xFF000000u | uint32_t(vga[i].r) << 16 | uint32_t(vga[i].g) << 8 | vga[i].b;
+
+    focused_ = SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS;
+    SDL_StartTextInput();
+    draw();
+    return true;
+}
+
+bool Window::make_frame_texture(std::string& why)
+{
+    if (frame_texture_)
+        SDL_DestroyTexture(frame_texture_);
+    if (enlarged_)
+        SDL_DestroyTexture(enlarged_);
+    enlarged_ = nullptr;
+    enlarged_scale_ = Prescale{0, 0};
+    frame_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                       frame_width, frame_height);
+    if (!frame_texture_) {
+        why = std::string("cannot draw in the window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetTextureScaleMode(frame_texture_, SDL_ScaleModeNearest);
+    drawn_ = false;
+    return true;
+}
+
+void Window::present(const unsigned char* frame)
+{
+    if (drawn_ && std::memcmp(shown_, frame, sizeof shown_) == 0) {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        if (w == drawn_w_ && h == drawn_h_)
+            return;  // the window already shows this frame
+    }
+    std::memcpy(shown_, frame, sizeof shown_);
+    draw();
+}
+
+void Window::draw()
+{
+    if (!frame_texture_)
+        return;
+    void* pixels;
+    int pitch;
+    if (SDL_LockTexture(frame_texture_, nullptr, &pixels, &pitch) != 0)
+        return;
+    for (int row = 0; row < frame_height; row++) {
+        auto* out = reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(pixels) + row * pitch);
+        const unsigned char* in = shown_ + row * frame_width;
+        for (int col = 0; col < frame_width; col++)
+            out[col] = colours_[in[col]];
+    }
+    SDL_UnlockTexture(frame_texture_);
+
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    const Rect picture = picture_in(w, h);
+    const Prescale scale = prescale_for(picture, max_texture_w_, max_texture_h_);
+    if (!enlarged_ || scale.x != enlarged_scale_.x || scale.y != enlarged_scale_.y) {
+        if (enlarged_)
+            SDL_DestroyTexture(enlarged_);
+        enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                      frame_width * scale.x, frame_height * scale.y);
+        enlarged_scale_ = scale;
+        if (enlarged_)
+            SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
+    }
+
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    const SDL_Rect target{picture.x, picture.y, picture.w, picture.h};
+    if (enlarged_ && SDL_SetRenderTarget(renderer_, enlarged_) == 0) {
+        // Whole-number enlargement, every frame pixel a sharp block ...
+        SDL_RenderCopy(renderer_, frame_texture_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        // ... then smoothly to the 4:3 picture.
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, enlarged_, nullptr, &target);
+    } else {
+        // A renderer without target textures still shows the picture,
+        // with plain nearest-neighbour scaling.
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, frame_texture_, nullptr, &target);
+    }
+    SDL_RenderPresent(renderer_);
+    drawn_ = true;
+    drawn_w_ = w;
+    drawn_h_ = h;
+}
+
+// The pointer is captured (relative mode: hidden, motion never stops at an
+// edge) while the program hides its cursor and the window has the focus.
+void Window::apply_capture()
+{
+    const bool capture = !cursor_shown_ && focused_;
+    SDL_SetRelativeMouseMode(capture ? SDL_TRUE : SDL_FALSE);
+    SDL_ShowCursor(capture ? SDL_DISABLE : SDL_ENABLE);
+}
+
+void Window::show_cursor(bool shown)
+{
+    cursor_shown_ = shown;
+    apply_capture();
+}
+
+void Window::toggle_full_screen()
+{
+    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    drawn_ = false;
+}
+
+// Writes the frame on the screen as talvexNNNN.png, the next free number,
+// in the current directory; a file already there is never replaced.
+void Window::save_screenshot()
+{
+    for (; next_screenshot_ <= 9999; next_screenshot_++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "talvex%04d.png", next_screenshot_);
+        std::string why;
+        int error = 0;
+        if (write_frame_png(name, shown_, Existing::keep, why, error)) {
+            next_screenshot_++;
+            char note[64];
+            std::snprintf(note, sizeof note, "%s - %s saved", title, name);
+            SDL_SetWindowTitle(window_, note);
+            title_reset_at_ = SDL_GetTicks64() + title_note_ms;
+            return;
+        }
+        if (error != EEXIST) {
+            std::fprintf(stderr, "talvex: screenshot not saved: %s\n", why.c_str());
+            return;
+        }
+    }
+    std::fprintf(stderr, "talvex: screenshot not saved: talvex0001.png to talvex9999.png are all taken\n");
+}
+
+void Window::track_pointer(MouseDriver& mouse, int wx, int wy)
+{
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    int px, py;
+    frame_pixel_at(picture_in(w, h), wx, wy, px, py);
+    mouse.set_position_in_frame(px, py);
+}
+
+void Window::window_event(const SDL_WindowEvent& e, MouseDriver& mouse)
+{
+    switch (e.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        focused_ = true;
+        apply_capture();
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        focused_ = false;
+        // Buttons let go elsewhere would never be seen released.
+        buttons_ = 0;
+        mouse.buttons = 0;
+        apply_capture();
+        break;
+    default:
+        // Shown, exposed, resized, moved to another screen: draw again.
+        drawn_ = false;
+        break;
+    }
+}
+
+void Window::pump(KeyQueue& keys, MouseDriver& mouse)
+{
+    bool closing = false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            closing = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+                closing = true;
+            else
+                window_event(e.window, mouse);
+            break;
+        case SDL_KEYDOWN:
+            switch (key_pressed(e.key.keysym.sym, e.key.keysym.mod, keys)) {
+            case HostKey::toggle_full_screen:
+                if (!e.key.repeat)
+                    toggle_full_screen();
+                break;
+            case HostKey::screenshot:
+                if (!e.key.repeat)
+                    save_screenshot();
+                break;
+            case HostKey::none:
+                break;
+            }
+            break;
+        case SDL_TEXTINPUT:
+            text_typed(e.text.text, keys);
+            break;
+        case SDL_MOUSEMOTION:
+            mouse.add_motion(e.motion.xrel, e.motion.yrel);
+            track_pointer(mouse, e.motion.x, e.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            buttons_ |= button_bit(e.button.button);
+            mouse.buttons = buttons_;
+            track_pointer(mouse, e.button.x, e.button.y);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            buttons_ &= ~button_bit(e.button.button);
+            mouse.buttons = buttons_;
+            track_pointer(mouse, e.button.x, e.button.y);
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+            drawn_ = false;
+            break;
+        case SDL_RENDER_DEVICE_RESET: {
+            std::string why;
+            make_frame_texture(why);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    // Closing the window ends the flight the way the user would: with Esc.
+    // (A close brings both a window event and a quit event: one Esc.)
+    if (closing)
+        keys.push(27);
+    if (title_reset_at_ != 0 && SDL_GetTicks64() >= title_reset_at_) {
+        SDL_SetWindowTitle(window_, title);
+        title_reset_at_ = 0;
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<Display> open_window(std::string& why)
 {
-    why = "no window can be opened";
-    return nullptr;
+    auto window = std::make_unique<Window>();
+    if (!window->open(why))
+        return nullptr;
+    return window;
 }
 
 }  // namespace pc

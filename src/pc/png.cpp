@@ -1,0 +1,191 @@
+#include "pc/png.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstring>
+#include <new>
+
+#include "pc/palette.h"
+#include "pc/pc.h"
+
+namespace pc {
+
+namespace {
+
+// libpng reports errors by a message and a jump back into the encoder.
+struct Encoder {
+    std::string* out;
+    char message[200];
+};
+
+void on_error(png_structp png, png_const_charp message)
+{
+    auto* e = static_cast<Encoder*>(png_get_error_ptr(png));
+    std::snprintf(e->message, sizeof e->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+void on_write(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* e = static_cast<Encoder*>(png_get_io_ptr(png));
+    bool stored = true;
+    try {
+        e->out->append(reinterpret_cast<const char*>(data), length);
+    } catch (const std::bad_alloc&) {
+        stored = false;
+    }
+    if (!stored)
+        png_error(png, "out of memory");
+}
+
+void on_flush(png_structp) {}
+
+// Only plain values live in this frame: the jump back from libpng skips no
+// destructor.
+bool encode(const unsigned char* frame, Encoder& e)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &e, on_error, on_warning);
+    if (!png) {
+        std::snprintf(e.message, sizeof e.message, "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        std::snprintf(e.message, sizeof e.message, "out of memory");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &e, on_write, on_flush);
+    png_set_IHDR(png, info, frame_width, frame_height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color colours[256];
+    const Rgb* vga = vga_palette8();
+    for (int i = 0; i < 256; i++)
+        colours[i] = png_color{vga[i].r, vga[i].g, vga[i].b};
+    png_set_PLTE(png, info, colours, 256);
+    // A pixel is 5 units wide and 6 high: 320 x 200 shows as 4:3.
+    png_set_pHYs(png, info, 5, 6, PNG_RESOLUTION_UNKNOWN);
+    // Indexed pictures compress best unfiltered; mostly black frames are
+    // quick to pack at a low level.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 3);
+    png_write_info(png, info);
+    for (int row = 0; row < frame_height; row++)
+        png_write_row(png, frame + row * frame_width);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+std::string directory_of(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+bool write_all(int fd, const std::string& bytes)
+{
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    return true;
+}
+
+// Puts the finished temporary file at path, without replacing a file that
+// is already there.
+int place_new(const std::string& temporary, const std::string& path)
+{
+    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the no-replace rename: a hard link fails the
+    // same way when the name is taken.
+    if (link(temporary.c_str(), path.c_str()) != 0)
+        return errno;
+    unlink(temporary.c_str());
+    return 0;
+}
+
+}  // namespace
+
+bool encode_frame_png(const unsigned char* frame, std::string& png, std::string& why)
+{
+    png.clear();
+    Encoder e{&png, {}};
+    if (!encode(frame, e)) {
+        why = std::string("cannot encode the picture: ") + e.message;
+        return false;
+    }
+    return true;
+}
+
+bool write_frame_png(const std::string& path, const unsigned char* frame, Existing existing,
+                     std::string& why, int& error_number)
+{
+    error_number = 0;
+    std::string bytes;
+    if (!encode_frame_png(frame, bytes, why))
+        return false;
+
+    // The temporary name is hidden and unique to this process and call.
+    static unsigned serial = 0;
+    char name[64];
+    std::snprintf(name, sizeof name, "/.talvex-%ld-%u.png.part", long(getpid()), serial++);
+    const std::string temporary = directory_of(path) + name;
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error_number = errno;
+        why = "cannot write " + path + ": " + std::strerror(error_number);
+        return false;
+    }
+    bool written = write_all(fd, bytes);
+    int saved = errno;
+    if (close(fd) != 0 && written) {
+        written = false;
+        saved = errno;
+    }
+    if (!written) {
+        unlink(temporary.c_str());
+        error_number = saved;
+        why = "cannot write " + path + ": " + std::strerror(error_number);
+        return false;
+    }
+    const int placed = existing == Existing::keep
+                           ? place_new(temporary, path)
+                           : (rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno);
+    if (placed != 0) {
+        unlink(temporary.c_str());
+        error_number = placed;
+        why = "cannot write " + path + ": " + std::strerror(error_number);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace pc

@@ -1,0 +1,64 @@
+#include "pc/window_geometry.h"
+
+#include "pc/pc.h"
+
+namespace pc {
+
+namespace {
+
+int clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
+
+}  // namespace
+
+Rect picture_in(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return Rect{0, 0, 0, 0};
+    // Widths and heights in 64-bit products: no overflow for any int size.
+    int w = width;
+    int h = int((long long)width * 3 / 4);
+    if (h > height) {
+        h = height;
+        w = int((long long)height * 4 / 3);
+    }
+    return Rect{(width - w) / 2, (height - h) / 2, w, h};
+}
+
+Prescale prescale_for(const Rect& picture, int max_texture_width, int max_texture_height)
+{
+    Prescale p{picture.w / frame_width, picture.h / frame_height};
+    if (max_texture_width > 0 && p.x > max_texture_width / frame_width)
+        p.x = max_texture_width / frame_width;
+    if (max_texture_height > 0 && p.y > max_texture_height / frame_height)
+        p.y = max_texture_height / frame_height;
+    if (p.x < 1)
+        p.x = 1;
+    if (p.y < 1)
+        p.y = 1;
+    return p;
+}
+
+void frame_pixel_at(const Rect& picture, int wx, int wy, int& px, int& py)
+{
+    if (picture.w <= 0 || picture.h <= 0) {
+        px = py = 0;
+        return;
+    }
+    const long long dx = (long long)wx - picture.x;
+    const long long dy = (long long)wy - picture.y;
+    // Floor division, so positions left of or above the picture stay outside.
+    const long long fx = dx >= 0 ? dx * frame_width / picture.w : -1;
+    const long long fy = dy >= 0 ? dy * frame_height / picture.h : -1;
+    px = clamp(int(fx < 0 ? -1 : fx > frame_width ? frame_width : fx), 0, frame_width - 1);
+    py = clamp(int(fy < 0 ? -1 : fy > frame_height ? frame_height : fy), 0, frame_height - 1);
+}
+
+int default_window_scale(int usable_width, int usable_height)
+{
+    int n = 3;
+    while (n > 1 && (320 * n > usable_width || 240 * n > usable_height))
+        n--;
+    return n;
+}
+
+}  // namespace pc
