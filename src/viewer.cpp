@@ -115,7 +115,14 @@ int16_t nacti(bod* co, const unsigned char* soubor, int16_t pocet, int16_t krok)
 
     if (i >= pocet)
         co[pocet - 1] = bod{0, 0, 0};
+    const bool chyba_cteni = vstup.failed();
     vstup.close();
+
+    // A file that could not be read to its end is not a catalogue loaded.
+    if (chyba_cteni) {
+        pc::cprintf("\nChyba pri cteni souboru %s", jmeno);
+        return 0;
+    }
 
     if (vynechane > 0)
         pc::cprintf("\nChybnych radku vynechano: %ld (prvni z nich je radek %ld)", vynechane,

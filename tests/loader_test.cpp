@@ -184,6 +184,14 @@ TEST(Loader, ADirectoryIsNoCatalogue)
     EXPECT_EQ(l.result, 0);
 }
 
+TEST(Loader, AFileThatCannotBeReadIsNoCatalogue)
+{
+    // Reading this process's memory at offset 0 fails with an I/O error.
+    const Load l = load_file("/proc/self/mem");
+    EXPECT_EQ(l.console, "\nChyba pri cteni souboru /proc/self/mem");
+    EXPECT_EQ(l.result, 0);
+}
+
 TEST(Loader, CapacityBelowOneIsReported)
 {
     for (int16_t pocet : {0, -5}) {

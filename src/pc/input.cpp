@@ -1,6 +1,10 @@
 #include "pc/input.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <charconv>
 #include <cmath>
@@ -11,10 +15,6 @@ namespace pc {
 namespace {
 
 // Space, tab, LF, VT, FF and CR: the white space the number readers skip.
-bool is_space(int c) { return c == ' ' || (unsigned(c) - '\t') < 5u; }
-
-bool is_digit(int c) { return (unsigned(c) - '0') < 10u; }
-
 // Significant digits kept of a mantissa. Any float halfway point has fewer, so
 // the digits dropped beyond them only matter as "something non-zero follows",
 // which one extra sticky digit keeps.
@@ -25,15 +25,15 @@ constexpr int kept_digits = 200;
 bool Input::open(const char* name)
 {
     close();
-    std::FILE* f = std::fopen(name, "rb");
-    if (!f)
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
     struct stat st;
-    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::fclose(f);
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
         return false;
     }
-    file_ = f;
+    fd_ = fd;
     pos_ = len_ = 0;
     pushed_ = none;
     eof_ = failed_ = false;
@@ -44,26 +44,29 @@ bool Input::open(const char* name)
 
 void Input::close()
 {
-    if (file_)
-        std::fclose(file_);
-    file_ = nullptr;
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
 }
 
 bool Input::fill()
 {
-    if (file_) {
+    if (fd_ >= 0) {
         if (len_ > 0) {
             lines_before_ += line_ends(len_);
             last_before_ = buf_[len_ - 1];
             pos_ = len_ = 0;
         }
-        const size_t n = std::fread(buf_, 1, sizeof buf_, file_);
+        ssize_t n;
+        do
+            n = ::read(fd_, buf_, sizeof buf_);
+        while (n < 0 && errno == EINTR);
         if (n > 0) {
             pos_ = 0;
             len_ = int(n);
             return true;
         }
-        if (std::ferror(file_))
+        if (n < 0)
             failed_ = true;
     }
     eof_ = true;
@@ -109,52 +112,8 @@ int Input::skip_space()
     return c;
 }
 
-bool Input::read_short_float(float& value)
+bool Input::read_any_float(float& value)
 {
-    // Only where the whole number surely lies in the buffer and nothing is
-    // pushed back; anything unusual is left to the full reader.
-    if (pushed_ != none || len_ - pos_ < 64)
-        return false;
-    const unsigned char* p = buf_ + pos_;
-    const unsigned char* const limit = buf_ + len_ - 32;
-    while (p < limit && is_space(*p))
-        p++;
-    if (p >= limit)
-        return false;
-    bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
-    uint32_t mantissa = 0;
-    int digits = 0;
-    int exponent = 0;
-    while (is_digit(*p) && digits <= 8) {
-        mantissa = mantissa * 10 + uint32_t(*p++ - '0');
-        digits++;
-    }
-    if (*p == '.') {
-        p++;
-        while (is_digit(*p) && digits <= 8) {
-            mantissa = mantissa * 10 + uint32_t(*p++ - '0');
-            digits++;
-            exponent--;
-        }
-    }
-    // At most 8 digits fit the sum; more, an exponent or no digit at all
-    // take the full reader.
-    if (digits == 0 || digits > 8 || is_digit(*p) || *p == 'e' || *p == 'E' || mantissa > (1u << 24) ||
-        exponent < -10)
-        return false;
-    static const float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-    const float v = float(mantissa) / powers[-exponent];
-    value = negative ? -v : v;
-    pos_ = int(p - buf_);
-    return true;
-}
-
-bool Input::read_float(float& value)
-{
-    if (read_short_float(value))
-        return true;
     int c = skip_space();
     bool negative = false;
     if (c == '+' || c == '-') {
@@ -264,30 +223,8 @@ bool Input::read_float(float& value)
     return true;
 }
 
-bool Input::read_int(int16_t& value)
+bool Input::read_any_int(int16_t& value)
 {
-    // The common case straight from the buffer: at most four digits.
-    if (pushed_ == none && len_ - pos_ >= 64) {
-        const unsigned char* p = buf_ + pos_;
-        const unsigned char* const limit = buf_ + len_ - 32;
-        while (p < limit && is_space(*p))
-            p++;
-        if (p < limit) {
-            const unsigned char* q = p;
-            const bool negative = *q == '-';
-            q += *q == '-' || *q == '+';
-            int n = 0, digits = 0;
-            while (digits < 5 && is_digit(*q)) {
-                n = n * 10 + (*q++ - '0');
-                digits++;
-            }
-            if (digits > 0 && digits < 5 && !is_digit(*q)) {
-                value = int16_t(negative ? -n : n);
-                pos_ = int(q - buf_);
-                return true;
-            }
-        }
-    }
     int c = skip_space();
     bool negative = false;
     if (c == '+' || c == '-') {

@@ -5,9 +5,13 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 namespace pc {
+
+// Space, tab, LF, VT, FF and CR: the white space the number readers skip.
+inline bool is_space(int c) { return c == ' ' || (unsigned(c) - '\t') < 5u; }
+
+inline bool is_digit(int c) { return (unsigned(c) - '0') < 10u; }
 
 class Input {
 public:
@@ -50,11 +54,11 @@ public:
     // Returns false when no number could be read. The byte that ends the
     // number (or at which no number can begin) stays in the input. A value
     // beyond the float range becomes an infinity, one below it zero.
-    bool read_float(float& value);
+    bool read_float(float& value) { return read_short_float(value) || read_any_float(value); }
 
     // Skips white space, then reads a decimal integer (sign and digits) into
     // a 16-bit integer, saturating at its limits.
-    bool read_int(int16_t& value);
+    bool read_int(int16_t& value) { return read_short_int(value) || read_any_int(value); }
 
     // The line the next byte belongs to, counted from 1 (a CR, an LF, or a CR
     // LF pair each end one line). Counted when asked, from the buffer.
@@ -64,13 +68,19 @@ private:
     static constexpr int none = -2;
 
     bool fill();
-    // The common case of read_float, straight from the buffer.
+    // The common cases, straight from the buffer: at most eight digits and
+    // no exponent for a float, at most four digits for an integer. Where the
+    // number might reach the end of the buffer, or anything is unusual, they
+    // leave it to the full readers.
     bool read_short_float(float& value);
+    bool read_short_int(int16_t& value);
+    bool read_any_float(float& value);
+    bool read_any_int(int16_t& value);
     // Line ends among the first n bytes of the buffer.
     long line_ends(int n) const;
     int skip_space();
 
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
     unsigned char buf_[1 << 16];
     int pos_ = 0;
     int len_ = 0;
@@ -80,5 +90,69 @@ private:
     long lines_before_ = 0;  // line ends in the buffers already passed
     int last_before_ = none; // the last byte of the buffer before this one
 };
+
+inline bool Input::read_short_float(float& value)
+{
+    if (pushed_ != none || len_ - pos_ < 64)
+        return false;
+    const unsigned char* p = buf_ + pos_;
+    const unsigned char* const limit = buf_ + len_ - 32;
+    while (p < limit && is_space(*p))
+        p++;
+    if (p >= limit)
+        return false;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    uint32_t mantissa = 0;
+    int digits = 0;
+    int exponent = 0;
+    while (is_digit(*p) && digits <= 8) {
+        mantissa = mantissa * 10 + uint32_t(*p++ - '0');
+        digits++;
+    }
+    if (*p == '.') {
+        p++;
+        while (is_digit(*p) && digits <= 8) {
+            mantissa = mantissa * 10 + uint32_t(*p++ - '0');
+            digits++;
+            exponent--;
+        }
+    }
+    // At most 8 digits fit the sum; more, an exponent or no digit at all
+    // take the full reader.
+    if (digits == 0 || digits > 8 || is_digit(*p) || *p == 'e' || *p == 'E' || mantissa > (1u << 24) ||
+        exponent < -10)
+        return false;
+    static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    const float v = float(mantissa) / powers[-exponent];
+    value = negative ? -v : v;
+    pos_ = int(p - buf_);
+    return true;
+}
+
+inline bool Input::read_short_int(int16_t& value)
+{
+    if (pushed_ != none || len_ - pos_ < 64)
+        return false;
+    const unsigned char* p = buf_ + pos_;
+    const unsigned char* const limit = buf_ + len_ - 32;
+    while (p < limit && is_space(*p))
+        p++;
+    if (p >= limit)
+        return false;
+    const bool negative = *p == '-';
+    p += *p == '-' || *p == '+';
+    int n = 0, digits = 0;
+    while (digits < 5 && is_digit(*p)) {
+        n = n * 10 + (*p++ - '0');
+        digits++;
+    }
+    if (digits == 0 || digits == 5 || is_digit(*p))
+        return false;
+    value = int16_t(negative ? -n : n);
+    pos_ = int(p - buf_);
+    return true;
+}
 
 }  // namespace pc
