@@ -1,0 +1,134 @@
+// Bad input and bad command lines: a clear message naming the file and line,
+// a non-zero status, and the output as it was, with no temporary file left.
+#include <gtest/gtest.h>
+
+#include "katalog_support.h"
+
+namespace {
+
+// A good stars.dat line, and a good CSV header and row, to put bad lines behind.
+#define STAR "120000.00 +445960.0 +000001.0-000002.000100.0 03.5000.10A0 0            , Tri\n"
+#define HEADER "ra,dec,dist,mag,x,y,z\n"
+#define ROW "1.0,0.0,2.0,2.00,1.931852,0.517638,0.0\n"
+
+struct ErrorCase {
+    const char* what;
+    const char* input;  // the input file's text; nullptr: no input file
+    std::vector<std::string> arguments;  // IN and OUT stand for the input and output paths
+    int status;
+    const char* message;  // standard error; IN and DIR stand for the paths
+};
+
+const ErrorCase error_cases[] = {
+    {"missing file", nullptr, {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: cannot open IN: No such file or directory\n"},
+    {"unknown format", "Hello, world\nof text\n", {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN:1: unknown format: neither a KStars stars.dat line nor a CSV header "
+     "naming ra, dec, dist and mag\n"},
+    {"unknown format after comments", "# numbers\n\n1 2 3 4\n", {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN:3: unknown format: neither a KStars stars.dat line nor a CSV header "
+     "naming ra, dec, dist and mag\n"},
+    {"empty file", "", {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN: unknown format: the file holds no data\n"},
+    {"stars.dat line cut short", "# stars\n" STAR "120000.00 +445960.0 +000001.0\n" STAR,
+     {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN:3: line too short for stars.dat (29 characters, the magnitude ends at "
+     "column 51)\n"},
+    {"stars.dat letter in RA", STAR STAR "12a000.00 +445960.0 +000001.0-000002.000100.0 03.50\n",
+     {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN:3: right ascension in columns 1-9 is not HHMMSS.SS: \"12a000.00\"\n"},
+    {"stars.dat 60 minutes", STAR "126000.00 +445960.0 +000001.0-000002.000100.0 03.50\n",
+     {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN:2: right ascension in columns 1-9 is not HHMMSS.SS: \"126000.00\"\n"},
+    {"stars.dat no Dec sign", STAR "120000.00  445960.0 +000001.0-000002.000100.0 03.50\n",
+     {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN:2: declination in columns 11-19 is not +DDMMSS.S: \" 445960.0\"\n"},
+    {"stars.dat bad parallax", STAR "120000.00 +445960.0 +000001.0-000002.000x00.0 03.50\n",
+     {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN:2: parallax in columns 39-45 is not a number: \"00x00.0\"\n"},
+    {"stars.dat blank magnitude", STAR "120000.00 +445960.0 +000001.0-000002.000100.0      \n",
+     {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN:2: magnitude in columns 47-51 is not a number: \"     \"\n"},
+    {"CSV without mag", "ra,dec,dist\n1,2,3\n", {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN:1: the CSV header does not name the column(s): mag\n"},
+    {"CSV text for a number", HEADER ROW "1.0,north,2.0,2.00,1,1,1\n", {"-i", "IN", "-o", "OUT"},
+     1, "talvex-katalog: IN:3: column dec is not a number: \"north\"\n"},
+    {"CSV short row", HEADER ROW ROW "1.0,0.0,2.0\n", {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN:4: only 3 fields; the columns read reach field 7\n"},
+    {"CSV open quote", HEADER "\"1.0,0.0,2.0,2.00,1,1,1\n", {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN:2: a quoted field is not closed properly\n"},
+    {"CSV ra beyond 24h", HEADER "25.0,0.0,2.0,2.00,1,1,1\n", {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN:2: ra out of range (0 to 24 hours): 25.0\n"},
+    {"CSV negative dist", HEADER "1.0,0.0,-2.0,2.00,1,1,1\n", {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN:2: dist is negative: -2.0\n"},
+    {"CSV magnitude beyond 16 bits", HEADER "1.0,0.0,2.0,400,1,1,1\n", {"-i", "IN", "-o", "OUT"},
+     1, "talvex-katalog: IN:2: mag out of range: 400\n"},
+    {"CSV x missing for a known star", HEADER "1.0,0.0,2.0,2.00,,1,1\n",
+     {"-i", "IN", "-o", "OUT"}, 1, "talvex-katalog: IN:2: column x is not a number: \"\"\n"},
+    {"no star of known distance",
+     "064508.92 -164258.0 +000001.0-000002.000000.0 00.5000.10A0 0\n", {"-i", "IN", "-o", "OUT"},
+     1, "talvex-katalog: IN: no star of known distance within the limits; OUT not written\n"},
+    {"output directory missing", STAR, {"-i", "IN", "-o", "DIR/nowhere/talvex.dat"}, 1,
+     "talvex-katalog: cannot write DIR/nowhere/talvex.dat: No such file or directory\n"},
+    {"unknown option", STAR, {"-i", "IN", "-o", "OUT", "--fast"}, 2,
+     "talvex-katalog: unknown option \"--fast\"\nTry talvex-katalog --help.\n"},
+    {"no input", STAR, {"-o", "OUT"}, 2,
+     "talvex-katalog: no input file (-i FILE)\nTry talvex-katalog --help.\n"},
+    {"count beyond 32767", STAR, {"-i", "IN", "-o", "OUT", "-n", "32768"}, 2,
+     "talvex-katalog: bad value for --max-count: \"32768\" (a whole number from 1 to 32767)\n"
+     "Try talvex-katalog --help.\n"},
+    {"negative distance limit", STAR, {"-i", "IN", "-o", "OUT", "--max-distance=-5"}, 2,
+     "talvex-katalog: bad value for --max-distance: \"-5\" (parsecs, greater than 0)\n"
+     "Try talvex-katalog --help.\n"},
+    {"flag without value", STAR, {"-i", "IN", "-o", "OUT", "-p"}, 2,
+     "talvex-katalog: --min-parallax needs a value\nTry talvex-katalog --help.\n"},
+    {"title not ASCII", STAR, {"-i", "IN", "-o", "OUT", "-t", "Hv\xC4\x9Bzdy"}, 2,
+     "talvex-katalog: the title may hold printable ASCII characters only\n"},
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.what; }
+
+std::string with_paths(std::string text, const ScratchDir& scratch)
+{
+    const std::pair<std::string, std::string> names[] = {
+        {"IN", scratch.path("in.txt")}, {"OUT", scratch.path("out.dat")}, {"DIR", scratch.dir}};
+    for (const auto& [name, path] : names)
+        for (size_t at; (at = text.find(name)) != std::string::npos;)
+            text.replace(at, name.size(), path);
+    return text;
+}
+
+class BadInput : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(BadInput, FailsClearlyAndLeavesTheOutputAlone)
+{
+    const ErrorCase& c = GetParam();
+    ScratchDir scratch;
+    if (c.input)
+        write_bytes(scratch.path("in.txt"), c.input);
+    const std::string old_output = "#an older catalogue\r\n1 2 3 4\r\n";
+    write_bytes(scratch.path("out.dat"), old_output);
+    const std::vector<std::string> before = scratch.files();
+    std::vector<std::string> arguments;
+    for (const std::string& a : c.arguments)
+        arguments.push_back(with_paths(a, scratch));
+
+    const ConverterRun run = run_converter(arguments);
+
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, with_paths(c.message, scratch));
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(read_bytes(scratch.path("out.dat")), old_output);
+    EXPECT_EQ(scratch.files(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadInput, testing::ValuesIn(error_cases),
+                         [](const testing::TestParamInfo<ErrorCase>& info) {
+                             std::string name = info.param.what;
+                             for (char& ch : name)
+                                 if (!isalnum((unsigned char)ch))
+                                     ch = '_';
+                             return name;
+                         });
+
+}  // namespace

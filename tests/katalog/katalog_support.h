@@ -1,0 +1,41 @@
+// Helpers of the converter's tests: a scratch directory of one's own, whole
+// files as strings, and the converter run in-process.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#ifndef KATALOG_TEST_DATA
+#error "KATALOG_TEST_DATA names the directory of the fixture files"
+#endif
+
+// The fixture file of that name.
+std::string fixture(const std::string& name);
+
+// A fresh empty directory, removed with everything in it at the end.
+struct ScratchDir {
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+    // The names of the files in it, sorted.
+    std::vector<std::string> files() const;
+
+    std::string dir;
+};
+
+std::string read_bytes(const std::string& path);
+void write_bytes(const std::string& path, const std::string& bytes);
+
+struct ConverterRun {
+    int status;
+    std::string out, err;
+};
+
+// talvex-katalog with these arguments (the program name comes first by itself).
+ConverterRun run_converter(const std::vector<std::string>& arguments);
+
+// The lines of a catalogue from the third on: the records.
+std::string records_of(const std::string& catalogue);
