@@ -35,6 +35,7 @@ bool Input::open(const char* name)
     }
     fd_ = fd;
     pos_ = len_ = 0;
+    buf_[0] = 0;
     pushed_ = none;
     eof_ = failed_ = false;
     lines_before_ = 0;
@@ -59,13 +60,15 @@ bool Input::fill()
         }
         ssize_t n;
         do
-            n = ::read(fd_, buf_, sizeof buf_);
+            n = ::read(fd_, buf_, buffer_size);
         while (n < 0 && errno == EINTR);
         if (n > 0) {
             pos_ = 0;
             len_ = int(n);
+            buf_[len_] = 0;
             return true;
         }
+        buf_[0] = 0;
         if (n < 0)
             failed_ = true;
     }

@@ -81,7 +81,8 @@ private:
     int skip_space();
 
     int fd_ = -1;
-    unsigned char buf_[1 << 16];
+    static constexpr int buffer_size = 1 << 16;
+    unsigned char buf_[buffer_size + 1];  // and a zero byte after the data
     int pos_ = 0;
     int len_ = 0;
     int pushed_ = none;
@@ -93,38 +94,33 @@ private:
 
 inline bool Input::read_short_float(float& value)
 {
-    if (pushed_ != none || len_ - pos_ < 64)
+    // The buffer ends in a zero byte, which stops every loop below.
+    if (pushed_ != none)
         return false;
     const unsigned char* p = buf_ + pos_;
-    const unsigned char* const limit = buf_ + len_ - 32;
-    while (p < limit && is_space(*p))
+    while (is_space(*p))
         p++;
-    if (p >= limit)
-        return false;
-    bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
-    uint32_t mantissa = 0;
-    int digits = 0;
+    const bool negative = *p == '-';
+    p += (*p == '-') | (*p == '+');
+    uint64_t mantissa = 0;
+    const unsigned char* digits_from = p;
+    while (is_digit(*p))
+        mantissa = mantissa * 10 + uint64_t(*p++ - '0');
+    long digits = p - digits_from;
     int exponent = 0;
-    while (is_digit(*p) && digits <= 8) {
-        mantissa = mantissa * 10 + uint32_t(*p++ - '0');
-        digits++;
-    }
     if (*p == '.') {
-        p++;
-        while (is_digit(*p) && digits <= 8) {
-            mantissa = mantissa * 10 + uint32_t(*p++ - '0');
-            digits++;
-            exponent--;
-        }
+        digits_from = ++p;
+        while (is_digit(*p))
+            mantissa = mantissa * 10 + uint64_t(*p++ - '0');
+        exponent = -int(p - digits_from);
+        digits += p - digits_from;
     }
-    // At most 8 digits fit the sum; more, an exponent or no digit at all
-    // take the full reader.
-    if (digits == 0 || digits > 8 || is_digit(*p) || *p == 'e' || *p == 'E' || mantissa > (1u << 24) ||
-        exponent < -10)
+    // A number that reaches the end of the buffer may go on in the next one.
+    // More than 8 digits (the sum may have wrapped), a mantissa beyond 24
+    // bits or an exponent take the full reader.
+    if (p >= buf_ + len_ || digits == 0 || digits > 8 || mantissa > (1u << 24) || *p == 'e' || *p == 'E')
         return false;
-    static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f};
     const float v = float(mantissa) / powers[-exponent];
     value = negative ? -v : v;
     pos_ = int(p - buf_);
@@ -133,24 +129,21 @@ inline bool Input::read_short_float(float& value)
 
 inline bool Input::read_short_int(int16_t& value)
 {
-    if (pushed_ != none || len_ - pos_ < 64)
+    if (pushed_ != none)
         return false;
     const unsigned char* p = buf_ + pos_;
-    const unsigned char* const limit = buf_ + len_ - 32;
-    while (p < limit && is_space(*p))
+    while (is_space(*p))
         p++;
-    if (p >= limit)
-        return false;
     const bool negative = *p == '-';
-    p += *p == '-' || *p == '+';
-    int n = 0, digits = 0;
-    while (digits < 5 && is_digit(*p)) {
-        n = n * 10 + (*p++ - '0');
-        digits++;
-    }
-    if (digits == 0 || digits == 5 || is_digit(*p))
+    p += (*p == '-') | (*p == '+');
+    const unsigned char* const digits_from = p;
+    uint64_t n = 0;
+    while (is_digit(*p))
+        n = n * 10 + uint64_t(*p++ - '0');
+    const long digits = p - digits_from;
+    if (p >= buf_ + len_ || digits == 0 || digits > 4)
         return false;
-    value = int16_t(negative ? -n : n);
+    value = int16_t(negative ? -int(n) : int(n));
     pos_ = int(p - buf_);
     return true;
 }
