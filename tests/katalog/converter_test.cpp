@@ -60,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(BothFormats, ExactOutput, testing::ValuesIn(exact_cases
 TEST(Converter, CsvWithoutXyzComputesTheSamePositions)
 {
     // mini_hyg_radec.csv holds the stars of mini_hyg.csv with ra, dec and
-    // dist only, in quoted fields, with CR LF line ends and a byte order mark.
+    // dist only, in quoted fields, with CR LF line ends and a byte order mark
+    // before the first column name, ra.
     ScratchDir scratch;
     const ConverterRun run = run_converter({"-i", fixture("mini_hyg_radec.csv"), "-o", scratch.path("a")});
     ASSERT_EQ(run.status, 0) << run.err;

@@ -2,6 +2,8 @@
 // a non-zero status, and the output as it was, with no temporary file left.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "katalog_support.h"
 
 namespace {
@@ -130,5 +132,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadInput, testing::ValuesIn(error_cases),
                                      ch = '_';
                              return name;
                          });
+
+}  // namespace
+
+namespace {
+
+TEST(BadOutput, ADirectoryInTheWayLeavesNoTemporaryFile)
+{
+    // The whole text is written to a temporary file first; the rename onto
+    // a directory fails, and the temporary file must go.
+    ScratchDir scratch;
+    write_bytes(scratch.path("in.txt"), STAR);
+    std::filesystem::create_directory(scratch.path("talvex.dat"));
+    write_bytes(scratch.path("talvex.dat/keep"), "x");
+
+    const ConverterRun run =
+        run_converter({"-i", scratch.path("in.txt"), "-o", scratch.path("talvex.dat")});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "talvex-katalog: cannot write " + scratch.path("talvex.dat") + ": Is a directory\n");
+    EXPECT_EQ(scratch.files(), (std::vector<std::string>{"in.txt", "talvex.dat"}));
+}
 
 }  // namespace
