@@ -1,0 +1,354 @@
+#!/usr/bin/env bash
+# Whole-program flights in a terminal: tmux gives the program a pane of a
+# known size (no window is asked for), and the pane's contents show what the
+# program drew. Checks that the stars of a small catalogue appear as Braille
+# dots where the frame has them, also in a pane smaller than the full
+# picture; that Esc ends the flight with status 1 and the terminal as it
+# was, with the load report on screen again; that Ctrl+Z gives the terminal
+# back and the resumed flight is drawn whole; and that signals restore it.
+#
+# usage: terminal_flight.sh path/to/talvex
+set -u
+talvex=$(realpath "$1")
+if ! command -v tmux >/dev/null; then
+  echo "FAIL tmux is not installed (scripts/deps.sh installs it)"
+  exit 1
+fi
+export LC_ALL=C.UTF-8  # the pane's characters are counted, not their bytes
+unset COLORTERM TALVEX_DISPLAY TALVEX_RECORD
+scratch=$(mktemp -d)
+# Each pane gets a server of its own, on a socket no other run uses.
+servers=0
+socket="talvex-terminal-test-$$-0"
+tm() { tmux -u -L "$socket" -f /dev/null "$@" 2>/dev/null; }
+trap 'tm kill-server; rm -rf "$scratch"' EXIT
+cd "$scratch"
+failures=0
+passes=0
+
+fail() { echo "FAIL $1"; failures=$((failures + 1)); }
+pass() { echo "ok   $1"; passes=$((passes + 1)); }
+
+# --- The catalogue: stars at chosen pixels. ---------------------------------
+# The camera starts at (-500, 0, 0) looking along +x with the eye 500 behind
+# it, so a star at depth a (world x = a - 500) lands at view-plane
+# x = -y_world * 500 / (a + 500), y = z_world * 500 / (a + 500), on pixel
+# column trunc(160 + x) and row trunc(100 - y), in colour trunc(a / 1000).
+# Each star is put at the centre of its pixel. The loader keeps records 9,
+# 17, 25, ... (every eighth after the first eight), times 1000. The entries
+# it does not fill stay at the origin and are plotted in colour 0 on pixel
+# (160, 100) after the stars, so no star may stand there.
+#   star: column row depth (15500 gives colour 15, white; 4500 colour 4, red)
+stars=(
+  "1 1 15500" "319 199 15500" "161 99 15500" "40 30 15500" "41 31 15500"
+  "250 150 4500" "100 180 15500" "300 10 15500" "2 197 15500" "318 2 4500"
+)
+records=$((8 * ${#stars[@]} + 1))
+{
+  printf '# zkusebni hvezdy\r\n'
+  for ((k = 1; k <= records; k++)); do
+    if ((k >= 9 && (k - 9) % 8 == 0)); then
+      read -r px py a <<<"${stars[(k - 9) / 8]}"
+      awk -v px="$px" -v py="$py" -v a="$a" 'BEGIN {
+        f = (a + 500) / 500
+        printf "%.6f %.6f %.6f 1\r\n", (a - 500) / 1000, -(px + 0.5 - 160) * f / 1000, (100 - py - 0.5) * f / 1000 }'
+    else
+      printf '0 0 0 0\r\n'
+    fi
+  done
+} >talvex.dat
+
+# --- Running the program in a pane. -----------------------------------------
+# run.sh NAME [auto]: one flight, with the terminal settings before and
+# after, the program's process id and its exit status kept in files NAME.*.
+# The terminal is asked for, or with auto chosen because no window can be
+# opened (no display server to open it on).
+cat >run.sh <<EOF
+#!/bin/sh
+trap ':' INT
+if [ "\${2:-}" = auto ]; then
+  unset TALVEX_DISPLAY DISPLAY WAYLAND_DISPLAY
+  export SDL_VIDEODRIVER=x11
+else
+  export TALVEX_DISPLAY=terminal
+fi
+stty -g >"\$1.before"
+sh -c 'echo \$\$ >"\$0.pid"; exec "\$1"' "\$1" "$talvex"
+status=\$?
+stty -g >"\$1.after"
+echo "\$status" >"\$1.status"
+echo "EXIT=\$status"
+EOF
+
+# wait_until TEST...: up to 10 s for the command to succeed.
+wait_until() {
+  for _ in $(seq 100); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+pane_has() { tm capture-pane -p | grep -q -- "$1"; }
+flag_is() { [ "$(tm display -p "#{$1}")" = "$2" ]; }
+file_there() { [ -s "$1" ]; }
+
+# start_pane COLUMNS ROWS [ENV=VALUE...]: a new server with one pane running
+# an interactive shell (for Ctrl+Z and fg), in the scratch directory.
+start_pane() {
+  tm kill-server
+  servers=$((servers + 1))
+  socket="talvex-terminal-test-$$-$servers"
+  local columns=$1 rows=$2
+  shift 2
+  tm new-session -d -x "$columns" -y "$rows" \
+    "env $* PS1='$ ' bash --norc --noprofile -i" || return 1
+  tm send-keys "cd '$scratch'" Enter
+}
+
+# fly NAME [auto]: starts a flight and passes the key wait; true once it
+# flies.
+fly() {
+  rm -f "$1".*
+  tm send-keys "clear; sh run.sh $1 ${2:-}" Enter
+  wait_until pane_has "Nacteno: 2000 z $records hvezd" || return 1
+  tm send-keys x
+  wait_until flag_is alternate_on 1
+}
+
+# --- What the pane must show. -----------------------------------------------
+# star_pixels ALPHA: prints "column row" of each star as the program
+# projects it with the camera turned to heading ALPHA (radians), the way the
+# stars were written into the catalogue (six decimals, times 1000).
+star_pixels() {
+  printf '%s\n' "${stars[@]}" | awk -v alpha="$1" '{
+    f = ($3 + 500) / 500
+    X = sprintf("%.6f", ($3 - 500) / 1000) * 1000
+    Y = sprintf("%.6f", -($1 + 0.5 - 160) * f / 1000) * 1000
+    Z = sprintf("%.6f", (100 - $2 - 0.5) * f / 1000) * 1000
+    px = X + 500; py = Y; pz = Z        # relative to the camera at (-500, 0, 0)
+    depth = px * cos(alpha) + py * sin(alpha)
+    across = px * sin(alpha) - py * cos(alpha)
+    gx = int(160 + 500 * across / (depth + 500)); gy = int(100 - 500 * pz / (depth + 500))
+    if (depth > -500 && gx > 0 && gx < 320 && gy > 0 && gy < 200) print gx, gy }'
+}
+
+# expected_cells COLUMNS ROWS WIDTH HEIGHT [ALPHA]: prints "row col glyph"
+# for every cell of a picture of WIDTH x HEIGHT cells centred in the pane.
+# The frame's pixels are dealt out evenly to the 2 x 4 dots of the cells.
+bit_of=(1 8 2 16 4 32 64 128)  # dots by row, left then right
+expected_cells() {
+  local columns=$1 rows=$2 width=$3 height=$4 alpha=${5:-0}
+  local left=$(((columns - width) / 2)) top=$(((rows - height) / 2))
+  declare -A bits=()
+  local px py
+  while read -r px py; do
+    local dx=$((px * 2 * width / 320)) dy=$((py * 4 * height / 200))
+    local key="$((top + dy / 4)) $((left + dx / 2))"
+    bits[$key]=$((${bits[$key]:-0} | ${bit_of[(dy % 4) * 2 + dx % 2]}))
+  done < <(star_pixels "$alpha")
+  for key in "${!bits[@]}"; do
+    echo "$key $((0x2800 + bits[$key]))"
+  done | sort
+}
+
+# shown_cells: prints "row col glyph" for every cell of the pane that is not
+# blank.
+shown_cells() {
+  local row=0 line i ch
+  while IFS= read -r line; do
+    for ((i = 0; i < ${#line}; i++)); do
+      ch=${line:i:1}
+      [ "$ch" = " " ] || echo "$row $i $(printf '%d' "'$ch")"
+    done
+    row=$((row + 1))
+  done < <(tm capture-pane -p)
+  return 0
+}
+
+# check_picture NAME COLUMNS ROWS WIDTH HEIGHT [ALPHA]
+check_picture() {
+  local name=$1
+  expected_cells "$2" "$3" "$4" "$5" "${6:-0}" >"$name.want"
+  # The flight may need a frame or two after the switch to draw.
+  for _ in $(seq 30); do
+    shown_cells | sort >"$name.got"
+    cmp -s "$name.want" "$name.got" && break
+    sleep 0.1
+  done
+  if cmp -s "$name.want" "$name.got"; then
+    pass "$name: every star is a Braille dot at its cell ($(wc -l <"$name.want") cells)"
+  else
+    fail "$name: the pane's cells differ (row column code point; < expected, > shown)"
+    diff "$name.want" "$name.got" | head -20
+  fi
+}
+
+# check_restored NAME STATUS: the flight ended with STATUS and the terminal
+# is as it was before it.
+check_restored() {
+  local name=$1 want=$2
+  if ! wait_until file_there "$name.status"; then
+    fail "$name: the program did not end"
+    return
+  fi
+  local status
+  status=$(cat "$name.status")
+  local problems=""
+  [ "$status" = "$want" ] || problems+=" exit status $status, expected $want;"
+  cmp -s "$name.before" "$name.after" || problems+=" stty -g differs after the run;"
+  flag_is alternate_on 0 || problems+=" still on the alternate screen;"
+  flag_is cursor_flag 1 || problems+=" cursor hidden;"
+  flag_is mouse_any_flag 0 || problems+=" mouse motion reports still on;"
+  flag_is mouse_sgr_flag 0 || problems+=" SGR mouse reports still on;"
+  pane_has "Nacteno: 2000 z $records hvezd" || problems+=" the load report is not on screen;"
+  pane_has "EXIT=$want" || problems+=" no EXIT=$want in the pane;"
+  if [ -z "$problems" ]; then
+    pass "$name: status $want, terminal restored, load report on screen"
+  else
+    fail "$name:$problems"
+    tm capture-pane -p | grep -v '^$' | tail -5
+  fi
+}
+
+# --- The runs. ----------------------------------------------------------------
+# A pane of 170 x 60 cells; tmux reports cells of 16 x 32 pixels, so the 4:3
+# picture is 133 x 50 cells.
+start_pane 170 60
+if fly esc; then
+  pass "flight: the alternate screen is on"
+  flag_is cursor_flag 0 && pass "flight: cursor hidden" || fail "flight: cursor shown"
+  flag_is mouse_any_flag 1 && flag_is mouse_sgr_flag 1 && pass "flight: SGR any-motion mouse reports on" ||
+    fail "flight: mouse reports not asked for"
+  check_picture full_pane 170 60 133 50
+  # Without 24-bit colour: the nearest of the 256 colours (white 231, the
+  # red of VGA colour 4 is 124), on black (16).
+  colours=$(tm capture-pane -p -e)
+  if grep -q $'\e\[38;5;231m\xe2\xa0' <<<"$colours" && grep -q $'38;5;124m\xe2\xa0' <<<"$colours" &&
+    grep -q '48;5;16m' <<<"$colours"; then
+    pass "flight: cells in the 256-colour set, on black"
+  else
+    fail "flight: colours are not the nearest 256-colour ones"
+  fi
+  # The mouse moved 20 columns to the right, as the terminal reports it:
+  # 20 x 960 / 170 = 112 mickeys, so the view turns right by 0.112 radian
+  # and the stars move left.
+  for column in $(seq 10 30); do
+    tm send-keys -l $'\e[<35;'"$column"$';20M'
+  done
+  check_picture mouse_turned_the_view 170 60 133 50 -0.112
+  tm send-keys i
+  sleep 0.3
+  tm send-keys Escape
+  check_restored esc 1
+else
+  fail "flight: did not start"
+  tm capture-pane -p | grep -v '^$' | tail -5
+fi
+
+# 24-bit colour where the terminal says it has it.
+start_pane 170 60 COLORTERM=truecolor
+if fly truecolor; then
+  sleep 0.3
+  colours=$(tm capture-pane -p -e)
+  if grep -q '38;2;255;255;255m' <<<"$colours" && grep -q '38;2;170;0;0m' <<<"$colours"; then
+    pass "truecolor: the VGA colours exactly"
+  else
+    fail "truecolor: no 24-bit VGA colours in the pane"
+  fi
+  tm send-keys Escape
+  check_restored truecolor 1
+else
+  fail "truecolor: the flight did not start"
+fi
+
+# A pane smaller than the picture: 60 x 20 cells give a 53 x 20 picture, and
+# still every star shows.
+start_pane 60 20
+if fly small; then
+  check_picture small_pane 60 20 53 20
+  tm send-keys Escape
+  check_restored small 1
+else
+  fail "small: the flight did not start"
+fi
+
+# A resize during the flight: the picture follows the new size.
+start_pane 170 60
+if fly resize; then
+  tm resize-window -x 80 -y 24
+  check_picture resized_to_80x24 80 24 64 24
+  tm send-keys Escape
+  check_restored resize 1
+else
+  fail "resize: the flight did not start"
+fi
+
+# Ctrl+Z gives the terminal back; fg takes it again and draws the frame whole
+# (the alternate screen was left, so nothing of it remained).
+start_pane 170 60
+if fly stop; then
+  check_picture before_stop 170 60 133 50
+  tm send-keys C-z
+  if wait_until pane_has Stopped && flag_is alternate_on 0 && flag_is cursor_flag 1 &&
+    flag_is mouse_any_flag 0; then
+    pass "ctrl_z: stopped with the normal screen, the cursor and no mouse reports"
+  else
+    fail "ctrl_z: the terminal was not given back"
+  fi
+  tm send-keys "fg" Enter
+  if wait_until flag_is alternate_on 1; then
+    check_picture resumed 170 60 133 50
+  else
+    fail "ctrl_z: fg did not resume the flight"
+  fi
+  tm send-keys Escape
+  check_restored stop 1
+else
+  fail "ctrl_z: the flight did not start"
+fi
+
+# With no window to be had, the terminal takes over by itself.
+start_pane 170 60
+if fly automatic auto; then
+  check_picture automatic 170 60 133 50
+  tm send-keys Escape
+  check_restored automatic 1
+else
+  fail "automatic: the terminal did not take over when no window can be opened"
+  tm capture-pane -p | grep -v '^$' | tail -5
+fi
+
+# Without a terminal either (output to a file), or with a display that does
+# not exist, one clear line on standard error and status 2.
+for case in "no_window_no_terminal:" "terminal_asked_for_on_a_file:terminal" "unknown_display:ekran"; do
+  name=${case%%:*}
+  display=${case#*:}
+  printf 'x\033' | env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 TALVEX_DISPLAY="$display" \
+    timeout 20 "$talvex" >"$name.out" 2>"$name.err"
+  status=$?
+  if [ "$status" = 2 ] && [ "$(wc -l <"$name.err")" = 1 ] && grep -q '^talvex: ' "$name.err" &&
+    grep -q "Nacteno: 2000 z $records hvezd" "$name.out"; then
+    pass "$name: status 2, $(cat "$name.err")"
+  else
+    fail "$name: status $status, stderr: $(cat "$name.err")"
+  fi
+done
+
+# Ctrl+C and termination signals: the terminal is restored on the way out.
+for case in "interrupt C-c 130" "terminate TERM 143" "hang_up HUP 129"; do
+  read -r name how status <<<"$case"
+  start_pane 170 60
+  if fly "$name"; then
+    if [ "$how" = C-c ]; then
+      tm send-keys C-c
+    else
+      kill "-$how" "$(cat "$name.pid")"
+    fi
+    check_restored "$name" "$status"
+  else
+    fail "$name: the flight did not start"
+  fi
+done
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
