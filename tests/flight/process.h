@@ -1,0 +1,83 @@
+// Running the real program as a process for whole-program tests: in a
+// scratch directory, with piped keys, a chosen environment and a time limit.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+namespace flight {
+
+// A fresh directory, removed with everything in it when the object goes.
+class Scratch {
+public:
+    Scratch();
+    ~Scratch();
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    void write(const std::string& name, const std::string& content) const;
+
+private:
+    std::string path_;
+};
+
+struct Launch {
+    std::string program;     // path of the executable
+    std::string directory;   // where it runs
+    std::string keys;        // its standard input, then end of input
+    bool keep_input_open = false;  // the pipe stays open until the process ends
+    // Variables set (or, with an empty value and unset = true, removed) on
+    // top of this process's environment.
+    struct Variable {
+        std::string name, value;
+        bool unset = false;
+    };
+    std::vector<Variable> environment;
+};
+
+struct Outcome {
+    int status = -1;        // exit status; -1 when killed or not started
+    int signal = 0;         // the signal that ended it, if any
+    bool timed_out = false;
+    std::string output;     // standard output
+    std::string errors;     // standard error
+};
+
+// A program started in the background.
+class Running {
+public:
+    explicit Running(const Launch& launch);
+    ~Running();
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    // Whether it has ended (collects its status if so).
+    bool ended();
+    // Waits up to timeout_ms for the end, then kills it; returns the outcome.
+    Outcome wait(int timeout_ms);
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;  // write end of the key pipe, while kept open
+    std::string output_path_, errors_path_;
+    bool collected_ = false;
+    int wait_status_ = 0;
+};
+
+// Runs to the end (killed after timeout_ms).
+Outcome run(const Launch& launch, int timeout_ms);
+
+// The names in a directory, sorted; empty when it cannot be read.
+std::vector<std::string> list_directory(const std::string& path);
+
+std::string read_file(const std::string& path);
+
+// Milliseconds of sleep.
+void pause_ms(int ms);
+
+}  // namespace flight
