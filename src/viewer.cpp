@@ -99,17 +99,17 @@ int16_t nacti(bod* co, const unsigned char* soubor, int16_t pocet, int16_t krok)
 
         // No record: the numbers read are dropped. Where the reading stopped
         // decides what comes next.
-        const long radek = vstup.line();
         c = vstup.get();
         if (c == pc::Input::end || c == end_of_text)
             break;
         vstup.unget(c);
         if (c == '#')
             continue;  // a comment line, taken by the next pass
-        // Text that is no number: the rest of its line is skipped.
-        readln(vstup);
+        // Text that is no number: the rest of its line is skipped. Its line
+        // is counted only for the first such line (counting scans the buffer).
         if (vynechane == 0)
-            prvni_vynechany = radek;
+            prvni_vynechany = vstup.line();
+        readln(vstup);
         vynechane++;
     }
 
