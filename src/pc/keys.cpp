@@ -6,6 +6,15 @@ namespace {
 
 constexpr uint8_t esc = 27;
 
+// Numbers in sequences beyond this read as this: far beyond any key or cell.
+constexpr int largest_number = 99999;
+
+int with_digit(int value, uint8_t digit)
+{
+    const int more = value * 10 + (digit - '0');
+    return more > largest_number ? largest_number : more;
+}
+
 // Parameters of a control sequence: up to four numbers separated by ';'
 // (sub-parameters after ':' are ignored). Returns how many were given.
 int parse_parameters(const uint8_t* p, int n, int* out, int max)
@@ -17,8 +26,8 @@ int parse_parameters(const uint8_t* p, int n, int* out, int max)
     for (int i = 0; i < n; i++) {
         const uint8_t c = p[i];
         if (c >= '0' && c <= '9') {
-            if (!in_sub && value < 100000)
-                value = value * 10 + (c - '0');
+            if (!in_sub)
+                value = with_digit(value, c);
             any = true;
         } else if (c == ':') {
             in_sub = true;
@@ -37,6 +46,28 @@ int parse_parameters(const uint8_t* p, int n, int* out, int max)
         count++;
     }
     return count;
+}
+
+// The numbers of an SGR mouse report: exactly three of digits, separated by
+// ';'. Anything else is no report.
+bool parse_mouse_report(const uint8_t* p, int n, int* out)
+{
+    int count = 0;
+    int i = 0;
+    while (count < 3) {
+        if (i >= n || p[i] < '0' || p[i] > '9')
+            return false;
+        int value = 0;
+        for (; i < n && p[i] >= '0' && p[i] <= '9'; i++)
+            value = with_digit(value, p[i]);
+        out[count++] = value;
+        if (count < 3) {
+            if (i >= n || p[i] != ';')
+                return false;
+            i++;
+        }
+    }
+    return i == n;
 }
 
 // CSI n ~ : the editing and function keys.
@@ -175,6 +206,12 @@ void TerminalKeys::ground(uint8_t byte, KeyQueue& keys)
     }
     if (byte >= 0x80)
         return;  // a stray continuation or an invalid lead byte
+    if (byte == 0) {
+        // Ctrl+Space (Ctrl+@): the BIOS gives 0 and scan code 3, so a lone 0
+        // never makes the next key look like an extended one.
+        keys.push_extended(3);
+        return;
+    }
     keys.push(byte == 0x7F ? 8 : byte);  // the Backspace key sends DEL
 }
 
@@ -187,7 +224,7 @@ void TerminalKeys::finish_csi(uint8_t final_byte, KeyQueue& keys)
     if (n > 0 && p[0] == '<') {
         // SGR mouse report: ESC [ < button ; column ; row M|m
         int v[3] = {0, 0, 0};
-        if ((final_byte == 'M' || final_byte == 'm') && parse_parameters(p + 1, n - 1, v, 3) == 3 &&
+        if ((final_byte == 'M' || final_byte == 'm') && parse_mouse_report(p + 1, n - 1, v) &&
             mouse_sink_)
             mouse_sink_(mouse_context_, TerminalMouse{v[0], v[1], v[2], final_byte == 'm'});
         return;
