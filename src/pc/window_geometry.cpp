@@ -1,5 +1,7 @@
 #include "pc/window_geometry.h"
 
+#include <algorithm>
+
 #include "pc/pc.h"
 
 namespace pc {
@@ -15,12 +17,9 @@ Rect picture_in(int width, int height)
     if (width <= 0 || height <= 0)
         return Rect{0, 0, 0, 0};
     // Widths and heights in 64-bit products: no overflow for any int size.
-    int w = width;
-    int h = int((long long)width * 3 / 4);
-    if (h > height) {
-        h = height;
-        w = int((long long)height * 4 / 3);
-    }
+    // The height first, then the width nearest to 4:3 of it.
+    const int h = int(std::min<long long>(height, (long long)width * 3 / 4));
+    const int w = int(std::min<long long>(width, ((long long)h * 4 + 1) / 3));
     return Rect{(width - w) / 2, (height - h) / 2, w, h};
 }
 
