@@ -123,8 +123,9 @@ void TerminalKeys::feed(uint8_t byte, KeyQueue& keys)
         code_point_ = (code_point_ << 6) | (byte & 0x3F);
         if (--continuation_ == 0) {
             state_ = State::ground;
-            // Characters beyond one byte have no DOS code and are dropped.
-            if (code_point_ < 256)
+            // Characters beyond one byte have no DOS code and are dropped;
+            // so are the longer forms of small codes (F0 80 80 80 is no NUL).
+            if (!wide_ && code_point_ < 256)
                 keys.push(uint8_t(code_point_));
         }
         return;
@@ -202,6 +203,7 @@ void TerminalKeys::ground(uint8_t byte, KeyQueue& keys)
         state_ = State::utf8;
         continuation_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
         code_point_ = byte & (0x3F >> continuation_);
+        wide_ = continuation_ > 1;
         return;
     }
     if (byte >= 0x80)

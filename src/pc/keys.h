@@ -98,6 +98,7 @@ private:
     // UTF-8 character being collected.
     uint32_t code_point_ = 0;
     int continuation_ = 0;
+    bool wide_ = false;  // three or four bytes long: no character below 256
     MouseSink mouse_sink_ = nullptr;
     void* mouse_context_ = nullptr;
 };
