@@ -67,6 +67,14 @@ void enter_raw()
 
 void restore_now()
 {
+    // On Ctrl+Z the shell may take the terminal back (the program's shell
+    // stops at once) before this has run; with SIGTTOU blocked the terminal
+    // is still put back, instead of the program being stopped here and
+    // stopping itself a second time when it is continued.
+    sigset_t ttou, before;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &before);
     const char* text = restore_text.load();
     if (text && out_is_tty)
         write_all(STDOUT_FILENO, text, strlen(text));
@@ -74,6 +82,7 @@ void restore_now()
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
         raw_now = 0;
     }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void on_exit_restore() { restore_now(); }

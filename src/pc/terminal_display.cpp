@@ -97,6 +97,7 @@ public:
         : screen_(depth, vga_palette8()), mouse_reports_(mouse)
     {
         out_.reserve(1 << 16);
+        fit();
         terminal::set_restore_text(leave_screen);
         enter();
         if (mouse_reports_)
@@ -120,11 +121,8 @@ public:
             reenter_ = false;
             enter();
         }
-        const TerminalSize size = terminal_size();
-        const PictureLayout layout =
-            fit_picture(size.columns, size.rows, size.cell_width, size.cell_height);
-        screen_.set_layout(size.columns, size.rows, layout);
-        mouse_.set_terminal(size.columns, size.rows, size.cell_width, size.cell_height, layout);
+        fit();
+        const PictureLayout& layout = screen_.layout();
         draw_braille(frame, vga_palette8(), layout.width, layout.height, cells_);
         screen_.update(cells_, out_);
         if (!out_.empty())
@@ -146,6 +144,17 @@ public:
     bool has_mouse() const override { return mouse_reports_; }
 
 private:
+    // The picture and the mouse follow the terminal's size (asked for every
+    // frame: a resize needs no signal handler, and the question is cheap).
+    void fit()
+    {
+        const TerminalSize size = terminal_size();
+        const PictureLayout layout =
+            fit_picture(size.columns, size.rows, size.cell_width, size.cell_height);
+        screen_.set_layout(size.columns, size.rows, layout);
+        mouse_.set_terminal(size.columns, size.rows, size.cell_width, size.cell_height, layout);
+    }
+
     void enter()
     {
         std::string text = enter_screen;

@@ -91,6 +91,7 @@ wait_until() {
 pane_has() { tm capture-pane -p | grep -q -- "$1"; }
 flag_is() { [ "$(tm display -p "#{$1}")" = "$2" ]; }
 file_there() { [ -s "$1" ]; }
+stopped() { [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" = T ]; }
 
 # start_pane COLUMNS ROWS [ENV=VALUE...]: a new server with one pane running
 # an interactive shell (for Ctrl+Z and fg), in the scratch directory.
@@ -289,8 +290,10 @@ start_pane 170 60
 if fly stop; then
   check_picture before_stop 170 60 133 50
   tm send-keys C-z
-  if wait_until pane_has Stopped && flag_is alternate_on 0 && flag_is cursor_flag 1 &&
-    flag_is mouse_any_flag 0; then
+  # (The shell's "Stopped" may land on the alternate screen, when the shell
+  # is quicker than the program's giving back, so the process is asked.)
+  if wait_until stopped "$(cat stop.pid)" && wait_until flag_is alternate_on 0 &&
+    flag_is cursor_flag 1 && flag_is mouse_any_flag 0; then
     pass "ctrl_z: stopped with the normal screen, the cursor and no mouse reports"
   else
     fail "ctrl_z: the terminal was not given back"
