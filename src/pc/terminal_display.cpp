@@ -119,6 +119,7 @@ public:
     {
         if (reenter_) {
             reenter_ = false;
+            mouse_.forget_position();
             enter();
         }
         fit();

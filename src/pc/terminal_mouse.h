@@ -24,6 +24,10 @@ public:
     // outside the terminal, no cell at all) are ignored.
     void report(const TerminalMouse& r);
 
+    // The next report starts afresh, with no motion from where the pointer
+    // was (after the program was stopped, the pointer is somewhere else).
+    void forget_position() { have_cell_ = false; }
+
     // Hands the motion gathered since the last call, the buttons and the
     // position to the driver.
     void deliver(MouseDriver& driver);

@@ -124,6 +124,20 @@ TEST(TerminalMouse, VerticalMotionFollowsTheCellShape)
     EXPECT_EQ(driver.motion_y, 100); // 4 rows of 25 mickeys
 }
 
+TEST(TerminalMouse, AfterForgettingThePositionTheNextReportIsNoMotion)
+{
+    pc::TerminalMouseState state;
+    state.set_terminal(160, 50, 0, 0, pc::PictureLayout{0, 0, 160, 50});
+    state.report(pc::TerminalMouse{35, 10, 10, false});
+    state.forget_position();
+    state.report(pc::TerminalMouse{35, 100, 40, false});
+    state.report(pc::TerminalMouse{35, 101, 40, false});
+    pc::MouseDriver driver;
+    state.deliver(driver);
+    EXPECT_EQ(driver.motion_x, 6);
+    EXPECT_EQ(driver.motion_y, 0);
+}
+
 TEST(TerminalMouse, MotionIsDeliveredOnceAndPositionIsInTheFrame)
 {
     pc::TerminalMouseState state;
