@@ -89,6 +89,7 @@ wait_until() {
   return 1
 }
 pane_has() { tm capture-pane -p | grep -q -- "$1"; }
+pane_colours_have() { tm capture-pane -p -e | grep -q -- "$1"; }
 flag_is() { [ "$(tm display -p "#{$1}")" = "$2" ]; }
 file_there() { [ -s "$1" ]; }
 stopped() { [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" = T ]; }
@@ -171,7 +172,7 @@ check_picture() {
   local name=$1
   expected_cells "$2" "$3" "$4" "$5" "${6:-0}" >"$name.want"
   # The flight may need a frame or two after the switch to draw.
-  for _ in $(seq 30); do
+  for _ in $(seq 100); do
     shown_cells | sort >"$name.got"
     cmp -s "$name.want" "$name.got" && break
     sleep 0.1
@@ -249,9 +250,7 @@ fi
 # 24-bit colour where the terminal says it has it.
 start_pane 170 60 COLORTERM=truecolor
 if fly truecolor; then
-  sleep 0.3
-  colours=$(tm capture-pane -p -e)
-  if grep -q '38;2;255;255;255m' <<<"$colours" && grep -q '38;2;170;0;0m' <<<"$colours"; then
+  if wait_until pane_colours_have '38;2;255;255;255m' && pane_colours_have '38;2;170;0;0m'; then
     pass "truecolor: the VGA colours exactly"
   else
     fail "truecolor: no 24-bit VGA colours in the pane"
