@@ -4,6 +4,7 @@
 #
 #   fuzz/run.sh [BUILD-DIR]              each target for FUZZ_SECONDS (60)
 #   FUZZ_SECONDS=3600 FUZZ_JOBS=4 fuzz/run.sh   an hour, four processes each
+#   FUZZ_TARGETS="keys mouse" fuzz/run.sh       only these targets
 #
 # Each target starts from its seed corpus (fuzz/corpus/<target>) and the
 # inputs that once broke it (fuzz/regressions/<target>); what it learns is
@@ -15,7 +16,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath -m "${1:-$here/../build-fuzz}")
 seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-1}
-targets=(loader keys mouse)
+read -r -a targets <<<"${FUZZ_TARGETS:-loader keys mouse}"
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null

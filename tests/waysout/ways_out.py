@@ -1,0 +1,473 @@
+#!/usr/bin/env python3
+"""Every way out of talvex leaves the terminal as it was and the process gone.
+
+The program runs on a pseudo-terminal of its own (its controlling terminal,
+so Ctrl+C typed there is SIGINT), with the flight shown in the terminal or in
+a window on a virtual X server started here. For each way out the terminal's
+settings (what `stty -g` shows) are compared before and after, the screen
+modes the program turned on (alternate screen, hidden cursor, mouse reports)
+must be off again, the exit status must be the expected one, and no process
+of the program's session may be left.
+
+usage: ways_out.py path/to/talvex [case-name...]
+"""
+
+import ctypes
+import fcntl
+import os
+import pwd
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+
+CREDIT = b"talvex@example.org>"
+OPEN_ERROR = b"Chyba pri otevirani souboru talvex.dat"
+READ_ERROR = b"Chyba pri cteni souboru talvex.dat"
+LOADING = b"Nacitam ze souboru: talvex.dat\n\n\n"
+RECORDS = 40
+
+
+def catalogue(records=RECORDS):
+    lines = [b"#Zkusebni hvezdy\r\n"]
+    for n in range(1, records + 1):
+        lines.append(b"%d.5 %d -%d.25 %d\r\n" % (n, n % 7, n % 5, n))
+    return b"".join(lines)
+
+
+def report(records):
+    return b"Nacteno: 2000 z %d hvezd" % records
+
+
+# --- The program on a pseudo-terminal. ---------------------------------------
+
+class Run:
+    """One run of the program with its own pseudo-terminal."""
+
+    def __init__(self, talvex, cwd, env, user=None, stdin_terminal=True):
+        self.master, self.slave = os.openpty()
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 120, 0, 0))
+        self.before = termios.tcgetattr(self.slave)
+        self.output = bytearray()
+        self.lock = threading.Lock()
+        command = [talvex]
+        if user is not None:
+            command = ["setpriv", "--reuid=%d" % user.pw_uid, "--regid=%d" % user.pw_gid,
+                       "--clear-groups", "--"] + command
+        self.process = subprocess.Popen(
+            command, cwd=cwd, env=env,
+            stdin=self.slave if stdin_terminal else subprocess.PIPE,
+            stdout=self.slave, stderr=subprocess.PIPE,
+            start_new_session=True,
+            preexec_fn=self._take_terminal)
+        self.errors = b""
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        self.error_reader = threading.Thread(target=self._read_errors, daemon=True)
+        self.error_reader.start()
+
+    def _take_terminal(self):
+        # The new session's controlling terminal is the pseudo-terminal.
+        fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
+
+    def _read(self):
+        while True:
+            try:
+                ready, _, _ = select.select([self.master], [], [], 0.1)
+                if not ready:
+                    if self.process.poll() is not None and not self._pending():
+                        return
+                    continue
+                data = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            with self.lock:
+                self.output += data
+
+    def _pending(self):
+        ready, _, _ = select.select([self.master], [], [], 0)
+        return bool(ready)
+
+    def _read_errors(self):
+        self.errors = self.process.stderr.read()
+
+    def text(self):
+        with self.lock:
+            return bytes(self.output)
+
+    def wait_for(self, needle, seconds=15):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if needle in self.text():
+                return True
+            if self.process.poll() is not None:
+                time.sleep(0.2)
+                return needle in self.text()
+            time.sleep(0.02)
+        return False
+
+    def type(self, data):
+        os.write(self.master, data)
+
+    def finish(self, seconds=20):
+        try:
+            status = self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            status = None
+        self.reader.join(timeout=5)
+        self.error_reader.join(timeout=5)
+        self.after = termios.tcgetattr(self.slave)
+        left = session_members(self.process.pid)
+        os.close(self.master)
+        os.close(self.slave)
+        return status, left
+
+
+def session_members(sid):
+    """Processes still in the program's session."""
+    left = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[3]) == sid and fields[0] != "Z":
+            left.append(int(entry))
+    return left
+
+
+# Private modes a terminal starts with, and what the program may change.
+MODES_AT_START = {"1049": "l", "25": "h", "7": "h", "1000": "l", "1002": "l",
+                  "1003": "l", "1006": "l", "2026": "l", "1": "l"}
+
+
+def modes_left_changed(output):
+    state = dict(MODES_AT_START)
+    for numbers, final in re.findall(rb"\x1b\[\?([0-9;]+)([hl])", output):
+        for n in numbers.decode().split(";"):
+            state[n] = final.decode()
+    return sorted(n for n in state if state[n] != MODES_AT_START.get(n, state[n]))
+
+
+# --- The virtual X server and closing a window as a window manager does. -----
+
+class VirtualScreen:
+    def __init__(self):
+        self.process = None
+        self.display = None
+        if not shutil.which("Xvfb"):
+            self.why = "Xvfb is not installed (scripts/deps.sh installs it)"
+            return
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        ready, _, _ = select.select([read_end], [], [], 15)
+        number = os.read(read_end, 32).decode().strip() if ready else ""
+        os.close(read_end)
+        if number.isdigit():
+            self.display = ":" + number
+        else:
+            self.why = "Xvfb did not start"
+            self.stop()
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait()
+
+    def window(self, seconds=15):
+        try:
+            out = subprocess.run(["xdotool", "search", "--sync", "--name", "^talvex$"],
+                                 env=dict(os.environ, DISPLAY=self.display),
+                                 capture_output=True, timeout=seconds).stdout.split()
+        except subprocess.TimeoutExpired:
+            return None
+        return int(out[0]) if out else None
+
+    def close(self, window):
+        """Sends WM_DELETE_WINDOW, what a close button sends."""
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                        ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                        ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+        class Event(ctypes.Union):
+            _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+        x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                 ctypes.c_void_p]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        dpy = x.XOpenDisplay(self.display.encode())
+        if not dpy:
+            return False
+        event = Event()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = x.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = x.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        sent = x.XSendEvent(dpy, window, 0, 0, ctypes.byref(event))
+        x.XFlush(dpy)
+        x.XCloseDisplay(dpy)
+        return bool(sent)
+
+
+# --- The ways out. -------------------------------------------------------------
+
+def to_the_flight(run, ctx):
+    """Passes the key wait and waits until the flight shows."""
+    if not run.wait_for(CREDIT):
+        return "the load report did not come"
+    run.type(b"x")
+    if ctx["display"] == "terminal":
+        return None if run.wait_for(b"\x1b[?1049h") else "the flight did not show in the terminal"
+    window = ctx["screen"].window()
+    if window is None:
+        return "no window opened"
+    ctx["window"] = window
+    time.sleep(0.3)  # a few frames
+    return None
+
+
+def esc(run, ctx):
+    return to_the_flight(run, ctx) or run.type(b"\x1b")
+
+
+def ctrl_c_at_the_key_wait(run, ctx):
+    if not run.wait_for(CREDIT):
+        return "the load report did not come"
+    run.type(b"\x03")
+
+
+def ctrl_c_in_the_flight(run, ctx):
+    return to_the_flight(run, ctx) or run.type(b"\x03")
+
+
+def signal_in_the_flight(sig):
+    def act(run, ctx):
+        return to_the_flight(run, ctx) or os.kill(run.process.pid, sig)
+    return act
+
+
+def close_the_window(run, ctx):
+    problem = to_the_flight(run, ctx)
+    if problem:
+        return problem
+    if not ctx["screen"].close(ctx["window"]):
+        return "the close message could not be sent"
+
+
+def nothing(run, ctx):
+    return None
+
+
+def fifo_writer(path, parts, pause):
+    """Writes the catalogue into the FIFO in pieces, then goes away."""
+    def write():
+        fd = os.open(path, os.O_WRONLY)
+        for p in parts:
+            os.write(fd, p)
+            time.sleep(pause)
+        os.close(fd)
+    threading.Thread(target=write, daemon=True).start()
+
+
+def cut_off_catalogue(scratch):
+    # Pieces that cut numbers, records and line ends apart; the writer stops
+    # half-way through record 31.
+    whole = catalogue(30) + b"31.5 3 -1"
+    os.mkfifo(os.path.join(scratch, "talvex.dat"))
+    fifo_writer(os.path.join(scratch, "talvex.dat"),
+                [whole[i:i + 37] for i in range(0, len(whole), 37)], 0.01)
+
+
+def unreadable_catalogue(scratch):
+    path = os.path.join(scratch, "talvex.dat")
+    with open(path, "wb") as f:
+        f.write(catalogue())
+    os.chmod(path, 0)
+
+
+def catalogue_directory(scratch):
+    os.mkdir(os.path.join(scratch, "talvex.dat"))
+
+
+def failing_catalogue(scratch):
+    # Reading the program's own memory from address 0 fails with EIO.
+    os.symlink("/proc/self/mem", os.path.join(scratch, "talvex.dat"))
+
+
+def good_catalogue(scratch):
+    with open(os.path.join(scratch, "talvex.dat"), "wb") as f:
+        f.write(catalogue())
+
+
+# name, display (terminal, window or none), catalogue, action, status, console
+CASES = [
+    ("esc_in_the_terminal_flight", "terminal", good_catalogue, esc, 1, report(RECORDS)),
+    ("ctrl_c_at_the_key_wait", "terminal", good_catalogue, ctrl_c_at_the_key_wait, -signal.SIGINT,
+     report(RECORDS)),
+    ("ctrl_c_in_the_terminal_flight", "terminal", good_catalogue, ctrl_c_in_the_flight,
+     -signal.SIGINT, report(RECORDS)),
+    ("sigterm_in_the_terminal_flight", "terminal", good_catalogue, signal_in_the_flight(signal.SIGTERM),
+     -signal.SIGTERM, report(RECORDS)),
+    ("sighup_in_the_terminal_flight", "terminal", good_catalogue, signal_in_the_flight(signal.SIGHUP),
+     -signal.SIGHUP, report(RECORDS)),
+    ("esc_in_the_window_flight", "window", good_catalogue, esc, 1, report(RECORDS)),
+    ("ctrl_c_in_the_window_flight", "window", good_catalogue, ctrl_c_in_the_flight, -signal.SIGINT,
+     report(RECORDS)),
+    ("sigterm_in_the_window_flight", "window", good_catalogue, signal_in_the_flight(signal.SIGTERM),
+     -signal.SIGTERM, report(RECORDS)),
+    ("sighup_in_the_window_flight", "window", good_catalogue, signal_in_the_flight(signal.SIGHUP),
+     -signal.SIGHUP, report(RECORDS)),
+    ("window_closed", "window", good_catalogue, close_the_window, 1, report(RECORDS)),
+    ("catalogue_is_a_directory", "terminal", catalogue_directory, nothing, 0, LOADING + OPEN_ERROR),
+    ("catalogue_unreadable", "terminal", unreadable_catalogue, nothing, 0, LOADING + OPEN_ERROR),
+    ("catalogue_cut_off_while_read", "terminal", cut_off_catalogue, esc, 1, report(30)),
+    ("catalogue_read_fails", "terminal", failing_catalogue, nothing, 0, LOADING + b"\n" + READ_ERROR),
+]
+
+
+def environment(display, screen):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TALVEX_DISPLAY", "TALVEX_RECORD")}
+    env["TERM"] = "xterm-256color"
+    if display == "terminal":
+        env["TALVEX_DISPLAY"] = "terminal"
+    elif display == "window":
+        env["DISPLAY"] = screen.display
+        env["SDL_VIDEODRIVER"] = "x11"
+    return env
+
+
+def run_case(talvex, case, screen):
+    name, display, make_catalogue, act, want_status, want_text = case
+    scratch = tempfile.mkdtemp(prefix="talvex-waysout-")
+    try:
+        user = None
+        if make_catalogue is unreadable_catalogue and os.geteuid() == 0:
+            # root reads a file of mode 000 all the same: run as nobody.
+            if not shutil.which("setpriv"):
+                return "skip", "setpriv is missing, and root can read a file of mode 000"
+            user = pwd.getpwnam("nobody")
+            os.chmod(scratch, 0o755)
+            # The build directory may be closed to others: nobody runs a copy.
+            copy = os.path.join(scratch, "talvex")
+            shutil.copy(talvex, copy)
+            os.chmod(copy, 0o755)
+            talvex = copy
+        make_catalogue(scratch)
+        ctx = {"display": display, "screen": screen}
+        run = Run(talvex, scratch, environment(display, screen), user)
+        problem = act(run, ctx)
+        status, left = run.finish()
+        problems = [problem] if problem else []
+        if status is None:
+            problems.append("did not end within 20 s (killed)")
+        elif status != want_status:
+            problems.append("exit status %s, expected %s" % (status, want_status))
+        if left:
+            problems.append("processes of its session still there: %s" % left)
+        if run.before != run.after:
+            problems.append("the terminal settings differ (stty -g before and after)")
+        changed = modes_left_changed(run.text())
+        if changed:
+            problems.append("screen modes left changed: %s" % ", ".join(changed))
+        console = run.text().replace(b"\r\n", b"\n")  # the terminal's own line ends
+        if want_text not in console:
+            problems.append("%r not shown" % want_text)
+        if want_text.startswith(LOADING) and not console.endswith(want_text):
+            problems.append("the console does not end with %r" % want_text[len(LOADING):])
+        if problems:
+            tail = run.text()[-300:]
+            return "fail", "; ".join(problems) + "\n     output ends: %r\n     stderr: %r" % (
+                tail, run.errors[-300:])
+        return "ok", "status %s, terminal as it was" % status
+    finally:
+        subprocess.run(["chmod", "-R", "u+rwx", scratch], stderr=subprocess.DEVNULL)
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def no_display_no_terminal(talvex):
+    """Neither a window nor a terminal to fly in: one clear line, status 2."""
+    scratch = tempfile.mkdtemp(prefix="talvex-waysout-")
+    try:
+        good_catalogue(scratch)
+        env = environment("none", None)
+        env["SDL_VIDEODRIVER"] = "x11"
+        p = subprocess.Popen([talvex], cwd=scratch, env=env, stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+        try:
+            out, err = p.communicate(b"x\x1b", timeout=20)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            out, err = p.communicate()
+        lines = err.splitlines()
+        left = session_members(p.pid)
+        if p.returncode == 2 and len(lines) == 1 and lines[0].startswith(b"talvex: ") and \
+                report(RECORDS) in out and not left:
+            return "ok", "status 2, %s" % lines[0].decode(errors="replace")
+        return "fail", "status %s, stderr %r, left %s" % (p.returncode, err, left)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def main():
+    talvex = os.path.realpath(sys.argv[1])
+    wanted = set(sys.argv[2:])
+    screen = VirtualScreen()
+    failures = passes = 0
+    try:
+        results = []
+        for case in CASES:
+            if wanted and case[0] not in wanted:
+                continue
+            if case[1] == "window" and screen.display is None:
+                results.append((case[0], "fail", screen.why))
+            else:
+                try:
+                    results.append((case[0],) + run_case(talvex, case, screen))
+                except (OSError, subprocess.SubprocessError) as e:
+                    results.append((case[0], "fail", "could not run: %s" % e))
+            print("%-4s %s: %s" % (results[-1][1], results[-1][0], results[-1][2]), flush=True)
+        if not wanted or "no_display_no_terminal" in wanted:
+            outcome = no_display_no_terminal(talvex)
+            results.append(("no_display_no_terminal",) + outcome)
+            print("%-4s %s: %s" % (outcome[0], "no_display_no_terminal", outcome[1]), flush=True)
+        for name, outcome, why in results:
+            if outcome == "fail":
+                failures += 1
+            elif outcome == "ok":
+                passes += 1
+    finally:
+        screen.stop()
+    print("%d passed, %d failed" % (passes, failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
