@@ -86,6 +86,28 @@ TEST(TerminalMouse, SgrReportsReachTheSinkAndNoKeys)
     EXPECT_TRUE(d.mice[2].release);
 }
 
+TEST(TerminalMouse, AReportCutShortIsDroppedNotTypedAndAWholeOneStillArrives)
+{
+    // The report's first half came, then nothing within the wait: the
+    // bytes are no keys (an Esc among them would end the flight).
+    Decoded d;
+    pc::TerminalKeys decoder;
+    decoder.on_mouse(keep_mouse, &d);
+    pc::KeyQueue q;
+    for (unsigned char b : std::string("\x1b[<35;1"))
+        decoder.feed(b, q);
+    EXPECT_EQ(decoder.wait_ms(), 500);
+    decoder.flush(q);
+    EXPECT_TRUE(q.empty());
+    for (unsigned char b : std::string("\x1b[<35;12;7M"))
+        decoder.feed(b, q);
+    ASSERT_EQ(d.mice.size(), 1u);
+    EXPECT_EQ(d.mice[0].column, 12);
+    // A lone Esc is told apart quickly.
+    decoder.feed(27, q);
+    EXPECT_EQ(decoder.wait_ms(), 50);
+}
+
 TEST(KeyQueue, KeepsOrderAndDropsWhenFull)
 {
     pc::KeyQueue q;

@@ -253,8 +253,9 @@ void TerminalKeys::finish_ss3(uint8_t final_byte, KeyQueue& keys)
 
 void TerminalKeys::flush(KeyQueue& keys)
 {
-    if (state_ == State::escape || state_ == State::csi || state_ == State::ss3 ||
-        state_ == State::linux_function) {
+    const bool mouse_report = state_ == State::csi && length_ > 2 && sequence_[2] == '<';
+    if (!mouse_report && (state_ == State::escape || state_ == State::csi || state_ == State::ss3 ||
+                          state_ == State::linux_function)) {
         // What looked like the start of a sequence was typed keys.
         for (int i = 0; i < length_; i++)
             keys.push(sequence_[i]);

@@ -76,11 +76,18 @@ public:
     void feed(uint8_t byte, KeyQueue& keys);
 
     // Releases a pending Esc, or the bytes of a sequence cut short, as plain
-    // key codes: nothing typed is lost.
+    // key codes: nothing typed is lost. A mouse report cut short (ESC [ <)
+    // was never typed and is dropped.
     void flush(KeyQueue& keys);
 
     // True while an Esc or a sequence waits for its next byte.
     bool pending() const { return state_ != State::ground; }
+
+    // How long after the last byte the caller waits before flush(): a lone
+    // Esc is told from the start of a sequence quickly; a sequence already
+    // begun (ESC [ ...) is given time to arrive whole, as it may come split
+    // over a slow connection.
+    int wait_ms() const { return state_ == State::escape ? 50 : 500; }
 
 private:
     enum class State { ground, escape, csi, ss3, linux_function, utf8 };

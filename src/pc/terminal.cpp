@@ -28,8 +28,6 @@ bool ended = false;
 TerminalKeys keys_decoder;
 long long last_byte_ms = 0;
 
-// A lone Esc: no further byte within this time after it.
-constexpr int escape_wait_ms = 50;
 
 long long now_ms()
 {
@@ -186,7 +184,7 @@ void read_input(KeyQueue& keys, int wait_ms)
         return;
     const bool escape_pending = in_is_tty && keys_decoder.pending();
     if (escape_pending) {
-        const long long left = last_byte_ms + escape_wait_ms - now_ms();
+        const long long left = last_byte_ms + keys_decoder.wait_ms() - now_ms();
         if (left <= 0) {
             keys_decoder.flush(keys);
             return;
@@ -202,7 +200,7 @@ void read_input(KeyQueue& keys, int wait_ms)
     struct pollfd p = {STDIN_FILENO, POLLIN, 0};
     const int ready = poll(&p, 1, wait_ms);
     if (ready <= 0) {
-        if (escape_pending && now_ms() - last_byte_ms >= escape_wait_ms)
+        if (escape_pending && now_ms() - last_byte_ms >= keys_decoder.wait_ms())
             keys_decoder.flush(keys);
         return;
     }
