@@ -361,6 +361,9 @@ def environment(display, screen):
     elif display == "window":
         env["DISPLAY"] = screen.display
         env["SDL_VIDEODRIVER"] = "x11"
+        # No desktop session bus: libdbus would try to start one through the
+        # X display, and loses memory when that fails.
+        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/talvex-test-bus"
     return env
 
 
