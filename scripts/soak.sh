@@ -44,6 +44,9 @@ for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
 [ -s display.txt ] || { echo "soak: Xvfb did not start"; exit 1; }
 export DISPLAY=":$(cat display.txt)"
 export SDL_VIDEODRIVER=x11
+# No desktop session bus: libdbus would try to start one through the X
+# display, and loses memory when that fails.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/talvex-soak-bus
 unset TALVEX_DISPLAY TALVEX_RECORD WAYLAND_DISPLAY
 # A small quarantine, so that freed memory is used again and the resident
 # size shows what is alive; the statistics give the allocations made.
