@@ -31,6 +31,10 @@ const std::vector<Star> sky = {
 
 constexpr int run_limit_ms = 60000;
 
+// The flights talk to no desktop session bus. (Without one, libdbus tries to
+// start one through the X display, and loses memory when that fails.)
+const Launch::Variable no_session_bus{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/talvex-test-bus"};
+
 struct Flight {
     Outcome outcome;
     std::vector<Picture> frames;
@@ -50,6 +54,7 @@ Launch launch_in(const Scratch& scratch, const std::string& keys, const std::str
         {"DISPLAY", "", true},
         {"WAYLAND_DISPLAY", "", true},
         {"TALVEX_FRAME_TIMES", "", true},
+        no_session_bus,
     };
     return l;
 }
@@ -253,6 +258,7 @@ TEST_P(NoDisplays, OneLineOnStandardErrorAndStatus2)
     Launch l = launch_in(scratch, "x\033", "");
     l.environment = GetParam().environment;
     l.environment.push_back({"TALVEX_RECORD", "rec"});
+    l.environment.push_back(no_session_bus);
     const Outcome o = run(l, run_limit_ms);
     ASSERT_FALSE(o.timed_out);
     EXPECT_EQ(o.status, 2);

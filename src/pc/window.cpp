@@ -2,6 +2,8 @@
 // shape, sharp bilinear scaling, keys into the key queue and the mouse into
 // the mouse driver.
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -24,17 +26,18 @@ constexpr const char* title = "talvex";
 // How long the title tells of a saved screenshot.
 constexpr Uint64 title_note_ms = 3000;
 
-// A video driver SDL may pick on its own, in SDL's order, with what shows
-// that its display is there. (Left alone, SDL would fall back to drawing
-// nowhere, and the flight would run unseen.)
+// The desktops a window can open on, in SDL's order, with the variable that
+// shows the desktop is there. Left alone, SDL would fall back to drawing
+// nowhere, and the flight would run unseen. (A text console without a
+// desktop is the terminal's case; SDL_VIDEODRIVER=KMSDRM still asks SDL to
+// take the whole screen.)
 struct VideoDriver {
     const char* name;
-    const char* display_variable;  // nullptr: try it anyway
+    const char* display_variable;
 };
 constexpr VideoDriver video_drivers[] = {
     {"x11", "DISPLAY"},
     {"wayland", "WAYLAND_DISPLAY"},
-    {"KMSDRM", nullptr},
 };
 
 bool start_video(std::string& why)
@@ -50,19 +53,17 @@ bool start_video(std::string& why)
     }
     std::string failures;
     for (const VideoDriver& driver : video_drivers) {
-        if (driver.display_variable) {
-            const char* value = SDL_getenv(driver.display_variable);
-            if (!value || !*value)
-                continue;
-        }
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.name);
+        const char* value = SDL_getenv(driver.display_variable);
+        if (!value || !*value)
+            continue;
+        // Above an empty SDL_VIDEODRIVER, which SDL would take as "any".
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.name, SDL_HINT_OVERRIDE);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
             return true;
-        if (driver.display_variable)
-            failures += std::string(failures.empty() ? "" : "; ") + driver.name + " on " +
-                        SDL_getenv(driver.display_variable) + ": " + SDL_GetError();
+        failures += std::string(failures.empty() ? "" : "; ") + driver.name + " on " + value + ": " +
+                    SDL_GetError();
     }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     why = "cannot open a window: " +
           (failures.empty() ? std::string("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)")
                             : failures);
@@ -109,8 +110,21 @@ private:
     Uint64 title_reset_at_ = 0;
 };
 
+// Keeps every library loaded now (SDL's video and input backends, the GL
+// driver it brought in) resident until the program ends. Unloading them at
+// the window's close would gain nothing, and some keep global state that
+// must outlive it: caches they free only at exit, and the memory a leak
+// check must still be able to see as theirs.
+int keep_loaded(struct dl_phdr_info* info, size_t, void*)
+{
+    if (info->dlpi_name && info->dlpi_name[0] == '/')
+        dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
 Window::~Window()
 {
+    dl_iterate_phdr(keep_loaded, nullptr);
     if (video_started_)
         SDL_SetRelativeMouseMode(SDL_FALSE);
     if (enlarged_)
@@ -150,7 +164,12 @@ bool Window::open(std::string& why)
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
 
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+    // Drivers that show nothing (tests, recordings) draw in memory: no GPU
+    // context to set up, and the least work.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool unseen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (!unseen)
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
     if (!renderer_)
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer_) {

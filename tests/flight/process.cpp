@@ -72,6 +72,11 @@ Running::Running(const Launch& launch)
     int keys[2];
     if (pipe2(keys, O_CLOEXEC) != 0)
         return;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(launch.program.c_str()));
+    for (const std::string& a : launch.arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
         // The child: only calls that are safe after fork, then exec.
@@ -90,8 +95,7 @@ Running::Running(const Launch& launch)
             else
                 setenv(v.name.c_str(), v.value.c_str(), 1);
         }
-        char* argv[] = {const_cast<char*>(launch.program.c_str()), nullptr};
-        execv(argv[0], argv);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(keys[0]);

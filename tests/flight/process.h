@@ -26,6 +26,7 @@ private:
 
 struct Launch {
     std::string program;     // path of the executable
+    std::vector<std::string> arguments;
     std::string directory;   // where it runs
     std::string keys;        // its standard input, then end of input
     bool keep_input_open = false;  // the pipe stays open until the process ends

@@ -1,0 +1,113 @@
+#include "flight/xvfb.h"
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace flight {
+
+namespace {
+
+constexpr int start_limit_ms = 15000;
+
+}  // namespace
+
+VirtualScreen::VirtualScreen()
+{
+    int ready[2];
+    if (pipe(ready) != 0) {
+        why_not_ = "no pipe";
+        return;
+    }
+    fcntl(ready[0], F_SETFD, FD_CLOEXEC);
+    const std::string fd = std::to_string(ready[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                          "-nolisten", "tcp", "-noreset", nullptr};
+    pid_ = fork();
+    if (pid_ == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        // Its own process group: a test that dies takes no X server along
+        // into the next one, and stopping it reaches all of it.
+        setpgid(0, 0);
+        execvp(argv[0], const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    close(ready[1]);
+    if (pid_ < 0) {
+        close(ready[0]);
+        why_not_ = "cannot start Xvfb";
+        return;
+    }
+    // Xvfb writes its display number when it is ready for clients.
+    std::string number;
+    struct pollfd p{ready[0], POLLIN, 0};
+    while (poll(&p, 1, start_limit_ms) > 0) {
+        char c;
+        const ssize_t n = read(ready[0], &c, 1);
+        if (n <= 0 || c == '\n')
+            break;
+        number += c;
+    }
+    close(ready[0]);
+    if (number.empty()) {
+        why_not_ = "Xvfb did not start (is it installed? scripts/deps.sh installs it)";
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        return;
+    }
+    display_ = ":" + number;
+}
+
+VirtualScreen::~VirtualScreen()
+{
+    if (pid_ <= 0)
+        return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 200; i++) {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_)
+            return;
+        usleep(10000);
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+}
+
+bool close_window(const std::string& display, unsigned long window, std::string& why)
+{
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) {
+        why = "cannot connect to " + display;
+        return false;
+    }
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(d, window, False, NoEventMask, &e);
+    XSync(d, False);
+    XCloseDisplay(d);
+    if (!sent) {
+        why = "the close request could not be sent";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace flight

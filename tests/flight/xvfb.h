@@ -1,0 +1,32 @@
+// A virtual X server for flights in a real window: Xvfb on a display number
+// it picks itself, stopped when the object goes; and what the tests do to
+// the window from outside (close it as a window manager's close button does).
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace flight {
+
+class VirtualScreen {
+public:
+    VirtualScreen();
+    ~VirtualScreen();
+    VirtualScreen(const VirtualScreen&) = delete;
+    VirtualScreen& operator=(const VirtualScreen&) = delete;
+
+    bool started() const { return !display_.empty(); }
+    const std::string& display() const { return display_; }  // ":N"
+    const std::string& why_not() const { return why_not_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+    std::string why_not_;
+};
+
+// Asks the window to close (WM_DELETE_WINDOW, what a close button sends).
+bool close_window(const std::string& display, unsigned long window, std::string& why);
+
+}  // namespace flight

@@ -1,0 +1,207 @@
+// Flights in a real window: the program on a virtual X server (Xvfb), with
+// real input sent by xdotool, the frames it showed recorded and read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "flight/picture.h"
+#include "flight/process.h"
+#include "flight/sky.h"
+#include "flight/xvfb.h"
+
+using namespace flight;
+
+namespace {
+
+// Stars ahead, near enough that flying a few hundred units shows, each in a
+// colour of its own.
+const std::vector<Star> sky = {
+    {2.0, -0.31, 0.1},    // colour 2, right of the centre
+    {5.3, 0.8, -0.4},     // colour 5, left and below
+    {3.0, 0.5, 0.6},      // colour 3, left and above
+    {40.0, 2.0, 1.5},     // colour 40, far
+};
+
+constexpr int limit_ms = 20000;
+
+class WindowFlight : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!screen_.started())
+            GTEST_SKIP() << screen_.why_not();
+        scratch_.write("talvex.dat", catalogue(sky));
+        Launch l;
+        l.program = TALVEX_EXECUTABLE;
+        l.directory = scratch_.path();
+        l.keys = "x";  // passes the key wait; then keys come from the window
+        l.environment = {
+            {"DISPLAY", screen_.display()},
+            {"SDL_VIDEODRIVER", "x11"},
+            {"WAYLAND_DISPLAY", "", true},
+            {"TALVEX_RECORD", "rec"},
+            {"TALVEX_FRAME_TIMES", "", true},
+            // No desktop session bus: libdbus would try to start one through
+            // the X display, and loses memory when that fails.
+            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/talvex-test-bus"},
+        };
+        talvex_ = std::make_unique<Running>(l);
+        ASSERT_TRUE(talvex_->started());
+        window_ = find_window();
+        ASSERT_NE(window_, 0ul) << "no window named talvex appeared";
+        // The flight is under way and the window has the pointer.
+        ASSERT_TRUE(wait_for_frames(10));
+    }
+
+    // Runs xdotool on the virtual screen; its output.
+    std::string xdotool(std::vector<std::string> arguments, int timeout_ms = 10000)
+    {
+        Launch l;
+        l.program = "xdotool";
+        l.arguments = std::move(arguments);
+        l.directory = scratch_.path();
+        l.environment = {{"DISPLAY", screen_.display()}};
+        const Outcome o = run(l, timeout_ms);
+        EXPECT_EQ(o.status, 0) << "xdotool: " << o.errors;
+        return o.output;
+    }
+
+    unsigned long find_window()
+    {
+        const std::string id = xdotool({"search", "--sync", "--name", "^talvex$"}, limit_ms);
+        return std::strtoul(id.c_str(), nullptr, 10);
+    }
+
+    int frames_so_far() { return int(list_directory(scratch_.file("rec")).size()); }
+
+    bool wait_for_frames(int count)
+    {
+        for (int waited = 0; waited < limit_ms; waited += 20) {
+            if (frames_so_far() >= count)
+                return true;
+            if (talvex_->ended())
+                return false;
+            pause_ms(20);
+        }
+        return false;
+    }
+
+    // The latest frame, once a few more have been shown after now.
+    Picture frame_after_a_while(int frames = 5)
+    {
+        const int n = frames_so_far() + frames;
+        EXPECT_TRUE(wait_for_frames(n));
+        char name[32];
+        std::snprintf(name, sizeof name, "rec/%06d.png", n);
+        Picture p;
+        std::string why;
+        EXPECT_TRUE(read_picture(scratch_.file(name), p, why)) << why;
+        return p;
+    }
+
+    Outcome close_and_wait()
+    {
+        std::string why;
+        EXPECT_TRUE(close_window(screen_.display(), window_, why)) << why;
+        return talvex_->wait(limit_ms);
+    }
+
+    // Where the star of each colour (one pixel each) is.
+    struct Place {
+        int colour, x, y;
+    };
+    static std::vector<Place> places(const Picture& p)
+    {
+        std::vector<Place> out;
+        for (const Lit& l : lit_pixels(p))
+            out.push_back(Place{l.colour, l.x, l.y});
+        std::sort(out.begin(), out.end(), [](const Place& a, const Place& b) { return a.colour < b.colour; });
+        return out;
+    }
+
+    VirtualScreen screen_;
+    Scratch scratch_;
+    std::unique_ptr<Running> talvex_;
+    unsigned long window_ = 0;
+};
+
+TEST_F(WindowFlight, MouseMovedRightTurnsTheViewRight)
+{
+    const Picture before = frame_after_a_while();
+    // Standing still: the view does not change by itself.
+    EXPECT_EQ(frame_after_a_while().pixels, before.pixels);
+    for (int i = 0; i < 5; i++) {
+        xdotool({"mousemove_relative", "--", "10", "0"});
+        pause_ms(30);
+    }
+    const Picture after = frame_after_a_while();
+    const std::vector<Place> a = places(before), b = places(after);
+    ASSERT_EQ(a.size(), sky.size());
+    ASSERT_EQ(b.size(), a.size());
+    for (size_t i = 0; i < a.size(); i++) {
+        SCOPED_TRACE("star in colour " + std::to_string(a[i].colour));
+        EXPECT_EQ(b[i].colour, a[i].colour);
+        // 50 counts turn 0.05 rad: a star shifts left by some 25 pixels and
+        // stays at its height.
+        EXPECT_LT(b[i].x, a[i].x - 10);
+        EXPECT_GT(b[i].x, a[i].x - 40);
+        EXPECT_NEAR(b[i].y, a[i].y, 2);
+    }
+    const Outcome o = close_and_wait();
+    EXPECT_EQ(o.status, 1) << o.errors;
+}
+
+TEST_F(WindowFlight, LeftButtonSpeedsUp)
+{
+    const Picture before = frame_after_a_while();
+    // Held for 40 frames: the speed grows by 0.1 a frame to about 4.
+    xdotool({"mousedown", "1"});
+    EXPECT_TRUE(wait_for_frames(frames_so_far() + 40));
+    xdotool({"mouseup", "1"});
+    const Picture released = frame_after_a_while();
+    const Picture later = frame_after_a_while(25);
+
+    // Flying forward: the stars move out from the centre, and go on moving
+    // once the button is up (the speed stays).
+    for (const auto& [earlier, then] : {std::pair(&before, &released), std::pair(&released, &later)}) {
+        const std::vector<double> moves = outward_moves(*earlier, *then);
+        ASSERT_GE(moves.size(), 2u);
+        double most = 0.0;
+        for (const double m : moves) {
+            EXPECT_GE(m, -0.5);
+            most = std::max(most, m);
+        }
+        EXPECT_GT(most, 1.0);
+    }
+    const Outcome o = close_and_wait();
+    EXPECT_EQ(o.status, 1) << o.errors;
+}
+
+TEST_F(WindowFlight, KeysTypedInTheWindowFlyAndEscEnds)
+{
+    const Picture before = frame_after_a_while();
+    xdotool({"type", "--delay", "40", "iiiiiiiiiiiiiiiiiiii"});
+    const Picture after = frame_after_a_while(25);
+    const std::vector<double> moves = outward_moves(before, after);
+    ASSERT_GE(moves.size(), 2u);
+    EXPECT_GT(*std::max_element(moves.begin(), moves.end()), 1.0);
+    xdotool({"key", "Escape"});
+    const Outcome o = talvex_->wait(limit_ms);
+    EXPECT_FALSE(o.timed_out);
+    EXPECT_EQ(o.status, 1) << o.errors;
+}
+
+TEST_F(WindowFlight, ClosingTheWindowEndsTheFlightWithStatus1)
+{
+    const int shown = frames_so_far();
+    const Outcome o = close_and_wait();
+    EXPECT_FALSE(o.timed_out);
+    EXPECT_EQ(o.status, 1) << o.errors;
+    EXPECT_EQ(o.errors, "");
+    // The frame that read the Esc still completed and was shown.
+    EXPECT_GT(frames_so_far(), shown);
+}
+
+}  // namespace
