@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config
   libsdl2-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils tmux
+  xvfb xdotool x11-utils tmux libx11-dev
   clang libclang-rt-14-dev python3
 )
 
