@@ -81,7 +81,12 @@ private:
     int skip_space();
 
     int fd_ = -1;
+    // The fuzz build makes it small, so the numbers cross its end often.
+#ifdef TALVEX_INPUT_BUFFER
+    static constexpr int buffer_size = TALVEX_INPUT_BUFFER;
+#else
     static constexpr int buffer_size = 1 << 16;
+#endif
     unsigned char buf_[buffer_size + 1];  // and a zero byte after the data
     int pos_ = 0;
     int len_ = 0;
