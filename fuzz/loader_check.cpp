@@ -25,7 +25,13 @@ namespace {
 
 constexpr int most_records = 32767;
 constexpr int guard = 64;  // entries watched on each side of the table
-constexpr int buffer_size = 1 << 16;  // the input's refill size
+// The input's refill size (the fuzz build makes it small).
+#ifdef TALVEX_INPUT_BUFFER
+constexpr int buffer_size = TALVEX_INPUT_BUFFER;
+#else
+constexpr int buffer_size = 1 << 16;
+#endif
+constexpr bool small_buffer = buffer_size < 4096;
 
 const int16_t sizes[16] = {1, 2, 3, 4, 5, 8, 9, 16, 100, 2000, 2001, 32767, 0, -1, -2000, -32768};
 const int16_t steps[16] = {8, 0, 1, 2, 3, 4, 5, 7, 16, 100, 2000, 32767, -1, -8, -32768, 1};
@@ -37,6 +43,7 @@ struct Arena {
 };
 Arena guarded;
 Arena reference;
+Arena moved_reference;
 
 struct Result {
     int16_t k = 0;
@@ -66,7 +73,7 @@ std::string_view line_ends_before(size_t n)
 {
     static const std::string pairs = [] {
         std::string s;
-        for (int i = 0; i < buffer_size / 2; i++)
+        for (int i = 0; i < std::max(buffer_size / 2, 64); i++)
             s += "\r\n";
         return s;
     }();
@@ -166,10 +173,11 @@ std::string check_loader(const uint8_t* data, size_t size)
     // the loader's 16-bit limit.
     const int repeat = data[1] >= 240 ? 8 * (data[1] - 239) : 1;
     // Where the refill falls when the catalogue is pushed back: this many
-    // bytes into it (always even, so the prefix is whole CR LF pairs). One
-    // input in 64 is loaded so: 64 KiB more to read is slow.
-    const bool across_refill = data[2] < 4;
-    const size_t refill_at = 6 * size_t(data[2]);
+    // bytes into it (always even, so the prefix is whole CR LF pairs). With
+    // the full buffer one input in 64 is loaded so (64 KiB more to read is
+    // slow); with a small one every input, pushed back by up to 63 pairs.
+    const bool across_refill = small_buffer || data[2] < 4;
+    const size_t pairs = small_buffer ? data[2] % 64 : (buffer_size - 6 * size_t(data[2])) / 2;
     data += 3;
     size -= 3;
     if (catalogue().fd < 0)
@@ -229,13 +237,16 @@ std::string check_loader(const uint8_t* data, size_t size)
 
     // 3. The same catalogue across the refill; only for one without a header,
     // which the CR LF lines would turn into comment lines.
-    if (across_refill && size > 0 && data[0] != '#' && refill_at < size * size_t(repeat)) {
-        const size_t pairs = (buffer_size - refill_at) / 2;
+    if (across_refill && size > 0 && data[0] != '#') {
         if (!write_catalogue(line_ends_before(pairs), data, size, repeat))
             return "cannot write the catalogue";
-        const Result moved = load(reference.entries, most_records, 0);
+        const Result moved = load(moved_reference.entries, most_records, 0);
         if (moved.k != every.k)
             return "the refill changed the record count";
+        // The numbers read the same wherever the buffer's end falls.
+        for (long n = 0; n < every.k; n++)
+            if (!same(moved_reference.entries[n], reference.entries[n]))
+                return "the refill changed record " + std::to_string(n + 1);
         long count, first, moved_count, moved_first;
         skipped_note(every.console, count, first);
         skipped_note(moved.console, moved_count, moved_first);
