@@ -70,6 +70,30 @@ bool start_video(std::string& why)
     return false;
 }
 
+// Whether the renderer is OpenGL rasterized in software (Mesa's llvmpipe,
+// softpipe, swrast). Left alone when the user chose a renderer.
+bool drawn_by_the_cpu_through_gl(SDL_Renderer* renderer)
+{
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (chosen && *chosen)
+        return false;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!get_string)
+        return false;
+    constexpr unsigned gl_renderer = 0x1F01;
+    const auto* name = reinterpret_cast<const char*>(get_string(gl_renderer));
+    if (!name)
+        return false;
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (std::strstr(name, software))
+            return true;
+    return false;
+}
+
 class Window : public Display {
 public:
     ~Window() override;
@@ -170,6 +194,14 @@ bool Window::open(std::string& why)
     const bool unseen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (!unseen)
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (renderer_ && drawn_by_the_cpu_through_gl(renderer_)) {
+        // OpenGL done by the processor (a virtual X server, a machine
+        // without a graphics driver): SDL's own software renderer, writing
+        // straight into the window's shared memory, costs less than half.
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     if (!renderer_)
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer_) {
@@ -257,12 +289,15 @@ void Window::draw()
 
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     const SDL_Rect target{picture.x, picture.y, picture.w, picture.h};
+    // The black bars beside or above the picture; none when it fills all.
+    const bool bars = picture.w != w || picture.h != h;
     if (enlarged_ && SDL_SetRenderTarget(renderer_, enlarged_) == 0) {
         // Whole-number enlargement, every frame pixel a sharp block ...
         SDL_RenderCopy(renderer_, frame_texture_, nullptr, nullptr);
         SDL_SetRenderTarget(renderer_, nullptr);
         // ... then smoothly to the 4:3 picture.
-        SDL_RenderClear(renderer_);
+        if (bars)
+            SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, enlarged_, nullptr, &target);
     } else {
         // A renderer without target textures still shows the picture,
