@@ -10,6 +10,7 @@
 #include "flight/process.h"
 #include "flight/sky.h"
 #include "flight/xvfb.h"
+#include "pc/palette.h"
 
 using namespace flight;
 
@@ -190,6 +191,73 @@ TEST_F(WindowFlight, KeysTypedInTheWindowFlyAndEscEnds)
     xdotool({"key", "Escape"});
     const Outcome o = talvex_->wait(limit_ms);
     EXPECT_FALSE(o.timed_out);
+    EXPECT_EQ(o.status, 1) << o.errors;
+}
+
+// The frame as the window shows it: the picture 4:3 as large as fits and
+// centred, each frame pixel a sharp block 5:6 in shape in its VGA colour.
+void expect_picture(const WindowImage& image, const Picture& frame, int left, int top, int width, int height)
+{
+    const pc::Rgb* vga = pc::vga_palette8();
+    const std::vector<Lit> stars = lit_pixels(frame);
+    ASSERT_FALSE(stars.empty());
+    for (const Lit& star : stars) {
+        SCOPED_TRACE("frame pixel (" + std::to_string(star.x) + ", " + std::to_string(star.y) + ")");
+        const uint32_t colour = uint32_t(vga[star.colour].r) << 16 | uint32_t(vga[star.colour].g) << 8 |
+                                vga[star.colour].b;
+        // The middle of the block shows the colour exactly.
+        const int cx = left + int((star.x + 0.5) * width / 320);
+        const int cy = top + int((star.y + 0.5) * height / 200);
+        ASSERT_EQ(image.at(cx, cy), colour);
+        // Across: whole pixels of the enlargement, no blur (the picture is
+        // 3 times 320 wide). Down: 3.6 rows, the rows at the edges blended.
+        int across = 0, down = 0;
+        for (int x = cx - 6; x <= cx + 6; x++)
+            across += image.at(x, cy) == colour;
+        for (int y = cy - 6; y <= cy + 6; y++)
+            down += image.at(cx, y) != 0;
+        EXPECT_EQ(across, width / 320);
+        EXPECT_GE(down, height / 200);
+        EXPECT_LE(down, height / 200 + 2);
+    }
+    // Nothing else is lit: at most a block and its blended edges a star.
+    int lit = 0;
+    for (const uint32_t p : image.pixels)
+        lit += p != 0;
+    EXPECT_LE(lit, int(stars.size()) * (width / 320) * (height / 200 + 2));
+    EXPECT_GE(lit, int(stars.size()) * (width / 320) * (height / 200));
+    // Beside the picture: black.
+    for (int y = 0; y < image.height; y += 7) {
+        for (int x = 0; x < image.width; x += 7) {
+            if (x < left || x >= left + width || y < top || y >= top + height) {
+                ASSERT_EQ(image.at(x, y), 0u) << "at (" << x << ", " << y << ")";
+            }
+        }
+    }
+}
+
+TEST_F(WindowFlight, ShowsTheFrame4To3WithSharpPixelsAndFitsAResizedWindow)
+{
+    const Picture frame = frame_after_a_while();
+    WindowImage image;
+    std::string why;
+    ASSERT_TRUE(grab_window(screen_.display(), window_, image, why)) << why;
+    // The default window: three times the frame, 4:3.
+    ASSERT_EQ(image.width, 960);
+    ASSERT_EQ(image.height, 720);
+    expect_picture(image, frame, 0, 0, 960, 720);
+
+    // Wider: the picture keeps its shape, centred between black bars.
+    xdotool({"windowmove", std::to_string(window_), "0", "0"});
+    xdotool({"windowsize", std::to_string(window_), "1200", "720"});
+    const Picture same = frame_after_a_while(10);
+    EXPECT_EQ(same.pixels, frame.pixels);
+    ASSERT_TRUE(grab_window(screen_.display(), window_, image, why)) << why;
+    ASSERT_EQ(image.width, 1200);
+    ASSERT_EQ(image.height, 720);
+    expect_picture(image, frame, 120, 0, 960, 720);
+
+    const Outcome o = close_and_wait();
     EXPECT_EQ(o.status, 1) << o.errors;
 }
 

@@ -1,6 +1,7 @@
 #include "flight/xvfb.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -83,6 +84,50 @@ VirtualScreen::~VirtualScreen()
     }
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
+}
+
+namespace {
+
+// Xlib ends the process on an error unless told otherwise.
+int x_errors = 0;
+int count_x_error(Display*, XErrorEvent*)
+{
+    x_errors++;
+    return 0;
+}
+
+}  // namespace
+
+bool grab_window(const std::string& display, unsigned long window, WindowImage& image, std::string& why)
+{
+    XSetErrorHandler(count_x_error);
+    x_errors = 0;
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) {
+        why = "cannot connect to " + display;
+        return false;
+    }
+    XWindowAttributes a;
+    XImage* x = nullptr;
+    if (XGetWindowAttributes(d, window, &a))
+        x = XGetImage(d, window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    XSync(d, False);
+    if (!x || x_errors) {
+        if (x)
+            XDestroyImage(x);
+        XCloseDisplay(d);
+        why = "cannot read the window's picture (is all of it on the screen?)";
+        return false;
+    }
+    image.width = a.width;
+    image.height = a.height;
+    image.pixels.resize(size_t(a.width) * size_t(a.height));
+    for (int row = 0; row < a.height; row++)
+        for (int col = 0; col < a.width; col++)
+            image.pixels[size_t(row) * size_t(a.width) + size_t(col)] = uint32_t(XGetPixel(x, col, row)) & 0xFFFFFF;
+    XDestroyImage(x);
+    XCloseDisplay(d);
+    return true;
 }
 
 bool close_window(const std::string& display, unsigned long window, std::string& why)

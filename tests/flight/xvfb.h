@@ -5,7 +5,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace flight {
 
@@ -25,6 +27,14 @@ private:
     std::string display_;
     std::string why_not_;
 };
+
+// What the window shows: 0xRRGGBB per pixel, rows top first.
+struct WindowImage {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+bool grab_window(const std::string& display, unsigned long window, WindowImage& image, std::string& why);
 
 // Asks the window to close (WM_DELETE_WINDOW, what a close button sends).
 bool close_window(const std::string& display, unsigned long window, std::string& why);
