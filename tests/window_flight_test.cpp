@@ -29,6 +29,10 @@ constexpr int limit_ms = 20000;
 
 class WindowFlight : public ::testing::Test {
 protected:
+    // SDL's renderer: "auto" lets the window choose (on Xvfb it scales the
+    // picture itself, as there is no graphics processor).
+    virtual std::string renderer() const { return "auto"; }
+
     void SetUp() override
     {
         if (!screen_.started())
@@ -48,6 +52,9 @@ protected:
             // the X display, and loses memory when that fails.
             {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/talvex-test-bus"},
         };
+        const std::string r = renderer();
+        l.environment.push_back(r == "auto" ? Launch::Variable{"SDL_RENDER_DRIVER", "", true}
+                                            : Launch::Variable{"SDL_RENDER_DRIVER", r});
         talvex_ = std::make_unique<Running>(l);
         ASSERT_TRUE(talvex_->started());
         window_ = find_window();
@@ -236,7 +243,12 @@ void expect_picture(const WindowImage& image, const Picture& frame, int left, in
     }
 }
 
-TEST_F(WindowFlight, ShowsTheFrame4To3WithSharpPixelsAndFitsAResizedWindow)
+class WindowPicture : public WindowFlight, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::string renderer() const override { return GetParam(); }
+};
+
+TEST_P(WindowPicture, ShowsTheFrame4To3WithSharpPixelsAndFitsAResizedWindow)
 {
     const Picture frame = frame_after_a_while();
     WindowImage image;
@@ -260,6 +272,9 @@ TEST_F(WindowFlight, ShowsTheFrame4To3WithSharpPixelsAndFitsAResizedWindow)
     const Outcome o = close_and_wait();
     EXPECT_EQ(o.status, 1) << o.errors;
 }
+
+// The window's own scaling, and SDL's renderers doing it in two steps.
+INSTANTIATE_TEST_SUITE_P(Renderers, WindowPicture, ::testing::Values("auto", "opengl", "software"));
 
 TEST_F(WindowFlight, ClosingTheWindowEndsTheFlightWithStatus1)
 {

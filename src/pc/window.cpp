@@ -15,6 +15,7 @@
 #include "pc/palette.h"
 #include "pc/pc.h"
 #include "pc/png.h"
+#include "pc/sharp_scaler.h"
 #include "pc/window_geometry.h"
 #include "pc/window_keys.h"
 
@@ -107,7 +108,10 @@ public:
 
 private:
     bool make_frame_texture(std::string& why);
+    bool take_surface();
     void draw();
+    void draw_with_renderer();
+    void draw_on_surface();
     void apply_capture();
     void toggle_full_screen();
     void save_screenshot();
@@ -115,7 +119,14 @@ private:
     void window_event(const SDL_WindowEvent& e, MouseDriver& mouse);
 
     SDL_Window* window_ = nullptr;
+    // The picture is drawn either by a renderer (the graphics processor) or
+    // by the processor itself into the window's surface.
     SDL_Renderer* renderer_ = nullptr;
+    bool on_surface_ = false;
+    SharpScaler scaler_;
+    SDL_Surface* surface_ = nullptr;  // the surface the scaler draws for
+    int surface_w_ = 0, surface_h_ = 0;
+    Rect surface_picture_{0, 0, 0, 0};
     SDL_Texture* frame_texture_ = nullptr;  // the frame in colour, 320 x 200
     SDL_Texture* enlarged_ = nullptr;       // the frame enlarged by whole numbers
     Prescale enlarged_scale_{0, 0};
@@ -188,41 +199,69 @@ bool Window::open(std::string& why)
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
 
-    // Drivers that show nothing (tests, recordings) draw in memory: no GPU
-    // context to set up, and the least work.
+    // Without a graphics processor (drivers that show nothing, for tests and
+    // recordings; OpenGL rasterized by the processor, as on a virtual X
+    // server) the picture is scaled here, where only what changed is drawn
+    // again, straight into the window's shared memory. A renderer the user
+    // chose with SDL_RENDER_DRIVER is used as chosen.
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool unseen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-    if (!unseen)
+    const char* chosen_renderer = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool renderer_chosen = chosen_renderer && *chosen_renderer;
+    if (!unseen || renderer_chosen)
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-    if (renderer_ && drawn_by_the_cpu_through_gl(renderer_)) {
-        // OpenGL done by the processor (a virtual X server, a machine
-        // without a graphics driver): SDL's own software renderer, writing
-        // straight into the window's shared memory, costs less than half.
+    if (renderer_ && !renderer_chosen && drawn_by_the_cpu_through_gl(renderer_)) {
         SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
+    }
+    if (!renderer_ && !renderer_chosen) {
+        // Shared memory with the X server, not a texture of a GL renderer.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        on_surface_ = take_surface();
     }
-    if (!renderer_)
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer_) {
-        why = std::string("cannot draw in the window: ") + SDL_GetError();
-        return false;
+    if (!on_surface_) {
+        if (!renderer_)
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        if (!renderer_) {
+            why = std::string("cannot draw in the window: ") + SDL_GetError();
+            return false;
+        }
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+            max_texture_w_ = info.max_texture_width;
+            max_texture_h_ = info.max_texture_height;
+        }
+        if (!make_frame_texture(why))
+            return false;
+        const Rgb* vga = vga_palette8();
+        for (int i = 0; i < 256; i++)
+            colours_[i] = 0xFF000000u | uint32_t(vga[i].r) << 16 | uint32_t(vga[i].g) << 8 | vga[i].b;
     }
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
-        max_texture_w_ = info.max_texture_width;
-        max_texture_h_ = info.max_texture_height;
-    }
-    if (!make_frame_texture(why))
-        return false;
-
-    const Rgb* vga = vga_palette8();
-    for (int i = 0; i < 256; i++)
-        colours_[i] = 0xFF000000u | uint32_t(vga[i].r) << 16 | uint32_t(vga[i].g) << 8 | vga[i].b;
 
     focused_ = SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS;
     SDL_StartTextInput();
     draw();
+    return true;
+}
+
+// The window's own surface, when the scaler can draw into it (32-bit pixels
+// of 8-bit channels), with the palette in its format.
+bool Window::take_surface()
+{
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    if (!s || s->format->BytesPerPixel != 4 || s->format->Rloss || s->format->Gloss || s->format->Bloss)
+        return false;
+    if (s == surface_ && s->w == surface_w_ && s->h == surface_h_)
+        return true;
+    surface_ = s;
+    surface_w_ = s->w;
+    surface_h_ = s->h;
+    const Rgb* vga = vga_palette8();
+    for (int i = 0; i < 256; i++)
+        colours_[i] = SDL_MapRGB(s->format, vga[i].r, vga[i].g, vga[i].b);
+    surface_picture_ = picture_in(s->w, s->h);
+    scaler_.set_picture(surface_picture_.w, surface_picture_.h, colours_);
+    drawn_ = false;
     return true;
 }
 
@@ -247,6 +286,12 @@ bool Window::make_frame_texture(std::string& why)
 
 void Window::present(const unsigned char* frame)
 {
+    if (on_surface_) {
+        // The scaler itself finds what changed.
+        std::memcpy(shown_, frame, sizeof shown_);
+        draw_on_surface();
+        return;
+    }
     if (drawn_ && std::memcmp(shown_, frame, sizeof shown_) == 0) {
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer_, &w, &h);
@@ -258,6 +303,39 @@ void Window::present(const unsigned char* frame)
 }
 
 void Window::draw()
+{
+    if (on_surface_)
+        draw_on_surface();
+    else
+        draw_with_renderer();
+}
+
+void Window::draw_on_surface()
+{
+    // A new surface after a resize: everything is drawn again.
+    if (!take_surface())
+        return;
+    SDL_Surface* s = surface_;
+    const bool full = !drawn_;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0)
+        return;
+    if (full)
+        SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    const Rect& p = surface_picture_;
+    auto* origin = reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(s->pixels) + size_t(p.y) * size_t(s->pitch)) + p.x;
+    const Rect changed = scaler_.draw(shown_, origin, s->pitch / 4, full);
+    if (SDL_MUSTLOCK(s))
+        SDL_UnlockSurface(s);
+    if (full) {
+        SDL_UpdateWindowSurface(window_);
+    } else if (changed.w > 0 && changed.h > 0) {
+        const SDL_Rect r{p.x + changed.x, p.y + changed.y, changed.w, changed.h};
+        SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+    }
+    drawn_ = true;
+}
+
+void Window::draw_with_renderer()
 {
     if (!frame_texture_)
         return;
@@ -438,11 +516,12 @@ void Window::pump(KeyQueue& keys, MouseDriver& mouse)
         case SDL_RENDER_TARGETS_RESET:
             drawn_ = false;
             break;
-        case SDL_RENDER_DEVICE_RESET: {
-            std::string why;
-            make_frame_texture(why);
+        case SDL_RENDER_DEVICE_RESET:
+            if (renderer_) {
+                std::string why;
+                make_frame_texture(why);
+            }
             break;
-        }
         default:
             break;
         }

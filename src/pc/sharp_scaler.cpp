@@ -1,0 +1,130 @@
+#include "pc/sharp_scaler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace pc {
+
+namespace {
+
+// a + (b - a) * weight / 256, channel by channel (8 bits each).
+uint32_t blend(uint32_t a, uint32_t b, uint32_t weight)
+{
+    if (weight == 0 || a == b)
+        return a;
+    const uint32_t keep = 256 - weight;
+    const uint32_t red_blue = (((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight) >> 8) & 0x00FF00FFu;
+    const uint32_t green_alpha =
+        ((((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight) >> 8) & 0x00FF00FFu;
+    return red_blue | (green_alpha << 8);
+}
+
+}  // namespace
+
+void SharpScaler::make_taps(int out, int in, int prescale, std::vector<Tap>& taps, Span* reach)
+{
+    taps.resize(size_t(out));
+    for (int s = 0; s < in; s++)
+        reach[s] = Span{out, 0};
+    const int enlarged = in * prescale;
+    for (int o = 0; o < out; o++) {
+        // The output pixel's centre in the enlarged frame, sampled linearly
+        // between the two nearest enlarged pixels (edges clamped).
+        double u = (o + 0.5) * enlarged / out - 0.5;
+        u = std::clamp(u, 0.0, double(enlarged - 1));
+        const int i0 = int(std::floor(u));
+        const int i1 = std::min(i0 + 1, enlarged - 1);
+        Tap t{uint16_t(i0 / prescale), uint16_t(i1 / prescale), 0};
+        if (t.second != t.first)
+            t.weight = uint16_t(std::lround((u - i0) * 256.0));
+        if (t.weight == 0)
+            t.second = t.first;
+        if (t.weight == 256) {
+            t.first = t.second;
+            t.weight = 0;
+        }
+        taps[size_t(o)] = t;
+        for (const int s : {int(t.first), int(t.second)}) {
+            reach[s].begin = std::min(reach[s].begin, o);
+            reach[s].end = std::max(reach[s].end, o + 1);
+        }
+    }
+}
+
+void SharpScaler::set_picture(int width, int height, const uint32_t* colours)
+{
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    std::memcpy(colours_, colours, sizeof colours_);
+    const Prescale p = prescale_for(Rect{0, 0, width_, height_}, 0, 0);
+    make_taps(width_, frame_width, p.x, columns_, column_reach_);
+    make_taps(height_, frame_height, p.y, rows_, row_reach_);
+    have_drawn_ = false;
+}
+
+void SharpScaler::draw_block(const unsigned char* frame, uint32_t* picture, int pitch, int x0, int x1, int y0,
+                             int y1) const
+{
+    for (int y = y0; y < y1; y++) {
+        const Tap ty = rows_[size_t(y)];
+        const unsigned char* upper = frame + ty.first * frame_width;
+        const unsigned char* lower = frame + ty.second * frame_width;
+        uint32_t* out = picture + size_t(y) * size_t(pitch);
+        for (int x = x0; x < x1; x++) {
+            const Tap tx = columns_[size_t(x)];
+            const uint32_t top = blend(colours_[upper[tx.first]], colours_[upper[tx.second]], tx.weight);
+            if (ty.weight == 0) {
+                out[x] = top;
+                continue;
+            }
+            const uint32_t bottom = blend(colours_[lower[tx.first]], colours_[lower[tx.second]], tx.weight);
+            out[x] = blend(top, bottom, ty.weight);
+        }
+    }
+}
+
+Rect SharpScaler::draw(const unsigned char* frame, uint32_t* picture, int pitch, bool full)
+{
+    if (width_ == 0 || height_ == 0)
+        return Rect{0, 0, 0, 0};
+    if (full || !have_drawn_) {
+        // Rows that read the same frame row alone are copies of the one above.
+        for (int y = 0; y < height_; y++) {
+            if (y > 0 && rows_[size_t(y)].weight == 0 && rows_[size_t(y - 1)].weight == 0 &&
+                rows_[size_t(y)].first == rows_[size_t(y - 1)].first) {
+                std::memcpy(picture + size_t(y) * size_t(pitch), picture + size_t(y - 1) * size_t(pitch),
+                            size_t(width_) * sizeof(uint32_t));
+                continue;
+            }
+            draw_block(frame, picture, pitch, 0, width_, y, y + 1);
+        }
+        std::memcpy(drawn_, frame, sizeof drawn_);
+        have_drawn_ = true;
+        return Rect{0, 0, width_, height_};
+    }
+    int left = width_, right = 0, top = height_, bottom = 0;
+    for (int fy = 0; fy < frame_height; fy++) {
+        const unsigned char* now = frame + fy * frame_width;
+        unsigned char* before = drawn_ + fy * frame_width;
+        if (std::memcmp(now, before, frame_width) == 0)
+            continue;
+        const Span rows = row_reach_[fy];
+        for (int fx = 0; fx < frame_width; fx++) {
+            if (now[fx] == before[fx])
+                continue;
+            before[fx] = now[fx];
+            const Span columns = column_reach_[fx];
+            draw_block(frame, picture, pitch, columns.begin, columns.end, rows.begin, rows.end);
+            left = std::min(left, columns.begin);
+            right = std::max(right, columns.end);
+            top = std::min(top, rows.begin);
+            bottom = std::max(bottom, rows.end);
+        }
+    }
+    if (right <= left || bottom <= top)
+        return Rect{0, 0, 0, 0};
+    return Rect{left, top, right - left, bottom - top};
+}
+
+}  // namespace pc
