@@ -5,6 +5,9 @@
 #
 #   scripts/measure-flight.sh [BUILD_DIR] [FRAMES]      (defaults: build 1500)
 #
+# With TURN=1 the mouse (xdotool) keeps turning the view as well, so every
+# star on the screen moves in every frame.
+#
 # CPU time per frame is the difference between a long and a short flight
 # divided by the difference of their frames, so the start-up (loading, SDL,
 # the window) drops out. The period is the time between two frames shown,
@@ -45,12 +48,22 @@ keys() {
   printf '\033'
 }
 
+# Turns the view to the right, a few counts every frame, while the window
+# is there.
+turn() {
+  local window
+  window=$(DISPLAY="$display" timeout 10 xdotool search --sync --name '^talvex$' | head -1) || return 0
+  while DISPLAY="$display" xdotool mousemove_relative -- 3 0 2>/dev/null; do sleep 0.02; done
+}
+
 # Flies n frames; prints the CPU seconds (user + system) of the process.
 fly() {
-  local n=$1 times=$2
+  local n=$1 times=$2 turner=
   keys "$n" >"$scratch/keys"
+  if [ "${TURN:-0}" = 1 ]; then turn & turner=$!; fi
   (cd "$scratch" && env DISPLAY="$display" SDL_VIDEODRIVER=x11 TALVEX_FRAME_TIMES="$times" \
      /usr/bin/time -f '%U %S' -o "$scratch/cpu" "$talvex" <"$scratch/keys" >/dev/null 2>"$scratch/err") || true
+  if [ -n "$turner" ]; then kill "$turner" 2>/dev/null; wait "$turner" 2>/dev/null || true; fi
   tail -1 "$scratch/cpu" | awk '{ printf "%.3f\n", $1 + $2 }'
 }
 
@@ -65,7 +78,7 @@ x_after=$(ticks)
 shown=$(wc -l <"$scratch/times")
 [ "$shown" -eq "$frames" ] || { echo "the flight showed $shown frames, not $frames: $(cat "$scratch/err")" >&2; exit 1; }
 
-echo "flight of $frames frames in a 960 x 720 window on Xvfb ($display), renderer: ${SDL_RENDER_DRIVER:-as SDL chooses}"
+echo "flight of $frames frames in a 960 x 720 window on Xvfb ($display), renderer: ${SDL_RENDER_DRIVER:-chosen by the window}$([ "${TURN:-0}" = 1 ] && echo ', turning')"
 awk -v a="$cpu_short" -v b="$cpu_long" -v na="$short" -v nb="$frames" 'BEGIN {
   printf "process CPU time per frame: %.3f ms (%.2f s for %d frames, %.2f s for %d)\n",
          (b - a) / (nb - na) * 1000, b, nb, a, na }'
