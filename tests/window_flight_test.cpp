@@ -273,6 +273,32 @@ TEST_P(WindowPicture, ShowsTheFrame4To3WithSharpPixelsAndFitsAResizedWindow)
     EXPECT_EQ(o.status, 1) << o.errors;
 }
 
+TEST_F(WindowFlight, PrintScreenSavesTheFrameUnderTheNextFreeName)
+{
+    scratch_.write("talvex0001.png", "taken");
+    const Picture frame = frame_after_a_while();
+    xdotool({"key", "Print"});
+    xdotool({"key", "Print"});
+    // The view stands still: both pictures are the frame on the screen.
+    Picture first, second;
+    std::string why;
+    for (int waited = 0; waited < limit_ms && !talvex_->ended(); waited += 20) {
+        if (read_picture(scratch_.file("talvex0003.png"), second, why))
+            break;
+        pause_ms(20);
+    }
+    ASSERT_TRUE(read_picture(scratch_.file("talvex0002.png"), first, why)) << why;
+    ASSERT_TRUE(read_picture(scratch_.file("talvex0003.png"), second, why)) << why;
+    EXPECT_EQ(read_file(scratch_.file("talvex0001.png")), "taken");
+    EXPECT_EQ(first.pixels, frame.pixels);
+    EXPECT_EQ(second.pixels, frame.pixels);
+    EXPECT_TRUE(first.has_aspect);
+    // PrintScreen is the host's: the program read no key, the flight goes on.
+    EXPECT_FALSE(talvex_->ended());
+    const Outcome o = close_and_wait();
+    EXPECT_EQ(o.status, 1) << o.errors;
+}
+
 // The window's own scaling, and SDL's renderers doing it in two steps.
 INSTANTIATE_TEST_SUITE_P(Renderers, WindowPicture, ::testing::Values("auto", "opengl", "software"));
 
