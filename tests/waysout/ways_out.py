@@ -173,12 +173,23 @@ class VirtualScreen:
             self.why = "Xvfb is not installed (scripts/deps.sh installs it)"
             return
         read_end, write_end = os.pipe()
+        self.log = tempfile.TemporaryFile()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=self.log)
         os.close(write_end)
-        ready, _, _ = select.select([read_end], [], [], 15)
-        number = os.read(read_end, 32).decode().strip() if ready else ""
+        # Xvfb writes its number and then a line end when it is ready, and
+        # gives up if the pipe is closed before the line end.
+        said = b""
+        end = time.monotonic() + 15
+        while not said.endswith(b"\n") and time.monotonic() < end:
+            ready, _, _ = select.select([read_end], [], [], 1)
+            if ready:
+                piece = os.read(read_end, 32)
+                if not piece:
+                    break
+                said += piece
+        number = said.decode().strip()
         os.close(read_end)
         if number.isdigit():
             self.display = ":" + number
@@ -190,6 +201,19 @@ class VirtualScreen:
         if self.process and self.process.poll() is None:
             self.process.terminate()
             self.process.wait()
+
+    def state(self):
+        """What a client finds on the display, for a report."""
+        alive = self.process is not None and self.process.poll() is None
+        try:
+            r = subprocess.run(["xdpyinfo", "-display", self.display], capture_output=True, timeout=10)
+            answer = "answers" if r.returncode == 0 else r.stderr.decode(errors="replace").strip()
+        except (OSError, subprocess.TimeoutExpired) as e:
+            answer = str(e)
+        self.log.seek(0)
+        log = self.log.read()[-400:].decode(errors="replace")
+        return "Xvfb %s (%s), %s; it said: %s" % ("running" if alive else "gone",
+                                                   self.process.returncode, answer, log)
 
     def window(self, seconds=15):
         try:
@@ -247,7 +271,7 @@ def to_the_flight(run, ctx):
         return None if run.wait_for(b"\x1b[?1049h") else "the flight did not show in the terminal"
     window = ctx["screen"].window()
     if window is None:
-        return "no window opened"
+        return "no window opened on %s (%s)" % (ctx["screen"].display, ctx["screen"].state())
     ctx["window"] = window
     time.sleep(0.3)  # a few frames
     return None
@@ -359,6 +383,7 @@ def environment(display, screen):
     if display == "terminal":
         env["TALVEX_DISPLAY"] = "terminal"
     elif display == "window":
+        env["TALVEX_DISPLAY"] = "window"
         env["DISPLAY"] = screen.display
         env["SDL_VIDEODRIVER"] = "x11"
         # No desktop session bus: libdbus would try to start one through the
