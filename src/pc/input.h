@@ -74,6 +74,8 @@ private:
     // leave it to the full readers.
     bool read_short_float(float& value);
     bool read_short_int(int16_t& value);
+    // Where a short number begins: past white space and its sign.
+    const unsigned char* short_number_start(bool& negative) const;
     bool read_any_float(float& value);
     bool read_any_int(int16_t& value);
     // Line ends among the first n bytes of the buffer.
@@ -97,28 +99,39 @@ private:
     int last_before_ = none; // the last byte of the buffer before this one
 };
 
-inline bool Input::read_short_float(float& value)
+// Sums up a run of digits from p on, leaving p behind it; returns how many
+// there were (the sum wraps when there are more than 19).
+inline long sum_digits(const unsigned char*& p, uint64_t& sum)
 {
-    // The buffer ends in a zero byte, which stops every loop below.
-    if (pushed_ != none)
-        return false;
+    const unsigned char* const from = p;
+    while (is_digit(*p))
+        sum = sum * 10 + uint64_t(*p++ - '0');
+    return p - from;
+}
+
+inline const unsigned char* Input::short_number_start(bool& negative) const
+{
+    // The buffer ends in a zero byte, which stops the scanning loops.
     const unsigned char* p = buf_ + pos_;
     while (is_space(*p))
         p++;
-    const bool negative = *p == '-';
-    p += (*p == '-') | (*p == '+');
+    negative = *p == '-';
+    return p + ((*p == '-') | (*p == '+'));
+}
+
+inline bool Input::read_short_float(float& value)
+{
+    if (pushed_ != none)
+        return false;
+    bool negative;
+    const unsigned char* p = short_number_start(negative);
     uint64_t mantissa = 0;
-    const unsigned char* digits_from = p;
-    while (is_digit(*p))
-        mantissa = mantissa * 10 + uint64_t(*p++ - '0');
-    long digits = p - digits_from;
+    long digits = sum_digits(p, mantissa);
     int exponent = 0;
     if (*p == '.') {
-        digits_from = ++p;
-        while (is_digit(*p))
-            mantissa = mantissa * 10 + uint64_t(*p++ - '0');
-        exponent = -int(p - digits_from);
-        digits += p - digits_from;
+        const long fraction = sum_digits(++p, mantissa);
+        exponent = -int(fraction);
+        digits += fraction;
     }
     // A number that reaches the end of the buffer may go on in the next one.
     // More than 8 digits (the sum may have wrapped), a mantissa beyond 24
@@ -136,16 +149,10 @@ inline bool Input::read_short_int(int16_t& value)
 {
     if (pushed_ != none)
         return false;
-    const unsigned char* p = buf_ + pos_;
-    while (is_space(*p))
-        p++;
-    const bool negative = *p == '-';
-    p += (*p == '-') | (*p == '+');
-    const unsigned char* const digits_from = p;
+    bool negative;
+    const unsigned char* p = short_number_start(negative);
     uint64_t n = 0;
-    while (is_digit(*p))
-        n = n * 10 + uint64_t(*p++ - '0');
-    const long digits = p - digits_from;
+    const long digits = sum_digits(p, n);
     if (p >= buf_ + len_ || digits == 0 || digits > 4)
         return false;
     value = int16_t(negative ? -int(n) : int(n));
