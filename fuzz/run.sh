@@ -25,12 +25,16 @@ mkdir -p "$build/findings" "$build/logs"
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t"
+  seeds=()
+  for d in "$here/corpus/$t" "$here/regressions/$t"; do
+    [ -d "$d" ] && seeds+=("$d")
+  done
   for j in $(seq 1 "$jobs"); do
     # -reload lets the processes of one target share what each finds.
     ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
       "$build/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -reload=1 \
       -print_final_stats=1 -artifact_prefix="$build/findings/$t-" \
-      "$build/corpus/$t" "$here/corpus/$t" "$here/regressions/$t" \
+      "$build/corpus/$t" "${seeds[@]}" \
       >"$build/logs/$t-$j.log" 2>&1 </dev/null &
     pids+=($!)
   done
