@@ -224,6 +224,12 @@ class VirtualScreen:
             return None
         return int(out[0]) if out else None
 
+    def has_window(self):
+        out = subprocess.run(["xdotool", "search", "--name", "^talvex$"],
+                             env=dict(os.environ, DISPLAY=self.display),
+                             capture_output=True, timeout=10).stdout.split()
+        return bool(out)
+
     def close(self, window):
         """Sends WM_DELETE_WINDOW, what a close button sends."""
 
@@ -420,6 +426,8 @@ def run_case(talvex, case, screen):
             problems.append("exit status %s, expected %s" % (status, want_status))
         if left:
             problems.append("processes of its session still there: %s" % left)
+        if display == "window" and "window" in ctx and screen.has_window():
+            problems.append("the window is still there")
         if run.before != run.after:
             problems.append("the terminal settings differ (stty -g before and after)")
         changed = modes_left_changed(run.text())
