@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "pc/display.h"
 #include "pc/keys.h"
@@ -150,16 +152,26 @@ private:
 // the window's close would gain nothing, and some keep global state that
 // must outlive it: caches they free only at exit, and the memory a leak
 // check must still be able to see as theirs.
-int keep_loaded(struct dl_phdr_info* info, size_t, void*)
+int note_library(struct dl_phdr_info* info, size_t, void* names)
 {
     if (info->dlpi_name && info->dlpi_name[0] == '/')
-        dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        static_cast<std::vector<std::string>*>(names)->push_back(info->dlpi_name);
     return 0;
+}
+
+void keep_libraries_loaded()
+{
+    // Listed first: no library is opened while the list is being walked.
+    std::vector<std::string> names;
+    dl_iterate_phdr(note_library, &names);
+    for (const std::string& name : names)
+        dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 Window::~Window()
 {
-    dl_iterate_phdr(keep_loaded, nullptr);
+    if (video_started_)
+        keep_libraries_loaded();
     if (video_started_)
         SDL_SetRelativeMouseMode(SDL_FALSE);
     if (enlarged_)
