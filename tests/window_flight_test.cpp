@@ -273,6 +273,34 @@ TEST_P(WindowPicture, ShowsTheFrame4To3WithSharpPixelsAndFitsAResizedWindow)
     EXPECT_EQ(o.status, 1) << o.errors;
 }
 
+// Waits up to a second for the pointer grab to come or go.
+bool grab_becomes(const std::string& display, bool grabbed)
+{
+    for (int waited = 0; waited < 1000; waited += 20) {
+        if (pointer_grabbed(display) == grabbed)
+            return true;
+        pause_ms(20);
+    }
+    return false;
+}
+
+TEST_F(WindowFlight, PointerIsCapturedOnlyWhileTheWindowHasTheFocus)
+{
+    // The flight hides the cursor: the window holds the pointer.
+    EXPECT_TRUE(grab_becomes(screen_.display(), true));
+    ASSERT_TRUE(set_focus(screen_.display(), 0));
+    EXPECT_TRUE(grab_becomes(screen_.display(), false)) << "still captured without the focus";
+    ASSERT_TRUE(set_focus(screen_.display(), window_));
+    EXPECT_TRUE(grab_becomes(screen_.display(), true)) << "not captured again with the focus back";
+    // And the mouse turns the view again.
+    const Picture before = frame_after_a_while();
+    xdotool({"mousemove_relative", "--", "30", "0"});
+    const Picture after = frame_after_a_while();
+    EXPECT_NE(after.pixels, before.pixels);
+    const Outcome o = close_and_wait();
+    EXPECT_EQ(o.status, 1) << o.errors;
+}
+
 TEST_F(WindowFlight, PrintScreenSavesTheFrameUnderTheNextFreeName)
 {
     scratch_.write("talvex0001.png", "taken");

@@ -130,6 +130,31 @@ bool grab_window(const std::string& display, unsigned long window, WindowImage& 
     return true;
 }
 
+bool pointer_grabbed(const std::string& display)
+{
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d)
+        return false;
+    const int r = XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                               None, None, CurrentTime);
+    if (r == GrabSuccess)
+        XUngrabPointer(d, CurrentTime);
+    XSync(d, False);
+    XCloseDisplay(d);
+    return r == AlreadyGrabbed;
+}
+
+bool set_focus(const std::string& display, unsigned long window)
+{
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d)
+        return false;
+    XSetInputFocus(d, window ? Window(window) : None, RevertToNone, CurrentTime);
+    XSync(d, False);
+    XCloseDisplay(d);
+    return true;
+}
+
 bool close_window(const std::string& display, unsigned long window, std::string& why)
 {
     Display* d = XOpenDisplay(display.c_str());

@@ -36,6 +36,12 @@ struct WindowImage {
 };
 bool grab_window(const std::string& display, unsigned long window, WindowImage& image, std::string& why);
 
+// Whether some client holds the pointer grabbed (a grab of our own fails).
+bool pointer_grabbed(const std::string& display);
+
+// Gives the keyboard focus to the window, or to no window (0).
+bool set_focus(const std::string& display, unsigned long window);
+
 // Asks the window to close (WM_DELETE_WINDOW, what a close button sends).
 bool close_window(const std::string& display, unsigned long window, std::string& why);
 
