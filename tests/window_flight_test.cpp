@@ -82,7 +82,12 @@ protected:
         return std::strtoul(id.c_str(), nullptr, 10);
     }
 
-    int frames_so_far() { return int(list_directory(scratch_.file("rec")).size()); }
+    // Frames written whole (a frame being written has a hidden name).
+    int frames_so_far()
+    {
+        const std::vector<std::string> names = list_directory(scratch_.file("rec"));
+        return int(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n[0] != '.'; }));
+    }
 
     bool wait_for_frames(int count)
     {

@@ -96,13 +96,20 @@ int count_x_error(Display*, XErrorEvent*)
     return 0;
 }
 
+// Connects with errors counted, never ending the test process (which would
+// leave the program and the X server behind).
+Display* connect(const std::string& display)
+{
+    XSetErrorHandler(count_x_error);
+    x_errors = 0;
+    return XOpenDisplay(display.c_str());
+}
+
 }  // namespace
 
 bool grab_window(const std::string& display, unsigned long window, WindowImage& image, std::string& why)
 {
-    XSetErrorHandler(count_x_error);
-    x_errors = 0;
-    Display* d = XOpenDisplay(display.c_str());
+    Display* d = connect(display);
     if (!d) {
         why = "cannot connect to " + display;
         return false;
@@ -132,7 +139,7 @@ bool grab_window(const std::string& display, unsigned long window, WindowImage& 
 
 bool pointer_grabbed(const std::string& display)
 {
-    Display* d = XOpenDisplay(display.c_str());
+    Display* d = connect(display);
     if (!d)
         return false;
     const int r = XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
@@ -146,7 +153,7 @@ bool pointer_grabbed(const std::string& display)
 
 bool set_focus(const std::string& display, unsigned long window)
 {
-    Display* d = XOpenDisplay(display.c_str());
+    Display* d = connect(display);
     if (!d)
         return false;
     XSetInputFocus(d, window ? Window(window) : None, RevertToNone, CurrentTime);
@@ -157,7 +164,7 @@ bool set_focus(const std::string& display, unsigned long window)
 
 bool close_window(const std::string& display, unsigned long window, std::string& why)
 {
-    Display* d = XOpenDisplay(display.c_str());
+    Display* d = connect(display);
     if (!d) {
         why = "cannot connect to " + display;
         return false;
