@@ -115,14 +115,19 @@ int Input::skip_space()
     return c;
 }
 
-bool Input::read_any_float(float& value)
+int Input::skip_space_and_sign(bool& negative)
 {
     int c = skip_space();
-    bool negative = false;
-    if (c == '+' || c == '-') {
-        negative = c == '-';
+    negative = c == '-';
+    if (c == '+' || c == '-')
         c = get();
-    }
+    return c;
+}
+
+bool Input::read_any_float(float& value)
+{
+    bool negative;
+    int c = skip_space_and_sign(negative);
 
     // The number is mantissa x 10^exponent, mantissa an integer of at most
     // kept_digits significant digits (plus a sticky one). The first 19
@@ -228,12 +233,8 @@ bool Input::read_any_float(float& value)
 
 bool Input::read_any_int(int16_t& value)
 {
-    int c = skip_space();
-    bool negative = false;
-    if (c == '+' || c == '-') {
-        negative = c == '-';
-        c = get();
-    }
+    bool negative;
+    int c = skip_space_and_sign(negative);
     bool any = false;
     long n = 0;
     while (is_digit(c)) {

@@ -81,6 +81,8 @@ private:
     // Line ends among the first n bytes of the buffer.
     long line_ends(int n) const;
     int skip_space();
+    // Skips white space and an optional sign; returns the byte after them.
+    int skip_space_and_sign(bool& negative);
 
     int fd_ = -1;
     // The fuzz build makes it small, so the numbers cross its end often.
