@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils tmux libx11-dev
-  clang libclang-rt-14-dev python3
+  clang libclang-rt-14-dev python3 strace
 )
 
 missing=()
