@@ -170,10 +170,10 @@ void keep_libraries_loaded()
 
 Window::~Window()
 {
-    if (video_started_)
+    if (video_started_) {
         keep_libraries_loaded();
-    if (video_started_)
         SDL_SetRelativeMouseMode(SDL_FALSE);
+    }
     if (enlarged_)
         SDL_DestroyTexture(enlarged_);
     if (frame_texture_)
