@@ -6,12 +6,15 @@
 #include <memory>
 #include <string>
 
+#include "pc/mouse_driver.h"
+
 namespace pc {
 
 class KeyQueue;
-struct MouseDriver;
 
-class Display {
+// The display is also the mouse's home (MouseHome: whether there is a
+// mouse, the cursor shown or captured).
+class Display : public MouseHome {
 public:
     virtual ~Display() = default;
 
@@ -21,13 +24,6 @@ public:
     // Takes in pending input: key codes into the queue; motion, buttons and
     // position into the mouse driver.
     virtual void pump(KeyQueue& keys, MouseDriver& mouse) = 0;
-
-    // The program showed (true) or hid (false) the mouse cursor. Hidden, the
-    // pointer is captured so that motion never stops at an edge.
-    virtual void show_cursor(bool shown) = 0;
-
-    // Whether a mouse can be used here (the driver's reset reports it).
-    virtual bool has_mouse() const = 0;
 };
 
 // Opens the display for the flight; on failure returns nullptr and says why.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <charconv>
@@ -247,7 +248,7 @@ bool FileReader::read_any_int(int16_t& value)
         return false;
     if (negative)
         n = -n;
-    value = int16_t(n < -32768 ? -32768 : n > 32767 ? 32767 : n);
+    value = int16_t(std::clamp<decltype(n)>(n, -32768, 32767));
     return true;
 }
 

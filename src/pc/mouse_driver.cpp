@@ -1,6 +1,6 @@
 #include "pc/mouse_driver.h"
 
-#include "pc/display.h"
+#include <algorithm>
 
 namespace pc {
 
@@ -10,7 +10,7 @@ namespace {
 // counter reports, so a long wait cannot overflow it.
 constexpr long motion_limit = 1L << 20;
 
-long bounded(long v, long limit) { return v < -limit ? -limit : v > limit ? limit : v; }
+long bounded(long v, long limit) { return std::clamp(v, -limit, limit); }
 
 uint16_t counter(long v) { return uint16_t(int16_t(bounded(v, 32767))); }
 
@@ -25,41 +25,34 @@ void MouseDriver::add_motion(long dx, long dy)
 void MouseDriver::set_position_in_frame(int px, int py)
 {
     // Mode 13h reports the horizontal position in 0..639: two units a pixel.
-    x = int(bounded(long(px) * 2, 639));
-    y = int(bounded(py, 199));
-    if (x < 0)
-        x = 0;
-    if (y < 0)
-        y = 0;
+    x = int(std::clamp(long(px) * 2, 0L, 639L));
+    y = std::clamp(py, 0, 199);
 }
 
-void int33(MouseDriver& mouse, REGS& r, Display* display)
+void int33(MouseDriver& mouse, REGS& r, MouseHome* home)
 {
     const uint16_t function = r.x.ax;
     if (function == 0) {
-        mouse.installed = display && display->has_mouse();
+        mouse.installed = home && home->has_mouse();
         mouse.motion_x = mouse.motion_y = 0;
-        mouse.cursor_shown = false;
         if (!mouse.installed) {
             r.x.ax = 0;
             return;
         }
-        display->show_cursor(false);
+        home->show_cursor(false);
         r.x.ax = 0xFFFF;
         r.x.bx = 3;
         return;
     }
     // Without a driver the interrupt returns at once, registers untouched.
-    if (!mouse.installed || !display)
+    if (!mouse.installed || !home)
         return;
     switch (function) {
     case 1:
-        mouse.cursor_shown = true;
-        display->show_cursor(true);
+        home->show_cursor(true);
         break;
     case 2:
-        mouse.cursor_shown = false;
-        display->show_cursor(false);
+        home->show_cursor(false);
         break;
     case 3:
         r.x.bx = uint16_t(mouse.buttons & 7);

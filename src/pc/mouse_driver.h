@@ -6,11 +6,23 @@
 
 namespace pc {
 
-class Display;
+// Where the mouse lives: the display that feeds the driver and shows (or
+// captures) the pointer.
+class MouseHome {
+public:
+    // Whether a mouse can be used here (the driver's reset reports it).
+    virtual bool has_mouse() const = 0;
+
+    // The program showed (true) or hid (false) the mouse cursor. Hidden, the
+    // pointer is captured so that motion never stops at an edge.
+    virtual void show_cursor(bool shown) = 0;
+
+protected:
+    ~MouseHome() = default;
+};
 
 struct MouseDriver {
     bool installed = false;   // the last reset found a mouse
-    bool cursor_shown = false;
     long motion_x = 0;        // mickeys since the last function 11
     long motion_y = 0;
     int x = 0;                // cursor position, 0..639 and 0..199
@@ -24,7 +36,7 @@ struct MouseDriver {
 };
 
 // Carries out the driver function in r.x.ax (0, 1, 2, 3, 11; others do
-// nothing) with the display as the mouse's home (nullptr: no mouse).
-void int33(MouseDriver& mouse, REGS& r, Display* display);
+// nothing) in the mouse's home (nullptr: no mouse).
+void int33(MouseDriver& mouse, REGS& r, MouseHome* home);
 
 }  // namespace pc

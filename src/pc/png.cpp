@@ -13,6 +13,7 @@
 
 #include "pc/palette.h"
 #include "pc/frame.h"
+#include "pc/write_all.h"
 
 namespace pc {
 
@@ -99,23 +100,6 @@ std::string directory_of(const std::string& path)
     return path.substr(0, slash);
 }
 
-bool write_all(int fd, const std::string& bytes)
-{
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= size_t(n);
-    }
-    return true;
-}
-
 // Puts the finished temporary file at path, without replacing a file that
 // is already there.
 int place_new(const std::string& temporary, const std::string& path)
@@ -164,7 +148,7 @@ bool write_frame_png(const std::string& path, const unsigned char* frame, Existi
         why = "cannot write " + path + ": " + std::strerror(error_number);
         return false;
     }
-    bool written = write_all(fd, bytes);
+    bool written = write_all(fd, bytes.data(), bytes.size());
     int saved = errno;
     if (close(fd) != 0 && written) {
         written = false;

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/write_all.h"
+
 namespace pc::terminal {
 
 namespace {
@@ -34,20 +36,6 @@ long long now_ms()
     struct timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
-}
-
-void write_all(int fd, const char* text, size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = write(fd, text, n);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        text += w;
-        n -= size_t(w);
-    }
 }
 
 void enter_raw()
@@ -153,8 +141,6 @@ void start()
 }
 
 void restore() { restore_now(); }
-
-void resume() { enter_raw(); }
 
 bool input_is_terminal()
 {

@@ -16,9 +16,6 @@ void start();
 // set_restore_text). Async-signal-safe and idempotent.
 void restore();
 
-// Re-enters raw mode after restore() (used when resuming after Ctrl+Z).
-void resume();
-
 bool input_is_terminal();
 bool output_is_terminal();
 

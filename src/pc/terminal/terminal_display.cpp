@@ -1,10 +1,8 @@
 #include "pc/terminal/terminal_display.h"
 
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -15,6 +13,7 @@
 #include "pc/palette.h"
 #include "pc/terminal/terminal.h"
 #include "pc/terminal/terminal_mouse.h"
+#include "pc/write_all.h"
 
 namespace pc {
 
@@ -31,24 +30,8 @@ constexpr char enter_mouse[] = "\x1b[?1003h\x1b[?1006h";
 constexpr char leave_screen[] =
     "\x1b[?2026l\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?7h\x1b[?25h\x1b[?1049l";
 
-void write_all(const char* text, size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = write(STDOUT_FILENO, text, n);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN) {
-                struct pollfd p = {STDOUT_FILENO, POLLOUT, 0};
-                poll(&p, 1, 100);
-                continue;
-            }
-            return;  // the terminal went away; its hang-up ends the program
-        }
-        text += w;
-        n -= size_t(w);
-    }
-}
+// A terminal that went away fails the write; its hang-up ends the program.
+void write_out(const void* text, size_t n) { write_all(STDOUT_FILENO, text, n); }
 
 bool has_word(const char* text, const char* word)
 {
@@ -111,7 +94,7 @@ public:
         take_mouse_reports(terminal::decoder(), nullptr);
         terminal::on_resume(nullptr);
         resumable = nullptr;
-        write_all(leave_screen, sizeof leave_screen - 1);
+        write_out(leave_screen, sizeof leave_screen - 1);
         terminal::set_restore_text(nullptr);
     }
 
@@ -127,7 +110,7 @@ public:
         draw_braille(frame, vga_palette8(), layout.width, layout.height, cells_);
         screen_.update(cells_, out_);
         if (!out_.empty())
-            write_all(out_.data(), out_.size());
+            write_out(out_.data(), out_.size());
         out_.clear();
     }
 
@@ -140,7 +123,7 @@ public:
     }
 
     // A terminal pointer cannot be captured; motion stops at its edges.
-    void show_cursor(bool shown) override { cursor_shown_ = shown; }
+    void show_cursor(bool) override {}
 
     bool has_mouse() const override { return mouse_reports_; }
 
@@ -161,7 +144,7 @@ private:
         std::string text = enter_screen;
         if (mouse_reports_)
             text += enter_mouse;
-        write_all(text.data(), text.size());
+        write_out(text.data(), text.size());
         screen_.invalidate();
     }
 
@@ -178,7 +161,6 @@ private:
     BrailleCell cells_[braille_most_columns * braille_most_rows];
     std::string out_;
     bool mouse_reports_;
-    bool cursor_shown_ = false;
     bool reenter_ = false;
 };
 

@@ -32,8 +32,6 @@ public:
     // position to the driver.
     void deliver(MouseDriver& driver);
 
-    unsigned buttons() const { return buttons_; }
-
 private:
     int columns_ = 80;
     int rows_ = 24;

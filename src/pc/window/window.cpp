@@ -142,7 +142,6 @@ private:
 
     bool cursor_shown_ = false;  // the program's cursor
     bool focused_ = false;
-    unsigned buttons_ = 0;
     int next_screenshot_ = 1;
     Uint64 title_reset_at_ = 0;
 };
@@ -203,13 +202,14 @@ bool Window::open(std::string& why)
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
         scale = default_window_scale(usable.w, usable.h);
-    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                               240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               smallest_window_width * scale, smallest_window_height * scale,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
         why = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, 320, 240);
+    SDL_SetWindowMinimumSize(window_, smallest_window_width, smallest_window_height);
 
     // Without a graphics processor (drivers that show nothing, for tests and
     // recordings; OpenGL rasterized by the processor, as on a virtual X
@@ -468,7 +468,6 @@ void Window::window_event(const SDL_WindowEvent& e, MouseDriver& mouse)
     case SDL_WINDOWEVENT_FOCUS_LOST:
         focused_ = false;
         // Buttons let go elsewhere would never be seen released.
-        buttons_ = 0;
         mouse.buttons = 0;
         apply_capture();
         break;
@@ -516,13 +515,11 @@ void Window::pump(KeyQueue& keys, MouseDriver& mouse)
             track_pointer(mouse, e.motion.x, e.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
-            buttons_ |= button_bit(e.button.button);
-            mouse.buttons = buttons_;
+            mouse.buttons |= button_bit(e.button.button);
             track_pointer(mouse, e.button.x, e.button.y);
             break;
         case SDL_MOUSEBUTTONUP:
-            buttons_ &= ~button_bit(e.button.button);
-            mouse.buttons = buttons_;
+            mouse.buttons &= ~button_bit(e.button.button);
             track_pointer(mouse, e.button.x, e.button.y);
             break;
         case SDL_RENDER_TARGETS_RESET:

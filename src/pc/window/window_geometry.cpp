@@ -6,12 +6,6 @@
 
 namespace pc {
 
-namespace {
-
-int clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
-
-}  // namespace
-
 Rect picture_in(int width, int height)
 {
     if (width <= 0 || height <= 0)
@@ -48,14 +42,14 @@ void frame_pixel_at(const Rect& picture, int wx, int wy, int& px, int& py)
     // Floor division, so positions left of or above the picture stay outside.
     const long long fx = dx >= 0 ? dx * frame_width / picture.w : -1;
     const long long fy = dy >= 0 ? dy * frame_height / picture.h : -1;
-    px = clamp(int(fx < 0 ? -1 : fx > frame_width ? frame_width : fx), 0, frame_width - 1);
-    py = clamp(int(fy < 0 ? -1 : fy > frame_height ? frame_height : fy), 0, frame_height - 1);
+    px = int(std::clamp<long long>(fx, 0, frame_width - 1));
+    py = int(std::clamp<long long>(fy, 0, frame_height - 1));
 }
 
 int default_window_scale(int usable_width, int usable_height)
 {
     int n = 3;
-    while (n > 1 && (320 * n > usable_width || 240 * n > usable_height))
+    while (n > 1 && (smallest_window_width * n > usable_width || smallest_window_height * n > usable_height))
         n--;
     return n;
 }

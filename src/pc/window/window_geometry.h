@@ -3,7 +3,15 @@
 // one; and the way back from a window position to a frame pixel.
 #pragma once
 
+#include "pc/frame.h"
+
 namespace pc {
+
+// The smallest window: the frame's width, and the height that gives it the
+// 4:3 shape of the screen it was made for (320 x 240). Larger windows are
+// whole multiples of it.
+constexpr int smallest_window_width = frame_width;
+constexpr int smallest_window_height = frame_width * 3 / 4;
 
 struct Rect {
     int x, y, w, h;
@@ -28,7 +36,7 @@ Prescale prescale_for(const Rect& picture, int max_texture_width, int max_textur
 // picture give the nearest edge pixel.
 void frame_pixel_at(const Rect& picture, int wx, int wy, int& px, int& py);
 
-// The default window: the frame enlarged n times as 320n x 240n, the largest
+// The default window: the smallest window enlarged n times, the largest
 // n up to 3 that fits the usable desktop area (at least 1).
 int default_window_scale(int usable_width, int usable_height);
 
