@@ -21,20 +21,6 @@ namespace flight {
 
 namespace {
 
-void remove_tree(const std::string& path)
-{
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0)
-        return;
-    if (S_ISDIR(st.st_mode)) {
-        for (const std::string& name : list_directory(path))
-            remove_tree(path + "/" + name);
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
-    }
-}
-
 long long now_ms()
 {
     struct timespec t;
@@ -43,25 +29,6 @@ long long now_ms()
 }
 
 }  // namespace
-
-Scratch::Scratch()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/talvex-flight-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a scratch directory: " + std::string(std::strerror(errno)));
-    path_ = pattern;
-}
-
-Scratch::~Scratch() { remove_tree(path_); }
-
-void Scratch::write(const std::string& name, const std::string& content) const
-{
-    std::ofstream out(file(name), std::ios::binary);
-    out << content;
-    if (!out)
-        throw std::runtime_error("cannot write " + file(name));
-}
 
 Running::Running(const Launch& launch)
 {

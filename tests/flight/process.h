@@ -7,22 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "support/scratch.h"
+
 namespace flight {
 
-// A fresh directory, removed with everything in it when the object goes.
-class Scratch {
-public:
-    Scratch();
-    ~Scratch();
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    void write(const std::string& name, const std::string& content) const;
-
-private:
-    std::string path_;
-};
+using test_support::Scratch;
 
 struct Launch {
     std::string program;     // path of the executable

@@ -40,8 +40,8 @@ class ExactOutput : public testing::TestWithParam<ExactCase> {};
 TEST_P(ExactOutput, WritesTheExpectedBytes)
 {
     const ExactCase& c = GetParam();
-    ScratchDir scratch;
-    const std::string out = scratch.path("talvex.dat");
+    Scratch scratch;
+    const std::string out = scratch.file("talvex.dat");
     std::vector<std::string> arguments = {"-i", fixture(c.input), "-o", out};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
 
@@ -62,20 +62,20 @@ TEST(Converter, CsvWithoutXyzComputesTheSamePositions)
     // mini_hyg_radec.csv holds the stars of mini_hyg.csv with ra, dec and
     // dist only, in quoted fields, with CR LF line ends and a byte order mark
     // before the first column name, ra.
-    ScratchDir scratch;
-    const ConverterRun run = run_converter({"-i", fixture("mini_hyg_radec.csv"), "-o", scratch.path("a")});
+    Scratch scratch;
+    const ConverterRun run = run_converter({"-i", fixture("mini_hyg_radec.csv"), "-o", scratch.file("a")});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(records_of(read_bytes(scratch.path("a"))),
+    EXPECT_EQ(records_of(read_bytes(scratch.file("a"))),
               records_of(read_bytes(fixture("mini_hyg.expected"))));
 }
 
 TEST(Converter, TitleGivenOnTheCommandLine)
 {
-    ScratchDir scratch;
+    Scratch scratch;
     const ConverterRun run = run_converter(
-        {"-i", fixture("mini_stars.dat"), "-o", scratch.path("a"), "--title=Moje hvezdy", "-n", "2"});
+        {"-i", fixture("mini_stars.dat"), "-o", scratch.file("a"), "--title=Moje hvezdy", "-n", "2"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string text = read_bytes(scratch.path("a"));
+    const std::string text = read_bytes(scratch.file("a"));
     EXPECT_EQ(text.substr(0, text.find('\n') + 1), "#Moje hvezdy\r\n");
     // The two brightest of mini_stars.dat: "Dve" (V -1.44) and "Osm" (V 1.00,
     // parallax 0.5 mas, so d = 2000 pc, RA 15h = 225 deg, Dec +10 deg):
@@ -87,8 +87,8 @@ TEST(Converter, TitleGivenOnTheCommandLine)
 
 TEST(Converter, LoaderReadsTheOutputBack)
 {
-    ScratchDir scratch;
-    const std::string out = scratch.path("talvex.dat");
+    Scratch scratch;
+    const std::string out = scratch.file("talvex.dat");
     ASSERT_EQ(run_converter({"-i", fixture("mini_stars.dat"), "-o", out}).status, 0);
 
     pc_double::reset();

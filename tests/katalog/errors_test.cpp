@@ -90,10 +90,10 @@ const ErrorCase error_cases[] = {
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.what; }
 
-std::string with_paths(std::string text, const ScratchDir& scratch)
+std::string with_paths(std::string text, const Scratch& scratch)
 {
     const std::pair<std::string, std::string> names[] = {
-        {"IN", scratch.path("in.txt")}, {"OUT", scratch.path("out.dat")}, {"DIR", scratch.dir}};
+        {"IN", scratch.file("in.txt")}, {"OUT", scratch.file("out.dat")}, {"DIR", scratch.path()}};
     for (const auto& [name, path] : names)
         for (size_t at; (at = text.find(name)) != std::string::npos;)
             text.replace(at, name.size(), path);
@@ -105,11 +105,11 @@ class BadInput : public testing::TestWithParam<ErrorCase> {};
 TEST_P(BadInput, FailsClearlyAndLeavesTheOutputAlone)
 {
     const ErrorCase& c = GetParam();
-    ScratchDir scratch;
+    Scratch scratch;
     if (c.input)
-        write_bytes(scratch.path("in.txt"), c.input);
+        write_bytes(scratch.file("in.txt"), c.input);
     const std::string old_output = "#an older catalogue\r\n1 2 3 4\r\n";
-    write_bytes(scratch.path("out.dat"), old_output);
+    write_bytes(scratch.file("out.dat"), old_output);
     const std::vector<std::string> before = scratch.files();
     std::vector<std::string> arguments;
     for (const std::string& a : c.arguments)
@@ -120,7 +120,7 @@ TEST_P(BadInput, FailsClearlyAndLeavesTheOutputAlone)
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, with_paths(c.message, scratch));
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(read_bytes(scratch.path("out.dat")), old_output);
+    EXPECT_EQ(read_bytes(scratch.file("out.dat")), old_output);
     EXPECT_EQ(scratch.files(), before);
 }
 
@@ -141,17 +141,17 @@ TEST(BadOutput, ADirectoryInTheWayLeavesNoTemporaryFile)
 {
     // The whole text is written to a temporary file first; the rename onto
     // a directory fails, and the temporary file must go.
-    ScratchDir scratch;
-    write_bytes(scratch.path("in.txt"), STAR);
-    std::filesystem::create_directory(scratch.path("talvex.dat"));
-    write_bytes(scratch.path("talvex.dat/keep"), "x");
+    Scratch scratch;
+    write_bytes(scratch.file("in.txt"), STAR);
+    std::filesystem::create_directory(scratch.file("talvex.dat"));
+    write_bytes(scratch.file("talvex.dat/keep"), "x");
 
     const ConverterRun run =
-        run_converter({"-i", scratch.path("in.txt"), "-o", scratch.path("talvex.dat")});
+        run_converter({"-i", scratch.file("in.txt"), "-o", scratch.file("talvex.dat")});
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
-              "talvex-katalog: cannot write " + scratch.path("talvex.dat") + ": Is a directory\n");
+              "talvex-katalog: cannot write " + scratch.file("talvex.dat") + ": Is a directory\n");
     EXPECT_EQ(scratch.files(), (std::vector<std::string>{"in.txt", "talvex.dat"}));
 }
 

@@ -14,32 +14,6 @@ namespace fs = std::filesystem;
 
 std::string fixture(const std::string& name) { return std::string(KATALOG_TEST_DATA) + "/" + name; }
 
-ScratchDir::ScratchDir()
-{
-    static std::atomic<int> serial{0};
-    const fs::path p = fs::temp_directory_path() /
-                       ("talvex-katalog-test-" + std::to_string(::getpid()) + "-" +
-                        std::to_string(serial++));
-    fs::remove_all(p);
-    fs::create_directories(p);
-    dir = p.string();
-}
-
-ScratchDir::~ScratchDir()
-{
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-}
-
-std::vector<std::string> ScratchDir::files() const
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string read_bytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

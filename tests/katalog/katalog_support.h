@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch.h"
+
 #ifndef KATALOG_TEST_DATA
 #error "KATALOG_TEST_DATA names the directory of the fixture files"
 #endif
@@ -12,19 +14,7 @@
 // The fixture file of that name.
 std::string fixture(const std::string& name);
 
-// A fresh empty directory, removed with everything in it at the end.
-struct ScratchDir {
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-    // The names of the files in it, sorted.
-    std::vector<std::string> files() const;
-
-    std::string dir;
-};
+using test_support::Scratch;
 
 std::string read_bytes(const std::string& path);
 void write_bytes(const std::string& path, const std::string& bytes);

@@ -1,15 +1,13 @@
 // The catalogue loader: what it reads, what it samples, what it prints.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "double/pc_double.h"
+#include "support/scratch.h"
 #include "viewer.h"
 
 namespace {
@@ -26,25 +24,14 @@ struct Load {
     bool guard_intact;
 };
 
-class Scratch {
-public:
-    Scratch()
-    {
-        char path[] = "/tmp/talvex-loader-XXXXXX";
-        dir_ = mkdtemp(path);
-    }
-    ~Scratch() { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-    std::string file(const std::string& bytes) const
-    {
-        const std::string name = dir_ + "/talvex.dat";
-        std::ofstream(name, std::ios::binary) << bytes;
-        return name;
-    }
-    std::string missing() const { return dir_ + "/none.dat"; }
+using test_support::Scratch;
 
-private:
-    std::string dir_;
-};
+// The catalogue talvex.dat in the scratch directory, holding these bytes.
+std::string catalogue_file(const Scratch& scratch, const std::string& bytes)
+{
+    scratch.write("talvex.dat", bytes);
+    return scratch.file("talvex.dat");
+}
 
 // Loads name into a table of pocet entries with a guard entry on each side.
 Load load_file(const std::string& name, int16_t pocet = 2000, int16_t krok = 8)
@@ -64,7 +51,7 @@ Load load_file(const std::string& name, int16_t pocet = 2000, int16_t krok = 8)
 Load load(const std::string& bytes, int16_t pocet = 2000, int16_t krok = 8)
 {
     Scratch scratch;
-    return load_file(scratch.file(bytes), pocet, krok);
+    return load_file(catalogue_file(scratch, bytes), pocet, krok);
 }
 
 std::string records(int from, int to)
@@ -167,7 +154,7 @@ TEST(Loader, MissingFileIsReportedAndTheTableUntouched)
 {
     Scratch scratch;
     for (int16_t pocet : {2000, 0}) {
-        const Load l = load_file(scratch.missing(), pocet);
+        const Load l = load_file(scratch.file("none.dat"), pocet);
         EXPECT_EQ(l.console, "Chyba pri otevirani souboru " + l.name);
         EXPECT_EQ(l.result, 0);
         EXPECT_EQ(filled(l), 0);
@@ -176,10 +163,9 @@ TEST(Loader, MissingFileIsReportedAndTheTableUntouched)
 
 TEST(Loader, ADirectoryIsNoCatalogue)
 {
-    char path[] = "/tmp/talvex-dir-XXXXXX";
-    const std::string dir = mkdtemp(path);
+    Scratch scratch;
+    const std::string dir = scratch.path();
     const Load l = load_file(dir);
-    rmdir(dir.c_str());
     EXPECT_EQ(l.console, "Chyba pri otevirani souboru " + dir);
     EXPECT_EQ(l.result, 0);
 }
