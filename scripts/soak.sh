@@ -13,6 +13,9 @@
 # exit status other than 1, or memory growth.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The source tree, taken before the script moves to its scratch directory:
+# a leak whose stack passes through it is the program's.
+source=$(pwd)
 scripts/deps.sh
 build=$(realpath -m "${1:-build-soak}")
 seconds=${SOAK_SECONDS:-600}
@@ -102,7 +105,7 @@ status=0
 wait "$talvex" || status=$?
 sleep 0.5
 
-python3 - "$status" "$flying" "$build" "$(cd "$(dirname "$0")/.." 2>/dev/null; pwd)" <<'EOF'
+python3 - "$status" "$flying" "$build" "$source" <<'EOF'
 import glob, re, statistics, sys
 
 status, flying = int(sys.argv[1]), sys.argv[2] == "1"
