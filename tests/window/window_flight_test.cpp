@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -203,6 +206,89 @@ TEST_F(WindowFlight, KeysTypedInTheWindowFlyAndEscEnds)
     xdotool({"key", "Escape"});
     const Outcome o = talvex_->wait(limit_ms);
     EXPECT_FALSE(o.timed_out);
+    EXPECT_EQ(o.status, 1) << o.errors;
+}
+
+// Where the camera stood for a frame: the middle of the camera positions
+// (from -500 on, in steps of 2) from which the sky looks exactly like it;
+// NAN when none does.
+double camera_x_of(const Picture& frame)
+{
+    double first = NAN, last = NAN;
+    for (double x = -500; x <= 3000; x += 2) {
+        if (compare_view(frame, sky, x, 0).empty()) {
+            if (std::isnan(first))
+                first = x;
+            last = x;
+        } else if (!std::isnan(first)) {
+            break;
+        }
+    }
+    return (first + last) / 2;
+}
+
+TEST_F(WindowFlight, ButtonHeldWhileTheFocusGoesDoesNotSpeedUpForEver)
+{
+    // Up to some speed with the left button; then the focus goes elsewhere
+    // with the button still down, where its release is never seen.
+    xdotool({"mousedown", "1"});
+    EXPECT_TRUE(wait_for_frames(frames_so_far() + 15));
+    ASSERT_TRUE(set_focus(screen_.display(), 0));
+    const Picture a = frame_after_a_while(10);
+    const Picture b = frame_after_a_while(60);
+    const Picture c = frame_after_a_while(60);
+    xdotool({"mouseup", "1"});
+    const double xa = camera_x_of(a), xb = camera_x_of(b), xc = camera_x_of(c);
+    ASSERT_FALSE(std::isnan(xa) || std::isnan(xb) || std::isnan(xc)) << xa << " " << xb << " " << xc;
+    // Flying on at the speed reached: two equal stretches of 60 frames. (A
+    // button still counted as held would add 0.1 a frame: some 360 units
+    // more in the second stretch.)
+    EXPECT_GT(xb - xa, 30.0);
+    EXPECT_LT(std::abs((xc - xb) - (xb - xa)), 120.0) << "from " << xa << " to " << xb << " to " << xc;
+    const Outcome o = close_and_wait();
+    EXPECT_EQ(o.status, 1) << o.errors;
+}
+
+// The libraries a process has mapped, one path a line.
+std::string mapped_files(pid_t pid)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str();
+}
+
+bool opengl_driver_loaded(const std::string& maps)
+{
+    for (const char* name : {"_dri.so", "libLLVM", "libGLX_mesa", "libEGL_mesa"})
+        if (maps.find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Xvfb has no graphics processor and says so (no DRI extensions): the window
+// draws on the processor without ever loading an OpenGL driver (Mesa's
+// llvmpipe, tens of megabytes).
+TEST_F(WindowFlight, NoOpenGLDriverIsLoadedOnAServerWithoutAGraphicsProcessor)
+{
+    frame_after_a_while();
+    EXPECT_FALSE(opengl_driver_loaded(mapped_files(talvex_->pid())));
+    const Outcome o = close_and_wait();
+    EXPECT_EQ(o.status, 1) << o.errors;
+}
+
+class WindowWithOpenGL : public WindowFlight {
+protected:
+    std::string renderer() const override { return "opengl"; }
+};
+
+// The check above sees a driver that is there: with SDL's OpenGL renderer
+// asked for, Mesa's is loaded.
+TEST_F(WindowWithOpenGL, TheOpenGLRendererAskedForLoadsTheDriver)
+{
+    frame_after_a_while();
+    EXPECT_TRUE(opengl_driver_loaded(mapped_files(talvex_->pid())));
+    const Outcome o = close_and_wait();
     EXPECT_EQ(o.status, 1) << o.errors;
 }
 

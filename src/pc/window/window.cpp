@@ -2,6 +2,7 @@
 // shape, sharp bilinear scaling, keys into the key queue and the mouse into
 // the mouse driver.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <link.h>
 
@@ -95,6 +96,34 @@ bool drawn_by_the_cpu_through_gl(SDL_Renderer* renderer)
         if (std::strstr(name, software))
             return true;
     return false;
+}
+
+// Whether the window's X server certainly has no graphics processor to
+// draw with: it offers none of the extensions a direct-rendering OpenGL
+// driver needs (DRI3, DRI2) nor NVIDIA's own. Xvfb, Xvnc and a server over the
+// network are such servers; there OpenGL would be Mesa's rasterizer on the
+// processor (llvmpipe), whose libraries alone take some 50 MB. Asked before
+// any renderer is made: a few round trips to the server. Anything but X11,
+// and anything uncertain, counts as having one.
+bool x_server_without_gpu(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return false;
+    // SDL loaded Xlib itself; nothing more is loaded or linked for this.
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib)
+        return false;
+    const auto query = reinterpret_cast<decltype(&XQueryExtension)>(dlsym(xlib, "XQueryExtension"));
+    bool without = query != nullptr;
+    for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
+        int opcode, event, error;
+        if (without && query(info.info.x11.display, extension, &opcode, &event, &error))
+            without = false;
+    }
+    dlclose(xlib);
+    return without;
 }
 
 class Window : public Display {
@@ -194,6 +223,11 @@ bool Window::open(std::string& why)
     // must never wait for the screen.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "1");
+    // The window's own surface (ours, or the one SDL's software renderer
+    // draws into) is shared memory with the X server, never a texture of an
+    // OpenGL renderer made for it: that would load the very OpenGL driver
+    // the surface is there to spare.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!start_video(why))
         return false;
     video_started_ = true;
@@ -212,25 +246,22 @@ bool Window::open(std::string& why)
     SDL_SetWindowMinimumSize(window_, smallest_window_width, smallest_window_height);
 
     // Without a graphics processor (drivers that show nothing, for tests and
-    // recordings; OpenGL rasterized by the processor, as on a virtual X
-    // server) the picture is scaled here, where only what changed is drawn
-    // again, straight into the window's shared memory. A renderer the user
-    // chose with SDL_RENDER_DRIVER is used as chosen.
+    // recordings; an X server without direct rendering; OpenGL rasterized by
+    // the processor) the picture is scaled here, where only what changed is
+    // drawn again, straight into the window's shared memory. A renderer the
+    // user chose with SDL_RENDER_DRIVER is used as chosen.
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool unseen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     const char* chosen_renderer = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     const bool renderer_chosen = chosen_renderer && *chosen_renderer;
-    if (!unseen || renderer_chosen)
+    if (renderer_chosen || !(unseen || x_server_without_gpu(window_)))
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
     if (renderer_ && !renderer_chosen && drawn_by_the_cpu_through_gl(renderer_)) {
         SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
     }
-    if (!renderer_ && !renderer_chosen) {
-        // Shared memory with the X server, not a texture of a GL renderer.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!renderer_ && !renderer_chosen)
         on_surface_ = take_surface();
-    }
     if (!on_surface_) {
         if (!renderer_)
             renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
