@@ -336,6 +336,23 @@ for case in "no_window_no_terminal:" "terminal_asked_for_on_a_file:terminal" "un
   fi
 done
 
+# Control bytes in the catalogue's title show as '?': a catalogue cannot
+# steer the terminal (here: set the pane's title, clear the screen).
+mkdir -p title
+{ printf '#Moje\033]2;ukradeno\007 hvezdy\033[2J\001\r\n'; tail -n +2 talvex.dat; } >title/talvex.dat
+start_pane 170 60
+tm send-keys "clear; cd title && TALVEX_DISPLAY=terminal '$talvex'; cd .." Enter
+if wait_until pane_has "Nacteno: 2000 z $records hvezd" && pane_has 'Moje?]2;ukradeno? hvezdy?\[2J?' &&
+  pane_has 'Nacitam ze souboru' && ! flag_is pane_title ukradeno; then
+  pass "title: control bytes shown as ?"
+else
+  fail "title: control bytes of the title reached the terminal (pane title: $(tm display -p '#{pane_title}'))"
+  tm capture-pane -p | grep -v '^$' | head -5
+fi
+tm send-keys Escape
+sleep 0.2
+tm send-keys Escape
+
 # Ctrl+C and termination signals: the terminal is restored on the way out.
 for case in "interrupt C-c 130" "terminate TERM 143" "hang_up HUP 129"; do
   read -r name how status <<<"$case"
