@@ -170,6 +170,16 @@ def main():
             per_frame.append((b["cpu"] - a["cpu"]) / (b["frames"] - a["frames"]) * 1000)
         print("terminal CPU time a frame, straight (170 x 60 pane, %d - %d frames): %s ms"
               % (long_, short, ", ".join("%.3f" % x for x in per_frame)))
+        # The same flights with nothing shown: the program's own frame and
+        # its 20 ms sleep, the floor under every display.
+        floor = []
+        for _ in range(3):
+            a = bench.fly_sdl("offscreen", short)
+            b = bench.fly_sdl("offscreen", long_)
+            floor.append((b["cpu"] - a["cpu"]) / (b["frames"] - a["frames"]) * 1000)
+        print("offscreen CPU time a frame, straight (nothing shown, the floor): %s ms"
+              % ", ".join("%.3f" % x for x in floor))
+        print("load average: %s" % open("/proc/loadavg").read().split(" ")[0])
     finally:
         bench.close()
 

@@ -3,6 +3,7 @@
 // send only what changed.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -189,6 +190,69 @@ TEST(CellScreen, ANewSizeOrALostScreenIsDrawnWhole)
     small.show(field.frame());
     small.expect_picture();
     EXPECT_EQ(small.model.erases, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A field of stars flown through a frame at a time: a few pixels move, most
+// frames differ a little, some not at all.
+struct MovingField {
+    std::mt19937 random{20261222};
+    std::vector<unsigned char> frame = std::vector<unsigned char>(W * H, 0);
+    std::vector<int> stars;
+
+    MovingField()
+    {
+        for (int i = 0; i < 60; i++)
+            stars.push_back(int(random() % (W * H)));
+    }
+
+    void step(int moving)
+    {
+        for (int i = 0; i < moving; i++) {
+            int& s = stars[random() % stars.size()];
+            frame[size_t(s)] = 0;
+            s = int(random() % (W * H));
+        }
+        for (size_t i = 0; i < stars.size(); i++)
+            frame[size_t(stars[i])] = (unsigned char)(1 + i % 40);
+    }
+};
+
+// The picture kept up to date row by row, and the text sent for only the
+// rows that changed, are what drawing and comparing everything gives: the
+// same cells and the same bytes, frame after frame, across changes of size.
+TEST(BrailleCanvas, UpdatingOnlyChangedRowsGivesTheSameCellsAndText)
+{
+    pc::BrailleCanvas canvas(pc::vga_palette8());
+    pc::CellScreen partial(pc::ColourDepth::xterm256, pc::vga_palette8());
+    pc::CellScreen whole(pc::ColourDepth::xterm256, pc::vga_palette8());
+    std::vector<pc::BrailleCell> cells(pc::braille_most_columns * pc::braille_most_rows);
+    MovingField field;
+    int unchanged = 0;
+    const int sizes[][2] = {{170, 60}, {60, 20}, {161, 51}, {80, 24}};
+    for (int frame = 0; frame < 400; frame++) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const int* size = sizes[frame / 100];
+        const pc::PictureLayout layout = pc::fit_picture(size[0], size[1], 0, 0);
+        partial.set_layout(size[0], size[1], layout);
+        whole.set_layout(size[0], size[1], layout);
+        field.step(frame % 3 == 0 ? 0 : frame % 5);
+
+        const pc::CellRows rows = canvas.draw(field.frame.data(), layout.width, layout.height);
+        pc::draw_braille(field.frame.data(), pc::vga_palette8(), layout.width, layout.height, cells.data());
+        ASSERT_EQ(0, std::memcmp(canvas.cells(), cells.data(), sizeof(pc::BrailleCell) * size_t(layout.width * layout.height)));
+        unchanged += rows.empty();
+
+        std::string partial_text, whole_text;
+        partial.update(canvas.cells(), partial_text, rows);
+        whole.update(cells.data(), whole_text);
+        ASSERT_EQ(partial_text, whole_text);
+    }
+    // Frames with no star moved: nothing drawn again.
+    EXPECT_GE(unchanged, 130);
 }
 
 }  // namespace

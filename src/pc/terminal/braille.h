@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "pc/frame.h"
 #include "pc/palette.h"
 #include "pc/terminal/picture_layout.h"
 
@@ -29,5 +30,37 @@ uint8_t braille_bit(int dx, int dy);
 // frame order).
 void draw_braille(const unsigned char* frame, const Rgb* palette, int width, int height,
                   BrailleCell* cells);
+
+// The cell rows [first, end) of a picture that may have changed.
+struct CellRows {
+    int first = 0;
+    int end = 0;
+    bool empty() const { return first >= end; }
+};
+
+// The picture kept up to date frame after frame, as draw_braille would draw
+// it: only the cell rows over frame rows that changed are drawn again, and
+// a frame like the last one costs one comparison.
+class BrailleCanvas {
+public:
+    explicit BrailleCanvas(const Rgb* palette);
+
+    // Brings the cells (width x height, clamped as by draw_braille) up to
+    // the frame; returns the cell rows that may differ from before (all of
+    // them after a change of size).
+    CellRows draw(const unsigned char* frame, int width, int height);
+    const BrailleCell* cells() const { return cells_; }
+
+private:
+    void set_size(int width, int height);
+
+    int brightness_[256];
+    int width_ = 0, height_ = 0;
+    int column_dot_[frame_width];
+    int row_dot_[frame_height];
+    bool drawn_ = false;  // last_ and cells_ hold a frame and its picture
+    unsigned char last_[frame_bytes];
+    BrailleCell cells_[braille_most_columns * braille_most_rows];
+};
 
 }  // namespace pc

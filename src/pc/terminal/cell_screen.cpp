@@ -113,17 +113,17 @@ void CellScreen::write_cell(const BrailleCell* cells, int i, std::string& out)
     put(cells[i], out);
 }
 
-void CellScreen::write_in_order(const BrailleCell* cells, std::string& out)
+void CellScreen::write_in_order(const BrailleCell* cells, int begin, int end, std::string& out)
 {
-    for (int i = 0; i < layout_.width * layout_.height; i++)
+    for (int i = begin; i < end; i++)
         if (!(cells[i] == shown_[i]))
             write_cell(cells, i, out);
 }
 
-void CellScreen::write_by_colour(const BrailleCell* cells, std::string& out)
+void CellScreen::write_by_colour(const BrailleCell* cells, int begin, int end, std::string& out)
 {
     int lit = 0;
-    for (int i = 0; i < layout_.width * layout_.height; i++) {
+    for (int i = begin; i < end; i++) {
         if (cells[i] == shown_[i])
             continue;
         if (cells[i].dots == 0)
@@ -138,7 +138,18 @@ void CellScreen::write_by_colour(const BrailleCell* cells, std::string& out)
 
 void CellScreen::update(const BrailleCell* cells, std::string& out)
 {
+    update(cells, out, CellRows{0, layout_.height});
+}
+
+void CellScreen::update(const BrailleCell* cells, std::string& out, CellRows changed)
+{
     const int count = layout_.width * layout_.height;
+    if (full_)
+        changed = CellRows{0, layout_.height};
+    const int begin = std::clamp(changed.first, 0, layout_.height) * layout_.width;
+    const int end = std::clamp(changed.end, 0, layout_.height) * layout_.width;
+    if (begin >= end && !full_)
+        return;  // nothing can have changed
     std::string prefix;
     if (full_) {
         prefix = background_;
@@ -154,17 +165,17 @@ void CellScreen::update(const BrailleCell* cells, std::string& out)
     // shorter text is sent.
     const Pen start = pen_;
     in_order_.clear();
-    write_in_order(cells, in_order_);
+    write_in_order(cells, begin, end, in_order_);
     const Pen after_in_order = pen_;
     pen_ = start;
     by_colour_.clear();
-    write_by_colour(cells, by_colour_);
+    write_by_colour(cells, begin, end, by_colour_);
     const std::string* chosen = &by_colour_;
     if (in_order_.size() <= by_colour_.size()) {
         chosen = &in_order_;
         pen_ = after_in_order;
     }
-    for (int i = 0; i < count; i++)
+    for (int i = begin; i < end; i++)
         shown_[i] = cells[i];
 
     if (prefix.empty() && chosen->empty())

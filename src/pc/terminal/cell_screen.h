@@ -35,6 +35,9 @@ public:
     // cells (layout().width x layout().height, row by row). Appends nothing
     // when nothing changed. A full update paints the terminal black first.
     void update(const BrailleCell* cells, std::string& out);
+    // The same, when only the cell rows given can differ from the last
+    // update's cells (a full update looks at them all).
+    void update(const BrailleCell* cells, std::string& out, CellRows changed);
 
 private:
     // The terminal's cursor and colour as the text so far left them; -1:
@@ -48,8 +51,8 @@ private:
     void move_to(const BrailleCell* cells, int row, int column, std::string& out);
     void put(const BrailleCell& cell, std::string& out);
     void write_cell(const BrailleCell* cells, int index, std::string& out);
-    void write_in_order(const BrailleCell* cells, std::string& out);
-    void write_by_colour(const BrailleCell* cells, std::string& out);
+    void write_in_order(const BrailleCell* cells, int begin, int end, std::string& out);
+    void write_by_colour(const BrailleCell* cells, int begin, int end, std::string& out);
 
     std::string foreground_[256];  // the colour selection of each palette index
     std::string background_;       // black

@@ -77,7 +77,7 @@ TerminalDisplay* resumable = nullptr;
 class TerminalDisplay : public Display {
 public:
     TerminalDisplay(ColourDepth depth, bool mouse)
-        : screen_(depth, vga_palette8()), mouse_reports_(mouse)
+        : screen_(depth, vga_palette8()), canvas_(vga_palette8()), mouse_reports_(mouse)
     {
         out_.reserve(1 << 16);
         fit();
@@ -106,9 +106,11 @@ public:
             enter();
         }
         fit();
+        // Only the cell rows over frame rows that changed are drawn and
+        // compared again; a frame like the last one costs one comparison.
         const PictureLayout& layout = screen_.layout();
-        draw_braille(frame, vga_palette8(), layout.width, layout.height, cells_);
-        screen_.update(cells_, out_);
+        const CellRows changed = canvas_.draw(frame, layout.width, layout.height);
+        screen_.update(canvas_.cells(), out_, changed);
         if (!out_.empty())
             write_out(out_.data(), out_.size());
         out_.clear();
@@ -158,7 +160,7 @@ private:
 
     CellScreen screen_;
     TerminalMouseState mouse_;
-    BrailleCell cells_[braille_most_columns * braille_most_rows];
+    BrailleCanvas canvas_;
     std::string out_;
     bool mouse_reports_;
     bool reenter_ = false;
