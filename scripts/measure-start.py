@@ -13,7 +13,9 @@ medians of
 with the window's figures as multiples of the offscreen ones. Then the
 terminal's CPU time a frame, flying straight: user + system time of a long
 and a short flight in the pane, their difference over the difference of their
-frames (start-up drops out).
+frames (start-up drops out), and the same for SDL's offscreen driver, the
+floor under every display. CPU=0 leaves the CPU times out; SDL_RENDER_DRIVER
+picks the window's renderer.
 """
 import os
 import shutil
@@ -101,6 +103,8 @@ class Bench:
         env.pop("TALVEX_RECORD", None)
         if driver == "x11":
             env["DISPLAY"] = self.display
+        else:
+            env.pop("SDL_RENDER_DRIVER", None)  # the offscreen run stays the baseline
         subprocess.run([sys.executable, __file__, "--child", keys_path, result, self.talvex],
                        cwd=self.scratch, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        check=True)
@@ -161,6 +165,8 @@ def main():
         w = runs["window"]
         print("window first frame: %.1f to %.1f ms" % (min(x["first_ms"] for x in w), max(x["first_ms"] for x in w)))
 
+        if os.environ.get("CPU", "1") == "0":
+            return
         # The terminal's CPU time a frame, straight ahead.
         short, long_ = 200, int(os.environ.get("TERMINAL_FRAMES", "1000"))
         per_frame = []
