@@ -34,7 +34,14 @@ extern "C" void remove_temporary_and_end(int signal_number)
 // the converter. Signals are held back while the name is registered.
 class TemporaryFileGuard {
 public:
-    TemporaryFileGuard() { block(); }
+    TemporaryFileGuard()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int s : cleanup_signals)
+            sigaddset(&set, s);
+        ::sigprocmask(SIG_BLOCK, &set, &saved_mask_);
+    }
     // Registers the name (kept alive by the caller) and lets the signals in.
     void arm(const char* name)
     {
@@ -55,7 +62,7 @@ public:
     }
     ~TemporaryFileGuard()
     {
-        block();
+        block();  // held back again while the handlers go (held already when never armed)
         pending_temporary = nullptr;
         for (int i = 0; i < cleanup_signal_count; i++)
             if (installed_[i])
@@ -66,17 +73,18 @@ public:
     TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
 
 private:
-    void block()
+    static void block()
     {
         sigset_t set;
         sigemptyset(&set);
         for (const int s : cleanup_signals)
             sigaddset(&set, s);
-        ::sigprocmask(SIG_BLOCK, &set, &saved_mask_);
+        ::sigprocmask(SIG_BLOCK, &set, nullptr);
     }
+    // Back to the signal mask from before the guard.
     void unblock() { ::sigprocmask(SIG_SETMASK, &saved_mask_, nullptr); }
 
-    sigset_t saved_mask_;
+    sigset_t saved_mask_;  // from before the guard
     struct sigaction previous_[cleanup_signal_count] = {};
     bool installed_[cleanup_signal_count] = {};
 };
@@ -214,33 +222,44 @@ bool write_output(const std::string& name, const std::string& text, std::string&
     if (name == "-")
         return write_in_place("standard output", STDOUT_FILENO, text, error);
 
-    std::string path = name;
+    // stat follows every link, also the kernel's own (/dev/stdout,
+    // /proc/self/fd/N), and tells what stands at the end.
     struct stat st;
-    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(name.c_str(), nullptr)) {
-            path = real;
-            std::free(real);
-        } else {
-            int error_number = errno;
-            if (error_number != ENOENT || !dangling_link_target(name, path, error_number)) {
-                error = failure(name, error_number);
-                return false;
-            }
-        }
-    }
-    if (::stat(path.c_str(), &st) != 0) {
+    if (::stat(name.c_str(), &st) != 0) {
         if (errno != ENOENT) {
             error = failure(name, errno);
             return false;
         }
+        // Absent, or a link to something absent: the file is made where
+        // the chain of links ends.
+        std::string path;
+        int error_number = 0;
+        if (!dangling_link_target(name, path, error_number)) {
+            error = failure(name, error_number);
+            return false;
+        }
         return replace_file(name, path, nullptr, text, error);
     }
-    if (S_ISREG(st.st_mode))
+    if (S_ISREG(st.st_mode)) {
+        // The file itself is replaced, not a link that leads to it.
+        std::string path = name;
+        struct stat link;
+        if (::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            char* real = ::realpath(name.c_str(), nullptr);
+            if (!real) {
+                error = failure(name, errno);
+                return false;
+            }
+            path = real;
+            std::free(real);
+        }
         return replace_file(name, path, &st, text, error);
+    }
     if (S_ISDIR(st.st_mode)) {
         error = failure(name, EISDIR);
         return false;
     }
+    const std::string& path = name;
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         error = failure(name, errno);
