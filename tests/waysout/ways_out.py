@@ -224,7 +224,7 @@ class VirtualScreen:
 
     def window(self, seconds=15):
         try:
-            out = subprocess.run(["xdotool", "search", "--sync", "--name", "^talvex$"],
+            out = subprocess.run(["xdotool", "search", "--sync", "--name", "^talvex"],
                                  env=dict(os.environ, DISPLAY=self.display),
                                  capture_output=True, timeout=seconds).stdout.split()
         except subprocess.TimeoutExpired:
@@ -232,7 +232,7 @@ class VirtualScreen:
         return int(out[0]) if out else None
 
     def has_window(self):
-        out = subprocess.run(["xdotool", "search", "--name", "^talvex$"],
+        out = subprocess.run(["xdotool", "search", "--name", "^talvex"],
                              env=dict(os.environ, DISPLAY=self.display),
                              capture_output=True, timeout=10).stdout.split()
         return bool(out)
