@@ -70,7 +70,7 @@ protected:
         Launch l;
         l.program = "xdotool";
         l.arguments = std::move(arguments);
-        l.directory = "/";
+        l.directory = tool_directory_.empty() ? scratch_.path() : tool_directory_;
         l.environment = {{"DISPLAY", screen_.display()}};
         const Outcome o = run(l, timeout_ms);
         EXPECT_EQ(o.status, 0) << "xdotool: " << o.errors;
@@ -159,6 +159,7 @@ protected:
 
     VirtualScreen screen_;
     Scratch scratch_;
+    std::string tool_directory_;  // where xdotool runs, when not in scratch_
     std::unique_ptr<Running> talvex_;
     unsigned long window_ = 0;
 };
@@ -393,10 +394,12 @@ TEST_F(WindowFlight, PrintScreenThatCannotWriteSaysWhyInTheTitle)
 {
     ASSERT_TRUE(wait_for_frames(3));
     // The directory the program runs in goes away: no file can be made there.
+    Scratch elsewhere;
+    tool_directory_ = elsewhere.path();
     Launch rm;
     rm.program = "rm";
     rm.arguments = {"-rf", scratch_.path()};
-    rm.directory = "/";
+    rm.directory = elsewhere.path();
     ASSERT_EQ(run(rm, 10000).status, 0);
     xdotool({"key", "Print"});
     const std::string want = "talvex - screenshot not saved: cannot write talvex0001.png: No such file or directory";
