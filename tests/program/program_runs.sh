@@ -98,7 +98,6 @@ host() {
 rm -f talvex.dat
 mkfifo talvex.dat
 host help 0 '^Usage: talvex' '' -- --help
-host help_names_keys_catalogue_statuses 0 'talvex\.dat' '' -- --help
 host version 0 '^talvex [0-9]+\.[0-9]+\.[0-9]+$' '' -- --version
 host help_before_a_bad_setting 0 '^Usage: talvex' '' TALVEX_DISPLAY=bogus -- --help
 host bad_display 2 nothing '^talvex: TALVEX_DISPLAY=bogus: it can be window or terminal$' \
@@ -113,8 +112,13 @@ host frame_times_into_a_directory 2 nothing "^talvex: TALVEX_FRAME_TIMES=$scratc
 host control_bytes_not_echoed 2 nothing '^talvex: TALVEX_DISPLAY=\?\[2J: ' TALVEX_DISPLAY=$'\e[2J' --
 rm -f talvex.dat
 
-# Every help line fits 80 columns, and every setting is in the help.
+# The help tells the catalogue, the keys and mouse, the exit statuses and
+# the settings; every line fits 80 columns.
 "$talvex" --help >out.txt
+for told in 'talvex\.dat' 'mouse' 'left button held' 'Esc ' 'space' 'PrintScreen' 'Exit status' \
+    '^  0  ' '^  1  ' '^  2  '; do
+  grep -q -- "$told" out.txt || { echo "FAIL help_tells: no $told"; failures=$((failures + 1)); }
+done
 for setting in TALVEX_DISPLAY TALVEX_CONSOLE TALVEX_RECORD TALVEX_FRAME_TIMES; do
   grep -q "^  $setting=" out.txt || { echo "FAIL help_lists_settings: $setting missing"; failures=$((failures + 1)); }
 done
