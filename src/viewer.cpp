@@ -17,12 +17,12 @@ bool line_end(int c) { return c == '\r' || c == '\n'; }
 
 }  // namespace
 
-void readln(pc::Input& vstup, unsigned char* s, int poc)
+void readln(pc::FileReader& vstup, unsigned char* s, int poc)
 {
     int n = 0;
     for (;;) {
         const int c = vstup.get();
-        if (c == pc::Input::end)
+        if (c == pc::FileReader::end)
             break;
         if (line_end(c)) {
             // Left for the header loop, which so ends at the title's line
@@ -38,12 +38,12 @@ void readln(pc::Input& vstup, unsigned char* s, int poc)
     s[n] = 0;
 }
 
-void readln(pc::Input& vstup)
+void readln(pc::FileReader& vstup)
 {
     int c;
     do
         c = vstup.get();
-    while (!line_end(c) && c != pc::Input::end);
+    while (!line_end(c) && c != pc::FileReader::end);
 }
 
 int16_t nacti(bod* co, const unsigned char* soubor, int16_t pocet, int16_t krok)
@@ -51,7 +51,7 @@ int16_t nacti(bod* co, const unsigned char* soubor, int16_t pocet, int16_t krok)
     const char* jmeno = (const char*)soubor;
     pc::cprintf("Nacitam ze souboru: %s\n\n\n", jmeno);
 
-    pc::Input vstup;
+    pc::FileReader vstup;
     if (!vstup.open(jmeno)) {
         pc::cprintf("Chyba pri otevirani souboru %s", jmeno);
         return 0;
@@ -114,7 +114,7 @@ int16_t nacti(bod* co, const unsigned char* soubor, int16_t pocet, int16_t krok)
         // No record: the numbers read are dropped. Where the reading stopped
         // decides what comes next.
         c = vstup.get();
-        if (c == pc::Input::end || c == end_of_text)
+        if (c == pc::FileReader::end || c == end_of_text)
             break;
         vstup.unget(c);
         if (c == '#')
