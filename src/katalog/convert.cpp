@@ -84,7 +84,7 @@ int run_katalog(int argc, const char* const* argv, std::ostream& out, std::ostre
     const std::string title =
         options.title ? *options.title
                       : default_title(options.input, format, options.selection, chosen.size());
-    if (!write_whole_file(options.output, catalogue_text(title, chosen), error)) {
+    if (!write_whole_file(options.output, catalogue_text(title, chosen, options.placement), error)) {
         err << program << error << "\n";
         return status_failed;
     }

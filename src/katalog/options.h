@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "placement.h"
 #include "selection.h"
 
 struct Options {
@@ -11,6 +12,7 @@ struct Options {
     std::string output = "talvex.dat";
     std::optional<std::string> title;
     Selection selection;
+    Placement placement;
     bool help = false;
 };
 

@@ -84,6 +84,30 @@ const ErrorCase error_cases[] = {
      "Try talvex-katalog --help.\n"},
     {"flag without value", STAR, {"-i", "IN", "-o", "OUT", "-p"}, 2,
      "talvex-katalog: --min-parallax needs a value\nTry talvex-katalog --help.\n"},
+    {"unit zero", STAR, {"-i", "IN", "-o", "OUT", "-u", "0"}, 2,
+     "talvex-katalog: bad value for --unit: \"0\" (parsecs per catalogue unit, 0.001 to "
+     "1000000)\nTry talvex-katalog --help.\n"},
+    {"unknown frame", STAR, {"-i", "IN", "-o", "OUT", "--frame=ecliptic"}, 2,
+     "talvex-katalog: bad value for --frame: \"ecliptic\" (equatorial or galactic)\n"
+     "Try talvex-katalog --help.\n"},
+    {"RA beyond 24h", STAR, {"-i", "IN", "-o", "OUT", "--look-radec", "25,0"}, 2,
+     "talvex-katalog: bad value for --look-radec: \"25,0\" (HOURS,DEGREES: RA 0 to 24 h, Dec "
+     "-90 to 90)\nTry talvex-katalog --help.\n"},
+    {"look without comma", STAR, {"-i", "IN", "-o", "OUT", "-g", "10"}, 2,
+     "talvex-katalog: bad value for --look-galactic: \"10\" (DEGREES,DEGREES: l -360 to 360, b "
+     "-90 to 90)\nTry talvex-katalog --help.\n"},
+    {"latitude beyond the pole", STAR, {"-i", "IN", "-o", "OUT", "-g", "10,91"}, 2,
+     "talvex-katalog: bad value for --look-galactic: \"10,91\" (DEGREES,DEGREES: l -360 to 360, "
+     "b -90 to 90)\nTry talvex-katalog --help.\n"},
+    {"two looks", STAR, {"-i", "IN", "-o", "OUT", "-a", "1,2", "-g", "3,4"}, 2,
+     "talvex-katalog: give one look direction only (--look-radec or --look-galactic)\n"
+     "Try talvex-katalog --help.\n"},
+    {"origin not a number", STAR, {"-i", "IN", "-o", "OUT", "--origin=far"}, 2,
+     "talvex-katalog: bad value for --origin: \"far\" (parsecs from the Sun along +x, -1e9 to "
+     "1e9)\nTry talvex-katalog --help.\n"},
+    {"unknown order", STAR, {"-i", "IN", "-o", "OUT", "-r", "faintest"}, 2,
+     "talvex-katalog: bad value for --order: \"faintest\" (brightest or nearest)\n"
+     "Try talvex-katalog --help.\n"},
     {"title not ASCII", STAR, {"-i", "IN", "-o", "OUT", "-t", "Hv\xC4\x9Bzdy"}, 2,
      "talvex-katalog: the title may hold printable ASCII characters only\n"},
 };

@@ -9,7 +9,9 @@ trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$katalog" --help >"$scratch/help" || fail "--help ended with status $?"
-grep -q -- '--min-parallax' "$scratch/help" || fail "--help does not list --min-parallax"
+for option in --min-parallax --unit --frame --look-radec --look-galactic --origin --order; do
+  grep -q -- "$option" "$scratch/help" || fail "--help does not list $option"
+done
 
 cd "$scratch"
 cp "$fixtures/mini_stars.dat" .
