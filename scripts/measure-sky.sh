@@ -11,8 +11,11 @@
 # frame), every frame recorded (TALVEX_RECORD); scripts/measure_sky.py reads
 # the frames. The turning flight needs Xvfb and xdotool (skipped without
 # them): in a window on Xvfb the pointer moves TURN_PX (default 10) pixels to
-# the right every 20 ms for TURN_SECONDS (default 7) seconds, once at the
-# start and once on the straight flight. KEEP=DIR keeps the recorded frames.
+# the right every 20 ms (and xdotool's own time) for TURN_SECONDS (default 7)
+# seconds: standing at the start, on the straight flight from its start, and
+# (twice as long, to look back) on the straight flight after 16 s, when the
+# field lies behind. KEEP=DIR
+# keeps the recorded frames.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -62,26 +65,43 @@ for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 [ -s "$scratch/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 display=:$(head -1 "$scratch/display")
 
-# Turns right while the window is there, for turn_seconds from its first
-# frame.
+# Turns right while the window is there, for turn_seconds, from its first
+# frame on or from $1 seconds later, for $2 seconds.
 turn() {
   DISPLAY="$display" timeout 10 xdotool search --sync --name '^talvex$' >/dev/null || return 0
-  local until=$((SECONDS + turn_seconds))
+  sleep "${1:-0}"
+  local until=$((SECONDS + $2)) sent=0
   while [ "$SECONDS" -lt "$until" ] && DISPLAY="$display" xdotool mousemove_relative -- "$turn_px" 0 2>/dev/null; do
+    sent=$((sent + 1))
+    echo "$sent" >"$scratch/moves"
     sleep 0.02
   done
 }
 
-# Turning at the start (speed 0), then turning on the straight flight.
-for what in start flight; do
-  frames=$((turn_seconds * 50))
-  if [ "$what" = start ]; then keys "$frames" 0 >"$scratch/$what.keys"; else keys "$frames" 150 >"$scratch/$what.keys"; fi
+# Turning at the start (speed 0), on the straight flight, and on it once
+# the field is crossed (16 s of frames are left out of the figures; the
+# turning starts about then, the window's start-up aside).
+for what in start flight after; do
+  frames=$((turn_seconds * 50)) fast=150 wait=0 skip=0 turning=$turn_seconds
+  case $what in
+    start) fast=0 ;;
+    after) wait=16 skip=800 turning=$((2 * turn_seconds)) frames=$((2 * frames + 800)) ;;
+  esac
+  keys "$frames" "$fast" >"$scratch/$what.keys"
   mkdir -p "$scratch/$what"
-  turn & turner=$!
+  rm -f "$scratch/moves"
+  turn "$wait" "$turning" & turner=$!
   (cd "$scratch" && DISPLAY="$display" SDL_VIDEODRIVER=x11 TALVEX_RECORD="$scratch/$what" \
      "$talvex" <"$what.keys" >/dev/null 2>"$scratch/$what.err") || true
   kill "$turner" 2>/dev/null || true
   wait "$turner" 2>/dev/null || true
-  echo "== turning right, $turn_px px every 20 ms, $([ "$what" = start ] && echo 'standing at the start' || echo "on the straight flight")"
-  /usr/bin/python3 "$helper" turning "$scratch/$what"
+  moved=$(( $(cat "$scratch/moves" 2>/dev/null || echo 0) * turn_px ))
+  case $what in
+    start) where='standing at the start' ;;
+    flight) where='on the straight flight from its start' ;;
+    after) where='on the straight flight after 16 s (figures from frame 801 on)' ;;
+  esac
+  echo "== turning right, $turn_px px every 20 ms, $where:" \
+       "the pointer moved $moved px in all ($moved mrad if a pixel is a count, $((moved * 180 / 3142)) degrees)"
+  /usr/bin/python3 "$helper" turning "$scratch/$what" "$skip"
 done

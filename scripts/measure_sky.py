@@ -4,7 +4,8 @@ TALVEX_RECORD (DIR/000001.png, ...; 8-bit indexed, unfiltered) and prints how
 many stars show and how they move.
 
     measure_sky.py straight DIR    the flight of 150 presses of 'i', then steady
-    measure_sky.py turning DIR     a flight while the mouse turns the view
+    measure_sky.py turning DIR [N] a flight while the mouse turns the view
+                                   (from frame N + 1 on)
 
 A star is a lit pixel whose palette colour is not black. Stars are followed
 from frame to frame: each pixel of the later frame is matched with the
@@ -63,8 +64,9 @@ def frames(directory):
     return [stars(os.path.join(directory, n)) for n in names]
 
 
-def match(earlier, later):
-    """{later pixel: earlier pixel} for the stars followed."""
+def match(earlier, later, turning=False):
+    """{later pixel: earlier pixel} for the stars followed. Turning, a star's
+    depth may also grow: its colour may be one below too."""
     grid = {}
     for (ex, ey), ec in earlier.items():
         grid.setdefault((ex // 16, ey // 16), []).append((ex, ey, ec))
@@ -74,7 +76,8 @@ def match(earlier, later):
                 for e in grid.get((x // 16 + gx, y // 16 + gy), ())]
         for ex, ey, ec in near:
             dx, dy = x - ex, y - ey
-            if abs(dx) <= 16 and abs(dy) <= 16 and ec in (c, (c + 1) % 256):
+            if abs(dx) <= 16 and abs(dy) <= 16 and (ec in (c, (c + 1) % 256) or
+                                                     (turning and ec == (c - 1) % 256)):
                 pairs.append((dx * dx + dy * dy, (x, y), (ex, ey)))
     pairs.sort()
     taken_l, taken_e, out = set(), set(), {}
@@ -162,9 +165,19 @@ def straight(directory):
               f'{best[2]} star-frames move >= 0.5 px a frame (target: a third)')
 
 
-def turning(directory):
-    shots = frames(directory)
+def turning(directory, first=0):
+    shots = frames(directory)[first:]
     counts = [len(s) for s in shots]
+    # How far the stars shift sideways a frame: the turn, as the screen shows
+    # it (a star far ahead shifts by about 500 px a radian).
+    shifts = []
+    for f in range(len(shots) - 1):
+        back = match(shots[f], shots[f + 1], turning=True)
+        shifts += [l[0] - e[0] for l, e in back.items()]
+    moving = [d for d in shifts if d != 0]
+    if moving:
+        print(f'stars followed shift sideways by a median {statistics.median(shifts):g} px a frame '
+              f'({len(moving)} of {len(shifts)} steps moved)')
     print(f'turning: {len(shots)} frames; stars a frame min {min(counts)}, median '
           f'{statistics.median(counts):g}, max {max(counts)}; frames with fewer than 20 stars: '
           f'{sum(1 for c in counts if c < 20)}; with none: {sum(1 for c in counts if c == 0)}')
@@ -174,6 +187,9 @@ def turning(directory):
 
 
 if __name__ == '__main__':
-    if len(sys.argv) != 3 or sys.argv[1] not in ('straight', 'turning'):
+    if len(sys.argv) not in (3, 4) or sys.argv[1] not in ('straight', 'turning'):
         raise SystemExit(__doc__)
-    {'straight': straight, 'turning': turning}[sys.argv[1]](sys.argv[2])
+    if sys.argv[1] == 'straight':
+        straight(sys.argv[2])
+    else:
+        turning(sys.argv[2], int(sys.argv[3]) if len(sys.argv) == 4 else 0)
