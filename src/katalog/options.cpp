@@ -20,6 +20,7 @@ enum class Flag {
     look_radec,
     look_galactic,
     origin,
+    repeat,
     title,
     help
 };
@@ -31,7 +32,7 @@ struct FlagName {
     bool takes_value;
 };
 
-constexpr std::array<FlagName, 13> flags = {{
+constexpr std::array<FlagName, 14> flags = {{
     {Flag::input, "-i", "--input", true},
     {Flag::output, "-o", "--output", true},
     {Flag::max_distance, "-d", "--max-distance", true},
@@ -43,6 +44,7 @@ constexpr std::array<FlagName, 13> flags = {{
     {Flag::look_radec, "-a", "--look-radec", true},
     {Flag::look_galactic, "-g", "--look-galactic", true},
     {Flag::origin, "-O", "--origin", true},
+    {Flag::repeat, "-R", "--repeat", true},
     {Flag::title, "-t", "--title", true},
     {Flag::help, "-h", "--help", false},
 }};
@@ -155,6 +157,17 @@ bool set_flag(const FlagName& f, const std::string& value, Options& options, std
             return false;
         }
         return true;
+    case Flag::repeat: {
+        constexpr std::pair<const char*, Repeat> names[] = {
+            {"auto", Repeat::automatic}, {"on", Repeat::on}, {"off", Repeat::off}};
+        for (const auto& [name, repeat] : names)
+            if (value == name) {
+                options.repeat = repeat;
+                return true;
+            }
+        error = bad + " (auto, on or off)";
+        return false;
+    }
     case Flag::title:
         options.title = value;
         return true;
@@ -231,14 +244,19 @@ std::string usage_text()
            "\n"
            "Options:\n"
            "  -i, --input FILE         the catalogue to read\n"
-           "  -o, --output FILE        the catalogue to write (default: talvex.dat); written\n"
-           "                           whole or not at all\n"
+           "  -o, --output FILE        the catalogue to write (default: talvex.dat); a file is\n"
+           "                           written whole or not at all; - is standard output,\n"
+           "                           a device or FIFO is written in place\n"
            "  -d, --max-distance PC    only stars at most PC parsecs away\n"
            "  -p, --min-parallax MAS   only stars of parallax at least MAS milliarcseconds\n"
            "                           (within 1000/MAS parsecs)\n"
            "  -n, --max-count N        at most N stars (1 to 32767, default 32767)\n"
            "  -r, --order ORDER        which stars come first and are kept: brightest\n"
            "                           (default) or nearest (to the Sun)\n"
+           "  -R, --repeat WHEN        auto (default), on or off: write each star's record\n"
+           "                           8 times (the first 9 times), so that the viewer, which\n"
+           "                           takes records 9, 17, 25, ..., shows every star; auto\n"
+           "                           does so when all stars can show (at most 1999)\n"
            "  -t, --title TEXT         the title line's text (printable ASCII, at most 254\n"
            "                           characters; default: what the file holds)\n"
            "  -h, --help               show this help\n"

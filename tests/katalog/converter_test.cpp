@@ -25,10 +25,10 @@ struct ExactCase {
 // comma, a distance of 100000 (unknown), an empty distance, a blank line and
 // a coordinate written -0.000000.
 const ExactCase exact_cases[] = {
-    {"mini_stars.dat", {"-p", "1"}, "mini_stars.expected",
+    {"mini_stars.dat", {"-p", "1", "--repeat=off"}, "mini_stars.expected",
      "talvex-katalog: wrote 11 stars to OUT (read 13 stars as KStars: Hipparcos and Tycho, 1 of "
      "unknown distance)\n"},
-    {"mini_hyg.csv", {}, "mini_hyg.expected",
+    {"mini_hyg.csv", {"--repeat=off"}, "mini_hyg.expected",
      "talvex-katalog: wrote 5 stars to OUT (read 7 stars as HYG-style CSV, 2 of unknown "
      "distance)\n"},
 };
@@ -63,7 +63,8 @@ TEST(Converter, CsvWithoutXyzComputesTheSamePositions)
     // dist only, in quoted fields, with CR LF line ends and a byte order mark
     // before the first column name, ra.
     ScratchDir scratch;
-    const ConverterRun run = run_converter({"-i", fixture("mini_hyg_radec.csv"), "-o", scratch.path("a")});
+    const ConverterRun run = run_converter(
+        {"-i", fixture("mini_hyg_radec.csv"), "-o", scratch.path("a"), "--repeat=off"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(records_of(read_bytes(scratch.path("a"))),
               records_of(read_bytes(fixture("mini_hyg.expected"))));
@@ -73,7 +74,7 @@ TEST(Converter, TitleGivenOnTheCommandLine)
 {
     ScratchDir scratch;
     const ConverterRun run = run_converter(
-        {"-i", fixture("mini_stars.dat"), "-o", scratch.path("a"), "--title=Moje hvezdy", "-n", "2"});
+        {"-i", fixture("mini_stars.dat"), "-o", scratch.path("a"), "--title=Moje hvezdy", "-n", "2", "-R", "off"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string text = read_bytes(scratch.path("a"));
     EXPECT_EQ(text.substr(0, text.find('\n') + 1), "#Moje hvezdy\r\n");
@@ -141,7 +142,8 @@ TEST_P(PlacedOutput, WritesTheseLines)
 {
     const PlacedCase& c = GetParam();
     ScratchDir scratch;
-    std::vector<std::string> arguments = {"-i", fixture("mini_hyg.csv"), "-o", scratch.path("a")};
+    std::vector<std::string> arguments = {"-i", fixture("mini_hyg.csv"), "-o", scratch.path("a"),
+                                          "--repeat=off"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     const ConverterRun run = run_converter(arguments);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -155,7 +157,7 @@ TEST(Converter, LoaderReadsTheOutputBack)
 {
     ScratchDir scratch;
     const std::string out = scratch.path("talvex.dat");
-    ASSERT_EQ(run_converter({"-i", fixture("mini_stars.dat"), "-o", out}).status, 0);
+    ASSERT_EQ(run_converter({"-i", fixture("mini_stars.dat"), "-o", out, "--repeat=off"}).status, 0);
 
     pc_double::reset();
     const bod untouched = {-7, -7, -7};

@@ -67,6 +67,20 @@ const ErrorCase error_cases[] = {
      1, "talvex-katalog: IN:2: mag out of range: 400\n"},
     {"CSV x missing for a known star", HEADER "1.0,0.0,2.0,2.00,,1,1\n",
      {"-i", "IN", "-o", "OUT"}, 1, "talvex-katalog: IN:2: column x is not a number: \"\"\n"},
+    {"CSV row longer than its header", HEADER ROW "1.0,0.0,2.0,2.00,1,1,1,9\n",
+     {"-i", "IN", "-o", "OUT"}, 1, "talvex-katalog: IN:3: 8 fields; the header names 7\n"},
+    {"CSV trailing comma", HEADER "1.0,0.0,2.0,2.00,1,1,1,\n" ROW, {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN:2: 8 fields; the header names 7\n"},
+    {"stars.dat magnitude beyond 16 bits",
+     STAR "120000.00 +445960.0 +000001.0-000002.000100.0  9e99\n", {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN:2: magnitude in columns 47-51 out of range: \" 9e99\"\n"},
+    {"coordinate of 1e63", HEADER ROW "1.0,0.0,2.0,2.50,1e63,1,1\n", {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN:3: position not representable: a coordinate lies beyond 3.4e35 "
+     "catalogue units, more than the viewer holds\n"},
+    {"coordinate beyond after the unit", HEADER "1.0,0.0,2.0,2.50,1e33,1,1\n",
+     {"-i", "IN", "-o", "OUT", "-u", "0.001"}, 1,
+     "talvex-katalog: IN:2: position not representable: a coordinate lies beyond 3.4e35 "
+     "catalogue units, more than the viewer holds\n"},
     {"no star of known distance",
      "064508.92 -164258.0 +000001.0-000002.000000.0 00.5000.10A0 0\n", {"-i", "IN", "-o", "OUT"},
      1, "talvex-katalog: IN: no star of known distance within the limits; OUT not written\n"},
@@ -160,6 +174,59 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadInput, testing::ValuesIn(error_cases),
 }  // namespace
 
 namespace {
+
+struct HugeCase {
+    const char* what;
+    std::string input;
+    const char* message;  // IN stands for the input's path
+};
+
+// Inputs no catalogue looks like, read as a stream: refused at the first
+// line that outgrows the limit, without holding the rest.
+TEST(BadInput, LinesTooLongAreRefused)
+{
+    const HugeCase cases[] = {
+        {"a megabyte of commas", std::string(HEADER) + std::string(1 << 20, ',') + "\n",
+         "talvex-katalog: IN:2: line longer than 65536 bytes; not a star catalogue line\n"},
+        {"no line end at all", std::string(200000, 'x'),
+         "talvex-katalog: IN:1: line longer than 65536 bytes; not a star catalogue line\n"},
+        {"one byte over, before CR LF", std::string(HEADER) + std::string(65537, '7') + "\r\n",
+         "talvex-katalog: IN:2: line longer than 65536 bytes; not a star catalogue line\n"},
+    };
+    for (const HugeCase& c : cases) {
+        ScratchDir scratch;
+        write_bytes(scratch.path("in.txt"), c.input);
+        const ConverterRun run =
+            run_converter({"-i", scratch.path("in.txt"), "-o", scratch.path("out.dat")});
+        EXPECT_EQ(run.status, 1) << c.what;
+        std::string message = c.message;
+        message.replace(message.find("IN"), 2, scratch.path("in.txt"));
+        EXPECT_EQ(run.err, message) << c.what;
+        EXPECT_EQ(scratch.files(), std::vector<std::string>{"in.txt"}) << c.what;
+    }
+}
+
+TEST(BadInput, LongestLineIsTaken)
+{
+    // A comment line of exactly the limit, and a row padded to it, are read.
+    ScratchDir scratch;
+    const std::string row = "1.0,0.0,2.0,2.00,1.931852,0.517638,0.0";
+    write_bytes(scratch.path("in.txt"), "#" + std::string(65535, 'c') + "\r\n" HEADER + row +
+                                            std::string(65536 - row.size(), ' ') + "\n");
+    const ConverterRun run =
+        run_converter({"-i", scratch.path("in.txt"), "-o", scratch.path("out.dat")});
+    EXPECT_EQ(run.status, 0) << run.err;
+}
+
+TEST(BadInput, EndlessZerosEndWithAClearError)
+{
+    // /dev/zero is read, never written: an endless input with no line end.
+    const ConverterRun run = run_converter({"-i", "/dev/zero", "-o", "/nonexistent/out.dat"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "talvex-katalog: /dev/zero:1: line longer than 65536 bytes; not a star catalogue "
+              "line\n");
+}
 
 TEST(BadOutput, ADirectoryInTheWayLeavesNoTemporaryFile)
 {
