@@ -147,7 +147,7 @@ def straight(directory):
                   f'>= 0.5 px: {100 * fast:.0f} %')
         else:
             print(f'  {s:2d}-{s + 1:2d} s: stars {min(c):3d}..{max(c):3d}; none followed')
-    best = None
+    best = first_third = None
     print('2 s windows in the first 15 s (start: share of star-frames moving >= 0.5 px a frame):')
     line = []
     for start in [w / 2 for w in range(0, 27)]:
@@ -159,7 +159,16 @@ def straight(directory):
         line.append(f'{start:g}s {100 * share:.0f}%')
         if best is None or share > best[1]:
             best = (start, share, len(m))
+        if first_third is None and share >= 1 / 3:
+            first_third = (start, share, len(m), min(counts[a:b]), max(counts[a:b]))
     print('  ' + ', '.join(line))
+    if first_third:
+        start, share, n, low, high = first_third
+        print(f'first 2 s window where a third stream past: {start:g}-{start + 2:g} s, '
+              f'{100 * share:.0f} % of the {n} star-frames move >= 0.5 px a frame '
+              f'({low}..{high} stars shown)')
+    else:
+        print('no 2 s window in the first 15 s where a third of the stars stream past')
     if best:
         print(f'best 2 s window: {best[0]:g}-{best[0] + 2:g} s, {100 * best[1]:.0f} % of the '
               f'{best[2]} star-frames move >= 0.5 px a frame (target: a third)')
