@@ -24,6 +24,8 @@ struct ErrorCase {
 const ErrorCase error_cases[] = {
     {"missing file", nullptr, {"-i", "IN", "-o", "OUT"}, 1,
      "talvex-katalog: cannot open IN: No such file or directory\n"},
+    {"input is a directory", nullptr, {"-i", "DIR", "-o", "OUT"}, 1,
+     "talvex-katalog: cannot read DIR: Is a directory\n"},
     {"unknown format", "Hello, world\nof text\n", {"-i", "IN", "-o", "OUT"}, 1,
      "talvex-katalog: IN:1: unknown format: neither a KStars stars.dat line nor a CSV header "
      "naming ra, dec, dist and mag\n"},
