@@ -1,6 +1,7 @@
 #include "pc/terminal/terminal_display.h"
 
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -32,6 +33,13 @@ constexpr char leave_screen[] =
 
 // A terminal that went away fails the write; its hang-up ends the program.
 void write_out(const void* text, size_t n) { write_all(STDOUT_FILENO, text, n); }
+
+long long now_ms()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
 
 bool has_word(const char* text, const char* word)
 {
@@ -120,12 +128,16 @@ public:
     {
         // The terminal's input carries the mouse reports with the keys.
         terminal::read_input(keys, 0);
-        if (mouse_reports_)
+        if (mouse_reports_) {
+            if (!cursor_shown_)
+                mouse_.keep_moving_at_edges(now_ms());
             mouse_.deliver(mouse);
+        }
     }
 
-    // A terminal pointer cannot be captured; motion stops at its edges.
-    void show_cursor(bool) override {}
+    // A terminal pointer cannot be captured: while the cursor is hidden, a
+    // pointer resting at the picture's edge goes on turning the view.
+    void show_cursor(bool shown) override { cursor_shown_ = shown; }
 
     bool has_mouse() const override { return mouse_reports_; }
 
@@ -163,6 +175,7 @@ private:
     BrailleCanvas canvas_;
     std::string out_;
     bool mouse_reports_;
+    bool cursor_shown_ = false;  // the program's cursor: hidden, the edges keep turning
     bool reenter_ = false;
 };
 
