@@ -1,5 +1,6 @@
 #include "pc/terminal/terminal_mouse.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pc/frame.h"
@@ -120,8 +121,7 @@ void TerminalMouseState::deliver(MouseDriver& driver)
         // The centre of the pointer's cell, in frame pixels.
         const int px = int((2L * (column_ - picture_.left) + 1) * frame_width / (2L * picture_.width));
         const int py = int((2L * (row_ - picture_.top) + 1) * frame_height / (2L * picture_.height));
-        driver.set_position_in_frame(px < 0 ? 0 : px > frame_width - 1 ? frame_width - 1 : px,
-                                     py < 0 ? 0 : py > frame_height - 1 ? frame_height - 1 : py);
+        driver.set_position_in_frame(std::clamp(px, 0, frame_width - 1), std::clamp(py, 0, frame_height - 1));
     }
 }
 
