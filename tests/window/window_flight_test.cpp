@@ -486,7 +486,12 @@ TEST_F(WindowFlight, PrintScreenThatCannotWriteSaysWhyInTheTitle)
     rm.program = "rm";
     rm.arguments = {"-rf", scratch_.path()};
     rm.directory = elsewhere.path();
-    ASSERT_EQ(run(rm, 10000).status, 0);
+    // The flight goes on recording frames there meanwhile: a frame made
+    // while rm reads the directory leaves it not empty, so rm goes again.
+    int status = -1;
+    for (int tries = 0; tries < 20 && status != 0; tries++)
+        status = run(rm, 10000).status;
+    ASSERT_EQ(status, 0);
     xdotool({"key", "Print"});
     const std::string want = "talvex - screenshot not saved: cannot write talvex0001.png: No such file or directory";
     EXPECT_EQ(wait_for_title(want), want);
