@@ -52,8 +52,9 @@ Recorder::Recorder() : directory_(environment("TALVEX_RECORD")), times_path_(env
 
 Recorder::~Recorder()
 {
-    if (times_)
-        std::fclose(times_);
+    if (times_ && std::fclose(times_) != 0)
+        std::fprintf(stderr, "talvex: frame times stopped: cannot write %s: %s\n", times_path_.c_str(),
+                     std::strerror(errno));
 }
 
 void Recorder::frame_shown(const unsigned char* frame)
@@ -99,7 +100,15 @@ void Recorder::note_time()
             return;
         }
     }
-    std::fprintf(times_, "%ld %lld\n", count_, now_us());
+    // Each line is written through at once, so that the file is whole however
+    // the program ends and a failed write is known at the frame it failed.
+    if (std::fprintf(times_, "%ld %lld\n", count_, now_us()) < 0 || std::fflush(times_) != 0) {
+        std::fprintf(stderr, "talvex: frame times stopped: cannot write %s: %s\n", times_path_.c_str(),
+                     std::strerror(errno));
+        std::fclose(times_);
+        times_ = nullptr;
+        times_path_.clear();
+    }
 }
 
 }  // namespace pc
