@@ -464,10 +464,11 @@ def close_the_window(run, ctx):
 
 
 def signal_on_a_stalled_terminal(sig, drains):
-    """The terminal's reader stops while the view turns; then the signal. The
-    program must end at once; with a reader that comes back 0.1 s later the
-    terminal is restored whole, with one that never does its settings are
-    restored all the same (the screen's text cannot get through)."""
+    """The terminal's reader stops while the view turns; then the signal (or
+    Esc, None). The
+    program must end at once. With a reader that comes back 0.1 s later the
+    terminal is restored by the program itself; with one that stays away the
+    settings are restored at once, and the screen's text once it is back."""
     def act(run, ctx):
         problem = to_the_flight(run, ctx)
         if problem:
@@ -479,7 +480,9 @@ def signal_on_a_stalled_terminal(sig, drains):
             if output_waiting(run) < 4000:
                 run.reading.set()
                 return "the terminal's output never stalled (%d bytes waiting)" % output_waiting(run)
-            if sig == signal.SIGINT:
+            if sig is None:
+                run.type(b"\x1b")
+            elif sig == signal.SIGINT:
                 run.type(b"\x03")
             else:
                 os.kill(run.process.pid, sig)
@@ -489,12 +492,17 @@ def signal_on_a_stalled_terminal(sig, drains):
             ended = run.ended_within(2.0)
         if not ended:
             run.reading.set()
-            return "still running 2 s after the signal, on a terminal that takes no output"
+            return "still running 2 s after the %s, on a terminal that takes no output" % (
+                "Esc" if sig is None else "signal")
         if not drains:
             if termios.tcgetattr(run.slave) != run.before:
                 run.reading.set()
                 return "the settings were not restored on the stalled terminal"
-            ctx["text_may_be_lost"] = True
+            # What sets the screen back comes once the reader is back.
+            run.reading.set()
+            end = time.monotonic() + 3
+            while not run.text().endswith(b"\x1b[?1049l") and time.monotonic() < end:
+                time.sleep(0.02)
     return act
 
 
@@ -661,6 +669,8 @@ CASES = [
      signal_on_a_stalled_terminal(signal.SIGINT, False), -signal.SIGINT, report(3000)),
     ("sighup_on_a_stalled_terminal", "terminal", dense_catalogue,
      signal_on_a_stalled_terminal(signal.SIGHUP, False), -signal.SIGHUP, report(3000)),
+    ("esc_on_a_stalled_terminal", "terminal", dense_catalogue,
+     signal_on_a_stalled_terminal(None, False), 1, report(3000)),
     ("sigterm_on_a_terminal_that_drains_soon", "terminal", dense_catalogue,
      signal_on_a_stalled_terminal(signal.SIGTERM, True), -signal.SIGTERM, report(3000)),
     ("terminal_stalls_then_drains", "terminal", dense_catalogue, stall_and_drain, 1, report(3000)),
@@ -725,7 +735,7 @@ def run_case(talvex, case, screen):
         if run.before != run.after:
             problems.append("the terminal settings differ (stty -g before and after)")
         changed = modes_left_changed(run.text())
-        if changed and not ctx.get("text_may_be_lost"):
+        if changed:
             problems.append("screen modes left changed: %s" % ", ".join(changed))
         console = run.text().replace(b"\r\n", b"\n")  # the terminal's own line ends
         if want_text not in console:

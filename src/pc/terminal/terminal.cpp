@@ -37,8 +37,12 @@ volatile sig_atomic_t holding = 0;
 // shell; making that non-blocking would change how the shell writes.) When no
 // such description can be opened, standard output as it is.
 int out_fd = STDOUT_FILENO;
-// The way out gives the terminal this long to take the restoring text.
+// The way out gives the terminal this long to take the restoring text; what
+// it has not taken by then is left to a helper that waits up to a minute.
 constexpr int restore_wait_ms = 300;
+constexpr unsigned helper_life_s = 60;
+constexpr int handled_signals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                   SIGBUS,  SIGFPE,  SIGILL, SIGABRT, SIGTSTP, SIGCONT};
 // Keys the terminal may leave waiting in the queue, about what the BIOS's
 // keyboard buffer held (15). Keys typed beyond that are dropped, as there, so
 // a large paste never leaves a backlog in front of the next key.
@@ -92,7 +96,53 @@ bool in_foreground()
     return tcgetpgrp(fd) == getpgrp();
 }
 
-void restore_now()
+// Writes text, waiting at most wait_ms milliseconds for a terminal that does
+// not take it; returns how many bytes it took.
+size_t write_for(const char* text, size_t n, int wait_ms);
+
+// The program ends now, but the terminal has not taken the text that sets its
+// screen back (its reader is stalled, as a frozen SSH session's is). A small
+// process of its own waits for the terminal and writes the rest, so that a
+// terminal that comes back is restored all the same; it ends when that is
+// done, when the terminal hangs up, or after helper_life_s.
+void leave_to_helper(const char* text, size_t n)
+{
+    // _Fork, not fork: no fork handlers run, so this is safe in a signal
+    // handler, whatever the signal interrupted. The helper starts with every
+    // signal blocked, and takes its own dispositions before any can arrive.
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, &before);
+    if (_Fork() != 0) {
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        return;
+    }
+    // A session of its own: the hang-up that the end of a program leading
+    // its session sends does not reach it, and it is no job of the shell's.
+    // (A terminal that hangs up ends its writes all the same.)
+    signal(SIGHUP, SIG_IGN);
+    setsid();
+    for (int sig : handled_signals)
+        if (sig != SIGHUP)
+            signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    alarm(helper_life_s);
+    // Only the terminal is kept open: whoever waits for the program's other
+    // files (a pipe on standard error) is not kept waiting.
+    if (out_fd != STDOUT_FILENO) {
+        dup2(out_fd, STDOUT_FILENO);
+        out_fd = STDOUT_FILENO;
+    }
+    close(STDIN_FILENO);
+    close(STDERR_FILENO);
+    close_range(3, ~0U, 0);
+    write_for(text, n, int(helper_life_s) * 1000);
+    _exit(0);
+}
+
+void restore_now(bool for_good)
 {
     // On Ctrl+Z the shell may take the terminal back (the program's shell
     // stops at once) before this has run; with SIGTTOU blocked the terminal
@@ -114,15 +164,19 @@ void restore_now()
         raw_now = 0;
     }
     const char* text = restore_text.load();
-    if (text && out_is_tty)
-        write_within(text, strlen(text), restore_wait_ms);
+    if (text && out_is_tty) {
+        const size_t n = strlen(text);
+        const size_t sent = write_for(text, n, restore_wait_ms);
+        if (sent < n && for_good)
+            leave_to_helper(text + sent, n - sent);
+    }
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void restore_for_good()
 {
     holding = 0;
-    restore_now();
+    restore_now(true);
 }
 
 void on_exit_restore() { restore_for_good(); }
@@ -150,7 +204,7 @@ void on_continue(int)
 void on_stop(int)
 {
     const int saved_errno = errno;
-    restore_now();
+    restore_now(false);
     signal(SIGTSTP, SIG_DFL);
     sigset_t stop;
     sigemptyset(&stop);
@@ -249,8 +303,9 @@ void start()
         open_output();
     holding = 1;
     std::atexit(on_exit_restore);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        install(sig, on_fatal_signal);
+    for (int sig : handled_signals)
+        if (sig != SIGTSTP && sig != SIGCONT)
+            install(sig, on_fatal_signal);
     install(SIGTSTP, on_stop);
     install(SIGCONT, on_continue);
     // A terminal or pipe that went away must end the program through the
@@ -283,25 +338,30 @@ size_t write_now(const char* text, size_t n)
     return sent;
 }
 
-bool write_within(const char* text, size_t n, int wait_ms)
+bool write_within(const char* text, size_t n, int wait_ms) { return write_for(text, n, wait_ms) == n; }
+
+namespace {
+
+size_t write_for(const char* text, size_t n, int wait_ms)
 {
     const long long deadline = now_ms() + wait_ms;
+    size_t sent = 0;
     for (;;) {
-        const size_t w = write_now(text, n);
-        text += w;
-        n -= w;
-        if (n == 0)
-            return true;
+        sent += write_now(text + sent, n - sent);
+        if (sent == n)
+            return sent;
         const long long left = deadline - now_ms();
         if (left <= 0)
-            return false;
+            return sent;
         struct pollfd p = {out_fd, POLLOUT, 0};
         if (poll(&p, 1, int(left)) < 0 && errno != EINTR)
-            return false;
+            return sent;
         if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
-            return false;
+            return sent;
     }
 }
+
+}  // namespace
 
 bool input_is_terminal()
 {

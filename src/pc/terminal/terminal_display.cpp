@@ -98,8 +98,10 @@ public:
         terminal::on_resume(nullptr);
         resumable = nullptr;
         terminal::write_within(out_.data() + sent_, out_.size() - sent_, leave_wait_ms);
-        terminal::write_within(leave_screen, sizeof leave_screen - 1, leave_wait_ms);
-        terminal::set_restore_text(nullptr);
+        // A terminal that did not take it in time has it again on the way out
+        // of the program, which leaves it to a helper should it still stall.
+        if (terminal::write_within(leave_screen, sizeof leave_screen - 1, leave_wait_ms))
+            terminal::set_restore_text(nullptr);
     }
 
     void present(const unsigned char* frame) override
