@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,6 +23,7 @@ volatile sig_atomic_t raw_now = 0;
 std::atomic<const char*> restore_text{nullptr};
 void (*resume_callback)() = nullptr;
 volatile sig_atomic_t resumed = 0;
+volatile sig_atomic_t line_open = 0;
 bool started = false;
 bool in_is_tty = false;
 bool out_is_tty = false;
@@ -142,6 +144,17 @@ void leave_to_helper(const char* text, size_t n)
     _exit(0);
 }
 
+// The console left the cursor in the middle of a line: end it, so that
+// the shell's prompt starts on a line of its own.
+void end_open_line()
+{
+    if (line_open && out_is_tty)
+        write_for("\n", 1, restore_wait_ms);
+    line_open = 0;
+}
+
+// Puts the terminal back; for good (the program ends) also ends an open
+// line, and leaves to a helper what a stalled terminal did not take.
 void restore_now(bool for_good)
 {
     // On Ctrl+Z the shell may take the terminal back (the program's shell
@@ -154,21 +167,29 @@ void restore_now(bool for_good)
     sigprocmask(SIG_BLOCK, &ttou, &before);
     //
     // The settings first: they never wait for the output, so even a stalled
-    // terminal gets them back at once. The text then has a short while; on a
-    // terminal that takes nothing in that time it is lost (the shell's
-    // `reset` brings the screen back), rather than the program staying alive
-    // for a reader that may never come back.
+    // terminal gets them back at once. The text then has a short while; when
+    // the program ends, what a stalled terminal did not take by then is left
+    // to a helper, rather than the program staying alive for a reader that
+    // may never come back.
     if (have_saved && raw_now) {
         tcflush(STDIN_FILENO, TCIFLUSH);
         tcsetattr(STDIN_FILENO, TCSANOW, &saved);
         raw_now = 0;
     }
     const char* text = restore_text.load();
-    if (text && out_is_tty) {
-        const size_t n = strlen(text);
-        const size_t sent = write_for(text, n, restore_wait_ms);
-        if (sent < n && for_good)
-            leave_to_helper(text + sent, n - sent);
+    const size_t n = text && out_is_tty ? strlen(text) : 0;
+    const size_t sent = write_for(text, n, restore_wait_ms);
+    if (sent < n && for_good) {
+        // The rest, and the line end after it, once the terminal drains.
+        static char rest[256];
+        size_t left = n - sent < sizeof rest - 1 ? n - sent : sizeof rest - 1;
+        memcpy(rest, text + sent, left);
+        if (line_open && out_is_tty)
+            rest[left++] = '\n';
+        line_open = 0;
+        leave_to_helper(rest, left);
+    } else if (for_good) {
+        end_open_line();
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
@@ -179,7 +200,12 @@ void restore_for_good()
     restore_now(true);
 }
 
-void on_exit_restore() { restore_for_good(); }
+void on_exit_restore()
+{
+    // What the console still holds goes out first, then the line is ended.
+    std::fflush(stdout);
+    restore_for_good();
+}
 
 void on_fatal_signal(int sig)
 {
@@ -314,6 +340,14 @@ void start()
 }
 
 void restore() { restore_for_good(); }
+
+void set_line_open(bool open) { line_open = open ? 1 : 0; }
+
+void end_line()
+{
+    std::fflush(stdout);
+    end_open_line();
+}
 
 void resume() { enter_raw(); }
 

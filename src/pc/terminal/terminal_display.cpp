@@ -1,6 +1,7 @@
 #include "pc/terminal/terminal_display.h"
 
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -30,6 +31,13 @@ constexpr char enter_mouse[] = "\x1b[?1003h\x1b[?1006h";
 // again.
 constexpr char leave_screen[] =
     "\x18\x1b[?2026l\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+long long now_ms()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
 
 bool has_word(const char* text, const char* word)
 {
@@ -128,11 +136,15 @@ public:
     {
         // The terminal's input carries the mouse reports with the keys.
         terminal::read_input(keys, 0);
-        if (mouse_reports_)
+        if (mouse_reports_) {
+            if (!cursor_shown_)
+                mouse_.keep_moving_at_edges(now_ms());
             mouse_.deliver(mouse);
+        }
     }
 
-    // A terminal pointer cannot be captured; motion stops at its edges.
+    // A terminal pointer cannot be captured: while the cursor is hidden, a
+    // pointer resting at the picture's edge goes on turning the view.
     void show_cursor(bool shown) override { cursor_shown_ = shown; }
 
     bool has_mouse() const override { return mouse_reports_; }
