@@ -484,19 +484,21 @@ def signal_on_a_stalled_terminal(sig, drains):
             time.sleep(0.3)
             run.reading.clear()
             time.sleep(1.0)
-            if output_waiting(run) < 4000:
-                run.reading.set()
-                return "the terminal's output never stalled (%d bytes waiting)" % output_waiting(run)
-            if sig is None:
-                run.type(b"\x1b")
-            elif sig == signal.SIGINT:
-                run.type(b"\x03")
-            else:
-                os.kill(run.process.pid, sig)
-            if drains:
-                time.sleep(0.1)
-                run.reading.set()
-            ended = run.ended_within(2.0)
+        # (The mouse is still from here on: once the settings are back, the
+        # terminal would echo its reports.)
+        if output_waiting(run) < 4000:
+            run.reading.set()
+            return "the terminal's output never stalled (%d bytes waiting)" % output_waiting(run)
+        if sig is None:
+            run.type(b"\x1b")
+        elif sig == signal.SIGINT:
+            run.type(b"\x03")
+        else:
+            os.kill(run.process.pid, sig)
+        if drains:
+            time.sleep(0.1)
+            run.reading.set()
+        ended = run.ended_within(2.0)
         if not ended:
             run.reading.set()
             return "still running 2 s after the %s, on a terminal that takes no output" % (
