@@ -1,5 +1,6 @@
 #include "pc/recorder.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -44,10 +45,17 @@ long long now_us()
     return (long long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
 }
 
+bool ends_in_gif(const std::string& name)
+{
+    return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".gif") == 0;
+}
+
 }  // namespace
 
 Recorder::Recorder() : directory_(environment("TALVEX_RECORD")), times_path_(environment("TALVEX_FRAME_TIMES"))
 {
+    if (ends_in_gif(directory_))
+        gif_path_.swap(directory_);
 }
 
 Recorder::~Recorder()
@@ -63,6 +71,25 @@ void Recorder::frame_shown(const unsigned char* frame)
         note_time();
     if (!directory_.empty())
         record(frame);
+    if (!gif_path_.empty())
+        record_gif(frame);
+}
+
+void Recorder::record_gif(const unsigned char* frame)
+{
+    std::string why;
+    if (!gif_.recording()) {
+        int error = 0;
+        if (!gif_.start(gif_path_, Existing::replace, why, error)) {
+            std::fprintf(stderr, "talvex: cannot record the flight: %s\n", why.c_str());
+            gif_path_.clear();
+            return;
+        }
+    }
+    if (!gif_.add(frame, why)) {
+        std::fprintf(stderr, "talvex: recording stopped: %s\n", why.c_str());
+        gif_path_.clear();
+    }
 }
 
 void Recorder::record(const unsigned char* frame)
