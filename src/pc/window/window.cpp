@@ -16,6 +16,7 @@
 #include "pc/mouse_driver.h"
 #include "pc/palette.h"
 #include "pc/frame.h"
+#include "pc/gif.h"
 #include "pc/png.h"
 #include "pc/window/sharp_scaler.h"
 #include "pc/window/window_geometry.h"
@@ -117,6 +118,8 @@ private:
     void apply_capture();
     void toggle_full_screen();
     void save_screenshot();
+    void toggle_recording();
+    std::string plain_title() const;
     void track_pointer(MouseDriver& mouse, int wx, int wy);
     void window_event(const SDL_WindowEvent& e, MouseDriver& mouse);
 
@@ -144,6 +147,8 @@ private:
     bool focused_ = false;
     unsigned buttons_ = 0;
     int next_screenshot_ = 1;
+    GifRecording recording_;  // Ctrl+PrintScreen: the flight as talvexNNNN.gif
+    int next_recording_ = 1;
     Uint64 title_reset_at_ = 0;
 };
 
@@ -298,6 +303,13 @@ bool Window::make_frame_texture(std::string& why)
 
 void Window::present(const unsigned char* frame)
 {
+    if (recording_.recording()) {
+        std::string why;
+        if (!recording_.add(frame, why)) {
+            std::fprintf(stderr, "talvex: recording stopped: %s\n", why.c_str());
+            SDL_SetWindowTitle(window_, plain_title().c_str());
+        }
+    }
     if (on_surface_) {
         // The scaler itself finds what changed.
         std::memcpy(shown_, frame, sizeof shown_);
@@ -449,6 +461,45 @@ void Window::save_screenshot()
     std::fprintf(stderr, "talvex: screenshot not saved: talvex0001.png to talvex9999.png are all taken\n");
 }
 
+// The title without a passing note: it names the recording under way.
+std::string Window::plain_title() const
+{
+    if (!recording_.recording())
+        return title;
+    return std::string(title) + " - recording " + recording_.path();
+}
+
+// Starts recording the frames shown into talvexNNNN.gif, the next free
+// number in the current directory, or ends the recording under way.
+void Window::toggle_recording()
+{
+    if (recording_.recording()) {
+        const std::string name = recording_.path();
+        recording_.finish();
+        const std::string note = std::string(title) + " - " + name + " saved";
+        SDL_SetWindowTitle(window_, note.c_str());
+        title_reset_at_ = SDL_GetTicks64() + title_note_ms;
+        return;
+    }
+    for (; next_recording_ <= 9999; next_recording_++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "talvex%04d.gif", next_recording_);
+        std::string why;
+        int error = 0;
+        if (recording_.start(name, Existing::keep, why, error)) {
+            next_recording_++;
+            title_reset_at_ = 0;
+            SDL_SetWindowTitle(window_, plain_title().c_str());
+            return;
+        }
+        if (error != EEXIST) {
+            std::fprintf(stderr, "talvex: cannot record the flight: %s\n", why.c_str());
+            return;
+        }
+    }
+    std::fprintf(stderr, "talvex: cannot record the flight: talvex0001.gif to talvex9999.gif are all taken\n");
+}
+
 void Window::track_pointer(MouseDriver& mouse, int wx, int wy)
 {
     int w = 0, h = 0;
@@ -504,6 +555,10 @@ void Window::pump(KeyQueue& keys, MouseDriver& mouse)
                 if (!e.key.repeat)
                     save_screenshot();
                 break;
+            case HostKey::record:
+                if (!e.key.repeat)
+                    toggle_recording();
+                break;
             case HostKey::none:
                 break;
             }
@@ -543,7 +598,7 @@ void Window::pump(KeyQueue& keys, MouseDriver& mouse)
     if (closing)
         keys.push(27);
     if (title_reset_at_ != 0 && SDL_GetTicks64() >= title_reset_at_) {
-        SDL_SetWindowTitle(window_, title);
+        SDL_SetWindowTitle(window_, plain_title().c_str());
         title_reset_at_ = 0;
     }
 }
