@@ -38,6 +38,10 @@ public:
     // Whether the user has closed the window that shows the console (it is
     // hidden then; the host ends the program the way Esc would).
     virtual bool closed() const { return false; }
+
+    // Whether anyone can see it and type into it: not so for SDL's drivers
+    // that show nothing (offscreen, dummy), used by scripts and tests.
+    virtual bool seen() const { return true; }
 };
 
 // Opens the display for the flight; on failure returns nullptr and says why.

@@ -141,7 +141,9 @@ void take_console_input(Machine& m, int wait_ms)
 }
 
 // The key wait with the console in the window: keys from the window (and
-// from standard input while it lasts). A closed window answers Esc.
+// from standard input while it lasts). A closed window answers Esc. In a
+// window nobody sees (SDL's offscreen driver, for scripts), the end of
+// standard input passes the wait as Enter, as it does without the setting.
 int console_getch(Machine& m)
 {
     start_console_window(m);
@@ -151,17 +153,19 @@ int console_getch(Machine& m)
             return m.keys.pop();
         if (m.display->closed())
             return 27;
+        if (!m.display->seen() && terminal::input_ended())
+            return 13;
         take_console_input(m, 10);
     }
 }
 
 // When the program ends with the console on the screen, the window stays
-// until a key or a close, so its last words can be read. (The exit status
-// is already the program's.)
+// until a key or a close, so its last words can be read (not a window that
+// nobody sees). The exit status is already the program's.
 void linger_at_exit()
 {
     Machine& m = machine();
-    if (!m.display || !m.text_mode || m.display->closed())
+    if (!m.display || !m.text_mode || m.display->closed() || !m.display->seen())
         return;
     std::fflush(stdout);
     m.console_changed = true;

@@ -306,6 +306,37 @@ TEST_F(ConsoleWindow, ClosingTheWindowAtTheKeyWaitEndsTheProgram)
     EXPECT_LE(frames_so_far(), 1);
 }
 
+// SDL's offscreen driver shows the window to nobody: piped keys drive the
+// program as without the setting, and nothing waits for a key at the end.
+TEST(ConsoleSetting, AWindowNobodySeesWaitsForNoKeyThatCannotCome)
+{
+    Scratch scratch;
+    Launch l;
+    l.program = TALVEX_EXECUTABLE;
+    l.directory = scratch.path();
+    l.environment = {{"SDL_VIDEODRIVER", "offscreen"}, {"DISPLAY", "", true}, {"WAYLAND_DISPLAY", "", true},
+                     {"TALVEX_RECORD", "", true}, {"TALVEX_DISPLAY", "", true},
+                     {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/talvex-test-bus"}};
+    const Outcome plain_error = run(l, limit_ms);
+    scratch.write("talvex.dat", catalogue(sky));
+    l.keys = "x\033";
+    const Outcome plain_flight = run(l, limit_ms);
+    ASSERT_EQ(plain_flight.status, 1) << plain_flight.errors;
+
+    l.environment.push_back({"TALVEX_CONSOLE", "window"});
+    const Outcome flight = run(l, limit_ms);
+    EXPECT_FALSE(flight.timed_out);
+    EXPECT_EQ(flight.status, 1) << flight.errors;
+    EXPECT_EQ(flight.output, plain_flight.output);
+    // The end of the input passes the wait, as without the setting.
+    l.keys = "";
+    std::remove(scratch.file("talvex.dat").c_str());
+    const Outcome error = run(l, limit_ms);
+    EXPECT_FALSE(error.timed_out);
+    EXPECT_EQ(error.status, 0) << error.errors;
+    EXPECT_EQ(error.output, plain_error.output);
+}
+
 TEST(ConsoleSetting, AnUnknownValueIsRefused)
 {
     Scratch scratch;

@@ -112,6 +112,7 @@ public:
     bool has_mouse() const override { return true; }
     void show_console(const TextConsole& console) override;
     bool closed() const override { return closed_; }
+    bool seen() const override { return !unseen_; }
 
     // Makes the window able to show the text console: loads its font.
     bool open_console(std::string& why);
@@ -156,6 +157,7 @@ private:
     const TextConsole* console_ = nullptr;
     bool text_mode_ = false;  // the console is shown, not the frame
     bool closed_ = false;     // the user closed the window showing the console
+    bool unseen_ = false;     // a video driver that shows nothing
     std::vector<uint8_t> text_picture_;
     SDL_Texture* console_texture_ = nullptr;  // the scaled console, for a renderer
     int console_texture_w_ = 0, console_texture_h_ = 0;
@@ -242,6 +244,7 @@ bool Window::open(std::string& why)
     // chose with SDL_RENDER_DRIVER is used as chosen.
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool unseen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    unseen_ = unseen;
     const char* chosen_renderer = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     const bool renderer_chosen = chosen_renderer && *chosen_renderer;
     if (!unseen || renderer_chosen)
