@@ -41,21 +41,17 @@ struct Machine {
 
 void linger_at_exit();
 
-// TALVEX_CONSOLE: unset or empty, the console is standard output alone;
-// "window", the window shows it too.
+// TALVEX_CONSOLE=window: the window shows the console too. (Unset, empty or
+// "terminal": standard output alone. The host's start refused other values.)
 void read_console_setting(Machine& m)
 {
     const char* value = std::getenv("TALVEX_CONSOLE");
-    if (!value || !*value)
+    if (!value || std::strcmp(value, "window") != 0)
         return;
-    const char* why = nullptr;
     const char* display = std::getenv("TALVEX_DISPLAY");
-    if (std::strcmp(value, "window") != 0)
-        why = "it can be window";
-    else if (display && std::strcmp(display, "terminal") == 0)
-        why = "the console can be shown in the window only, and TALVEX_DISPLAY is terminal";
-    if (why) {
-        std::fprintf(stderr, "talvex: TALVEX_CONSOLE is \"%s\"; %s\n", value, why);
+    if (display && std::strcmp(display, "terminal") == 0) {
+        std::fprintf(stderr, "talvex: TALVEX_CONSOLE=window: the console can be shown in the window only, "
+                             "and TALVEX_DISPLAY is terminal\n");
         terminal::restore();
         std::exit(2);
     }
@@ -185,6 +181,8 @@ void console_write(const char* text, size_t n)
         m.console.write(text, n);
         m.console_changed = true;
     }
+    if (n > 0)
+        terminal::set_line_open(text[n - 1] != '\n');
     if (!terminal::output_is_terminal()) {
         std::fwrite(text, 1, n, stdout);
         return;
@@ -233,6 +231,7 @@ void set_mode(Machine& m, unsigned mode)
             std::string why;
             m.display = open_display(why);
             if (!m.display) {
+                terminal::end_line();
                 std::fprintf(stderr, "talvex: %s\n", why.c_str());
                 terminal::restore();
                 std::exit(2);
@@ -269,6 +268,7 @@ void clrscr()
     if (terminal::output_is_terminal()) {
         std::fputs("\x1b[2J\x1b[H", stdout);
         std::fflush(stdout);
+        terminal::set_line_open(false);
     }
 }
 

@@ -1,6 +1,5 @@
 #include "pc/recorder.h"
 
-#include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -47,7 +46,7 @@ long long now_us()
 
 bool ends_in_gif(const std::string& name)
 {
-    return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".gif") == 0;
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".gif") == 0;
 }
 
 }  // namespace
@@ -79,8 +78,16 @@ void Recorder::record_gif(const unsigned char* frame)
 {
     std::string why;
     if (!gif_.recording()) {
-        int error = 0;
-        if (!gif_.start(gif_path_, Existing::replace, why, error)) {
+        // Missing directories on the way are made, as for the PNG frames.
+        const size_t slash = gif_path_.rfind('/');
+        const std::string parent = slash == std::string::npos || slash == 0 ? "" : gif_path_.substr(0, slash);
+        int error = parent.empty() ? 0 : make_directories(parent);
+        bool started = false;
+        if (error != 0)
+            why = parent + ": " + std::strerror(error);
+        else
+            started = gif_.start(gif_path_, Existing::replace, why, error);
+        if (!started) {
             std::fprintf(stderr, "talvex: cannot record the flight: %s\n", why.c_str());
             gif_path_.clear();
             return;

@@ -202,13 +202,22 @@ TEST(GifRecording, HoldsEveryFrameOfTheFlightAsThePngFramesShowIt)
     EXPECT_GT(partial, 10);
 }
 
-TEST(GifRecording, AFileThatCannotBeWrittenIsSaidAndTheFlightGoesOn)
+TEST(GifRecording, MissingDirectoriesAreMadeAndAnImpossibleNameIsToldAtTheStart)
 {
     Scratch scratch;
     scratch.write("talvex.dat", catalogue(field()));
-    const Outcome o = run(launch_in(scratch, "xii\033", "missing/flight.gif"), run_limit_ms);
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.errors, "talvex: cannot record the flight: missing/flight.gif: No such file or directory\n");
+    const Outcome made = run(launch_in(scratch, "xii\033", "sub/dir/flight.gif"), run_limit_ms);
+    EXPECT_EQ(made.status, 1) << made.errors;
+    EXPECT_EQ(made.errors, "");
+    const Gif gif(scratch.file("sub/dir/flight.gif"));
+    ASSERT_NE(gif.file, nullptr) << gif.why();
+    EXPECT_EQ(gif.file->ImageCount, 3);
+
+    // Under a file no directory can be made: refused before anything runs.
+    const Outcome refused = run(launch_in(scratch, "xii\033", "talvex.dat/flight.gif"), run_limit_ms);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.output, "");
+    EXPECT_EQ(refused.errors.rfind("talvex: TALVEX_RECORD=talvex.dat/flight.gif: ", 0), 0u) << refused.errors;
 }
 
 TEST(GifRecording, AFlightEndedByASignalLeavesAGifThatOpens)

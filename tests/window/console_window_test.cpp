@@ -347,7 +347,21 @@ TEST(ConsoleSetting, AnUnknownValueIsRefused)
     const Outcome o = run(l, limit_ms);
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.output, "");
-    EXPECT_EQ(o.errors, "talvex: TALVEX_CONSOLE is \"windows\"; it can be window\n");
+    EXPECT_EQ(o.errors, "talvex: TALVEX_CONSOLE=windows: it can be window or terminal\n");
+}
+
+TEST(ConsoleSetting, TheConsoleInTheWindowNeedsTheWindow)
+{
+    Scratch scratch;
+    Launch l;
+    l.program = TALVEX_EXECUTABLE;
+    l.directory = scratch.path();
+    l.environment = {{"TALVEX_CONSOLE", "window"}, {"TALVEX_DISPLAY", "terminal"}};
+    const Outcome o = run(l, limit_ms);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.output, "");
+    EXPECT_EQ(o.errors, "talvex: TALVEX_CONSOLE=window: the console can be shown in the window only, and "
+                        "TALVEX_DISPLAY is terminal\n");
 }
 
 }  // namespace

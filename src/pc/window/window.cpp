@@ -28,9 +28,10 @@ namespace pc {
 
 namespace {
 
-constexpr const char* title = "talvex";
-// How long the title tells of a saved screenshot.
-constexpr Uint64 title_note_ms = 3000;
+// The title names the controls; the program's own texts say nothing of them.
+constexpr const char* title = "talvex - mouse turns, left button faster, right button slower, Esc ends";
+// How long the title tells of a screenshot saved, or not saved.
+constexpr Uint64 title_note_ms = 2000;
 
 // The desktops a window can open on, in SDL's order, with the variable that
 // shows the desktop is there. Left alone, SDL would fall back to drawing
@@ -127,6 +128,7 @@ private:
     void apply_capture();
     void toggle_full_screen();
     void save_screenshot();
+    void note_in_title(const std::string& note);
     void toggle_recording();
     std::string plain_title() const;
     void track_pointer(MouseDriver& mouse, int wx, int wy);
@@ -329,12 +331,14 @@ void Window::present(const unsigned char* frame)
         text_mode_ = false;
         drawn_ = false;
         apply_capture();
+        if (title_reset_at_ == 0)
+            SDL_SetWindowTitle(window_, plain_title().c_str());
     }
     if (recording_.recording()) {
         std::string why;
         if (!recording_.add(frame, why)) {
             std::fprintf(stderr, "talvex: recording stopped: %s\n", why.c_str());
-            SDL_SetWindowTitle(window_, plain_title().c_str());
+            note_in_title("recording stopped: " + why);
         }
     }
     if (on_surface_) {
@@ -478,6 +482,8 @@ void Window::show_console(const TextConsole& console)
     if (!text_mode_) {
         text_mode_ = true;
         apply_capture();
+        if (title_reset_at_ == 0)
+            SDL_SetWindowTitle(window_, plain_title().c_str());
     }
     draw_console();
 }
@@ -546,36 +552,43 @@ void Window::draw_console()
 }
 
 // Writes the frame on the screen as talvexNNNN.png, the next free number,
-// in the current directory; a file already there is never replaced.
+// in the current directory, as a 4:3 screen showed it (1600 x 1200); a file
+// already there is never replaced. The title tells for a while which file
+// was written, or why none was.
 void Window::save_screenshot()
 {
+    std::string why;
     for (; next_screenshot_ <= 9999; next_screenshot_++) {
         char name[32];
         std::snprintf(name, sizeof name, "talvex%04d.png", next_screenshot_);
-        std::string why;
         int error = 0;
-        if (write_frame_png(name, shown_, Existing::keep, why, error)) {
+        if (write_frame_png(name, shown_, Existing::keep, why, error, PictureSize::screen)) {
             next_screenshot_++;
-            char note[64];
-            std::snprintf(note, sizeof note, "%s - %s saved", title, name);
-            SDL_SetWindowTitle(window_, note);
-            title_reset_at_ = SDL_GetTicks64() + title_note_ms;
+            note_in_title(std::string("saved ") + name);
             return;
         }
-        if (error != EEXIST) {
-            std::fprintf(stderr, "talvex: screenshot not saved: %s\n", why.c_str());
-            return;
-        }
+        if (error != EEXIST)
+            break;
     }
-    std::fprintf(stderr, "talvex: screenshot not saved: talvex0001.png to talvex9999.png are all taken\n");
+    if (next_screenshot_ > 9999)
+        why = "talvex0001.png to talvex9999.png are all taken";
+    std::fprintf(stderr, "talvex: screenshot not saved: %s\n", why.c_str());
+    note_in_title("screenshot not saved: " + why);
 }
 
-// The title without a passing note: it names the recording under way.
+void Window::note_in_title(const std::string& note)
+{
+    SDL_SetWindowTitle(window_, ("talvex - " + note).c_str());
+    title_reset_at_ = SDL_GetTicks64() + title_note_ms;
+}
+
+// The title without a passing note: the controls in the flight, and the
+// recording under way; the name alone while the console is shown.
 std::string Window::plain_title() const
 {
-    if (!recording_.recording())
-        return title;
-    return std::string(title) + " - recording " + recording_.path();
+    if (recording_.recording())
+        return "talvex - recording " + recording_.path() + ", Ctrl+PrintScreen ends it";
+    return text_mode_ ? "talvex" : title;
 }
 
 // Starts recording the frames shown into talvexNNNN.gif, the next free
@@ -585,15 +598,13 @@ void Window::toggle_recording()
     if (recording_.recording()) {
         const std::string name = recording_.path();
         recording_.finish();
-        const std::string note = std::string(title) + " - " + name + " saved";
-        SDL_SetWindowTitle(window_, note.c_str());
-        title_reset_at_ = SDL_GetTicks64() + title_note_ms;
+        note_in_title("saved " + name);
         return;
     }
+    std::string why;
     for (; next_recording_ <= 9999; next_recording_++) {
         char name[32];
         std::snprintf(name, sizeof name, "talvex%04d.gif", next_recording_);
-        std::string why;
         int error = 0;
         if (recording_.start(name, Existing::keep, why, error)) {
             next_recording_++;
@@ -601,12 +612,13 @@ void Window::toggle_recording()
             SDL_SetWindowTitle(window_, plain_title().c_str());
             return;
         }
-        if (error != EEXIST) {
-            std::fprintf(stderr, "talvex: cannot record the flight: %s\n", why.c_str());
-            return;
-        }
+        if (error != EEXIST)
+            break;
     }
-    std::fprintf(stderr, "talvex: cannot record the flight: talvex0001.gif to talvex9999.gif are all taken\n");
+    if (next_recording_ > 9999)
+        why = "talvex0001.gif to talvex9999.gif are all taken";
+    std::fprintf(stderr, "talvex: cannot record the flight: %s\n", why.c_str());
+    note_in_title("not recording: " + why);
 }
 
 void Window::track_pointer(MouseDriver& mouse, int wx, int wy)
