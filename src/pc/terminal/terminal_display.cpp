@@ -14,7 +14,6 @@
 #include "pc/palette.h"
 #include "pc/terminal/terminal.h"
 #include "pc/terminal/terminal_mouse.h"
-#include "pc/write_all.h"
 
 namespace pc {
 
@@ -25,14 +24,13 @@ namespace {
 constexpr char enter_screen[] = "\x1b[?1049h\x1b[?25l\x1b[?7l";
 // Mouse reports on every motion, in the SGR form.
 constexpr char enter_mouse[] = "\x1b[?1003h\x1b[?1006h";
-// Everything undone, for every way out: synchronized output ended (should
-// the program end in the middle of a frame), colours reset, mouse reports
-// off, line wrapping and the cursor back, the normal screen again.
+// Everything undone, for every way out: an escape sequence cut off by a
+// frame the terminal did not take whole cancelled (CAN), synchronized output
+// ended (should the program end in the middle of a frame), colours reset,
+// mouse reports off, line wrapping and the cursor back, the normal screen
+// again.
 constexpr char leave_screen[] =
-    "\x1b[?2026l\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?7h\x1b[?25h\x1b[?1049l";
-
-// A terminal that went away fails the write; its hang-up ends the program.
-void write_out(const void* text, size_t n) { write_all(STDOUT_FILENO, text, n); }
+    "\x18\x1b[?2026l\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 long long now_ms()
 {
@@ -79,6 +77,10 @@ TerminalSize terminal_size()
     return s;
 }
 
+// Leaving the screen gives a stalled terminal this long for the rest of the
+// last frame, and as long again for the text that sets it back.
+constexpr int leave_wait_ms = 150;
+
 class TerminalDisplay;
 TerminalDisplay* resumable = nullptr;
 
@@ -91,6 +93,7 @@ public:
         fit();
         terminal::set_restore_text(leave_screen);
         enter();
+        send();
         if (mouse_reports_)
             take_mouse_reports(terminal::decoder(), &mouse_);
         resumable = this;
@@ -102,12 +105,21 @@ public:
         take_mouse_reports(terminal::decoder(), nullptr);
         terminal::on_resume(nullptr);
         resumable = nullptr;
-        write_out(leave_screen, sizeof leave_screen - 1);
-        terminal::set_restore_text(nullptr);
+        terminal::write_within(out_.data() + sent_, out_.size() - sent_, leave_wait_ms);
+        // A terminal that did not take it in time has it again on the way out
+        // of the program, which leaves it to a helper should it still stall.
+        if (terminal::write_within(leave_screen, sizeof leave_screen - 1, leave_wait_ms))
+            terminal::set_restore_text(nullptr);
     }
 
     void present(const unsigned char* frame) override
     {
+        // A terminal that has not yet taken the last frame is not given
+        // another: this one is dropped, and the cell screen, which was not
+        // told of it, still describes what the terminal will show once the
+        // rest is through. The next frame it takes brings it up to date.
+        if (!send())
+            return;
         if (reenter_) {
             reenter_ = false;
             mouse_.forget_position();
@@ -119,9 +131,7 @@ public:
         const PictureLayout& layout = screen_.layout();
         const CellRows changed = canvas_.draw(frame, layout.width, layout.height);
         screen_.update(canvas_.cells(), out_, changed);
-        if (!out_.empty())
-            write_out(out_.data(), out_.size());
-        out_.clear();
+        send();
     }
 
     void pump(KeyQueue& keys, MouseDriver& mouse) override
@@ -153,12 +163,24 @@ private:
         mouse_.set_terminal(size.columns, size.rows, size.cell_width, size.cell_height, layout);
     }
 
+    // Sends what the terminal takes of the text not yet sent; true when all
+    // of it is through.
+    bool send()
+    {
+        sent_ += terminal::write_now(out_.data() + sent_, out_.size() - sent_);
+        if (sent_ < out_.size())
+            return false;
+        out_.clear();
+        sent_ = 0;
+        return true;
+    }
+
+    // Sets the screen up (sent with the next frame, or at once by send()).
     void enter()
     {
-        std::string text = enter_screen;
+        out_ += enter_screen;
         if (mouse_reports_)
-            text += enter_mouse;
-        write_out(text.data(), text.size());
+            out_ += enter_mouse;
         screen_.invalidate();
     }
 
@@ -173,7 +195,8 @@ private:
     CellScreen screen_;
     TerminalMouseState mouse_;
     BrailleCanvas canvas_;
-    std::string out_;
+    std::string out_;  // text for the terminal, sent up to sent_
+    size_t sent_ = 0;
     bool mouse_reports_;
     bool cursor_shown_ = false;  // the program's cursor: hidden, the edges keep turning
     bool reenter_ = false;
