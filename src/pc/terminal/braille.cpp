@@ -1,6 +1,7 @@
 #include "pc/terminal/braille.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pc {
 
@@ -39,6 +40,7 @@ void draw_rows(const unsigned char* frame, const int* brightness, const int* col
 {
     int best[braille_most_columns];
     int best_row = -1;
+    const bool skip_zeros = brightness[0] == 0;
     for (int y = y_begin; y < y_end; y++) {
         const unsigned char* row = frame + y * frame_width;
         const int dy = row_dot[y];
@@ -49,6 +51,16 @@ void draw_rows(const unsigned char* frame, const int* brightness, const int* col
         }
         BrailleCell* cell_row = cells + (dy / 4) * width;
         for (int x = 0; x < frame_width; x++) {
+            // Most of a star field is colour 0: eight such pixels at a time
+            // are passed over when colour 0 is black.
+            if (skip_zeros && (x & 7) == 0) {
+                uint64_t eight;
+                std::memcpy(&eight, row + x, sizeof eight);
+                if (eight == 0) {
+                    x += 7;
+                    continue;
+                }
+            }
             const int b = brightness[row[x]];
             if (b == 0)
                 continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "pc/terminal/xterm_colour.h"
 
@@ -113,19 +114,39 @@ void CellScreen::write_cell(const BrailleCell* cells, int i, std::string& out)
     put(cells[i], out);
 }
 
-void CellScreen::write_in_order(const BrailleCell* cells, int begin, int end, std::string& out)
+void CellScreen::find_changes(const BrailleCell* cells, int begin, int end)
 {
-    for (int i = begin; i < end; i++)
+    static_assert(sizeof(BrailleCell) == 2, "four cells are compared as eight bytes");
+    changed_count_ = 0;
+    int i = begin;
+    while (i < end) {
+        // Four unchanged cells at a time: most of a picture stays as it was.
+        if (i + 4 <= end) {
+            uint64_t now, before;
+            std::memcpy(&now, cells + i, sizeof now);
+            std::memcpy(&before, shown_ + i, sizeof before);
+            if (now == before) {
+                i += 4;
+                continue;
+            }
+        }
         if (!(cells[i] == shown_[i]))
-            write_cell(cells, i, out);
+            changed_[changed_count_++] = i;
+        i++;
+    }
 }
 
-void CellScreen::write_by_colour(const BrailleCell* cells, int begin, int end, std::string& out)
+void CellScreen::write_in_order(const BrailleCell* cells, std::string& out)
+{
+    for (int k = 0; k < changed_count_; k++)
+        write_cell(cells, changed_[k], out);
+}
+
+void CellScreen::write_by_colour(const BrailleCell* cells, std::string& out)
 {
     int lit = 0;
-    for (int i = begin; i < end; i++) {
-        if (cells[i] == shown_[i])
-            continue;
+    for (int k = 0; k < changed_count_; k++) {
+        const int i = changed_[k];
         if (cells[i].dots == 0)
             write_cell(cells, i, out);
         else
@@ -163,20 +184,23 @@ void CellScreen::update(const BrailleCell* cells, std::string& out, CellRows cha
     // The changed cells two ways: in screen order (cheap cursor moves), and
     // the lit ones grouped by colour (each colour selected once). The
     // shorter text is sent.
+    find_changes(cells, begin, end);
+    if (prefix.empty() && changed_count_ == 0)
+        return;  // nothing changed: nothing to send
     const Pen start = pen_;
     in_order_.clear();
-    write_in_order(cells, begin, end, in_order_);
+    write_in_order(cells, in_order_);
     const Pen after_in_order = pen_;
     pen_ = start;
     by_colour_.clear();
-    write_by_colour(cells, begin, end, by_colour_);
+    write_by_colour(cells, by_colour_);
     const std::string* chosen = &by_colour_;
     if (in_order_.size() <= by_colour_.size()) {
         chosen = &in_order_;
         pen_ = after_in_order;
     }
-    for (int i = begin; i < end; i++)
-        shown_[i] = cells[i];
+    for (int k = 0; k < changed_count_; k++)
+        shown_[changed_[k]] = cells[changed_[k]];
 
     if (prefix.empty() && chosen->empty())
         return;  // nothing changed: nothing to send

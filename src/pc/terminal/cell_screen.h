@@ -51,8 +51,9 @@ private:
     void move_to(const BrailleCell* cells, int row, int column, std::string& out);
     void put(const BrailleCell& cell, std::string& out);
     void write_cell(const BrailleCell* cells, int index, std::string& out);
-    void write_in_order(const BrailleCell* cells, int begin, int end, std::string& out);
-    void write_by_colour(const BrailleCell* cells, int begin, int end, std::string& out);
+    void find_changes(const BrailleCell* cells, int begin, int end);
+    void write_in_order(const BrailleCell* cells, std::string& out);
+    void write_by_colour(const BrailleCell* cells, std::string& out);
 
     std::string foreground_[256];  // the colour selection of each palette index
     std::string background_;       // black
@@ -62,6 +63,9 @@ private:
     bool full_ = true;
     Pen pen_;
     BrailleCell shown_[braille_most_columns * braille_most_rows];
+    // The cells that differ from shown_, in screen order.
+    int changed_[braille_most_columns * braille_most_rows];
+    int changed_count_ = 0;
     // The lit cells to send, as colour << 16 | cell index.
     uint32_t lit_order_[braille_most_columns * braille_most_rows];
     std::string in_order_;
