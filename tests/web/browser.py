@@ -97,7 +97,7 @@ class Browser:
         self.profile = tempfile.mkdtemp(prefix="talvex-web-chromium-")
         args = [find_chromium(), "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                "--disable-default-apps", "--mute-audio",
+                "--disable-default-apps", "--mute-audio", "--disable-breakpad", "--disable-crash-reporter",
                 "--user-data-dir=" + self.profile, "--remote-debugging-port=0",
                 "--window-size=%d,%d" % (width, height), "about:blank"]
         if hasattr(os, "geteuid") and os.geteuid() == 0:

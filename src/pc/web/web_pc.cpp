@@ -4,6 +4,7 @@
 // page stays responsive while the program's own loop runs as it is.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -81,16 +82,24 @@ void take_input(Machine& m)
         Canvas::take_keys(m.keys);
 }
 
-// Sleeps until the deadline (milliseconds on emscripten_get_now's clock). A
-// browser timer may fire a little early or late; waking early, it sleeps the
-// rest, so the wait never ends before the deadline and never spins.
+// Sleeps until the deadline (milliseconds on emscripten_get_now's clock).
+// A browser timer takes whole milliseconds and fires late by a fairly steady
+// amount (about 0.9 ms in Chromium), so asking for exactly the time left
+// would stretch every frame. The timer is asked for the time left less the
+// lateness seen so far, and the wait ends once it is within half a
+// millisecond of the deadline (the timer's own grain); it never spins.
 void sleep_until(double deadline)
 {
+    static double lateness = 1.0;  // how late the timer fires, on average
     for (;;) {
-        const double left = deadline - emscripten_get_now();
-        if (left <= 0)
+        const double now = emscripten_get_now();
+        const double left = deadline - now;
+        if (left <= 0.5)
             return;
-        emscripten_sleep(unsigned(std::ceil(left)));
+        const double ask = std::max(1.0, std::round(left - lateness));
+        emscripten_sleep(unsigned(ask));
+        const double late = emscripten_get_now() - now - ask;
+        lateness = std::clamp(lateness + 0.1 * (late - lateness), 0.0, 4.0);
         stop_if_cancelled();
     }
 }
