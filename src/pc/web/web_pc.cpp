@@ -13,7 +13,7 @@
 #include <string>
 
 #include "pc/display.h"
-#include "pc/keys.h"
+#include "pc/key_queue.h"
 #include "pc/mouse_driver.h"
 #include "pc/palette.h"
 #include "pc/pc.h"
