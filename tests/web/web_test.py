@@ -251,6 +251,64 @@ def case_console(args):
         check(p.ev("!document.getElementById('again').hidden"), "no fly-again control")
 
 
+# Key presses as the page receives them (key, code, key code, text,
+# modifiers: 1 Alt, 2 Ctrl, 8 Shift) and the codes the program reads.
+KEY_TABLE = [
+    ("a", "KeyA", 65, "a", 0, [97]),
+    ("I", "KeyI", 73, "I", 8, [73]),
+    ("a", "KeyA", 65, None, 2, [1]),
+    ("z", "KeyZ", 90, None, 2, [26]),
+    ("Enter", "Enter", 13, "\r", 0, [13]),
+    ("Backspace", "Backspace", 8, None, 0, [8]),
+    ("Tab", "Tab", 9, None, 0, [9]),
+    ("Tab", "Tab", 9, None, 8, [0, 15]),
+    ("Escape", "Escape", 27, None, 0, [27]),
+    ("ArrowUp", "ArrowUp", 38, None, 0, [0, 72]),
+    ("ArrowLeft", "ArrowLeft", 37, None, 0, [0, 75]),
+    ("ArrowRight", "ArrowRight", 39, None, 0, [0, 77]),
+    ("ArrowDown", "ArrowDown", 40, None, 0, [0, 80]),
+    ("Home", "Home", 36, None, 0, [0, 71]),
+    ("End", "End", 35, None, 0, [0, 79]),
+    ("PageUp", "PageUp", 33, None, 0, [0, 73]),
+    ("PageDown", "PageDown", 34, None, 0, [0, 81]),
+    ("Insert", "Insert", 45, None, 0, [0, 82]),
+    ("Delete", "Delete", 46, None, 0, [0, 83]),
+    ("F1", "F1", 112, None, 0, [0, 59]),
+    ("F10", "F10", 121, None, 0, [0, 68]),
+    ("F11", "F11", 122, None, 0, [0, 133]),
+    ("F12", "F12", 123, None, 0, [0, 134]),
+    (" ", "Space", 32, " ", 0, [32]),
+    ("\u00e9", "KeyE", 69, "\u00e9", 0, [233]),
+    ("Shift", "ShiftLeft", 16, None, 8, []),
+    ("Enter", "Enter", 13, None, 1, []),   # Alt+Enter: full screen, kept by the page
+]
+
+
+def case_keys(args):
+    """Keys reach the program's queue with the codes the native build gives
+    them (extended keys as 0 and the BIOS scan code)."""
+    with Page(args, args.site) as p:
+        p.wait_key_wait()
+        p.ev("talvexPage.hold(true)")
+        wrong = []
+        for key, code, vk, text, modifiers, want in KEY_TABLE:
+            before = p.ev("talvexPage.pendingKeys().length")
+            kind = "keyDown" if text else "rawKeyDown"
+            down = dict(type=kind, key=key, code=code, windowsVirtualKeyCode=vk, modifiers=modifiers)
+            if text:
+                down["text"] = text
+            p.b.send("Input.dispatchKeyEvent", **down)
+            p.b.send("Input.dispatchKeyEvent", type="keyUp", key=key, code=code,
+                     windowsVirtualKeyCode=vk, modifiers=modifiers)
+            got = p.ev("talvexPage.pendingKeys()")[before:]
+            if got != want:
+                wrong.append((key, modifiers, got, want))
+        check(not wrong, "codes differ (key, modifiers, got, wanted): %s" % wrong)
+        # The program reads them in order: the first passes the key wait.
+        p.ev("talvexPage.hold(false)")
+        p.wait("__frames.length >= 1")
+
+
 FLIGHT_KEYS = b"x" + b"i" * 12 + b"k" * 3 + b" " + b"k" * 6 + b"iii" + b"\x1b"
 
 
@@ -478,6 +536,7 @@ def case_ways_out(args):
 
 CASES = {
     "console": case_console,
+    "keys": case_keys,
     "keys_flight": case_keys_flight,
     "motion": case_motion,
     "escape": case_escape,

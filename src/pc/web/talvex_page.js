@@ -365,6 +365,7 @@ const talvexPage = (function () {
     // For tests and scripts that drive the page.
     get run() { return run; },
     hold(on) { held = !!on; },
+    pendingKeys() { return keys.slice(); },
     transcript() { return run ? Uint8Array.from(run.transcript) : new Uint8Array(0); },
     get frameCanvas() { return frameCanvas; },
     screenshotCanvas,
