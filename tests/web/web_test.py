@@ -335,6 +335,21 @@ def case_keys_flight(args):
         last = frames[-1][1]
         wrong = sum(1 for i in range(FRAME) if rgba[4 * i:4 * i + 3] != palette[3 * last[i]:3 * last[i] + 3])
         check(wrong == 0, "%d canvas pixels are not the frame's colours" % wrong)
+        # The screenshot: 1600 x 1200, each frame pixel a block of 5 x 6.
+        bad = p.ev("""(() => {
+          const big = talvexPage.screenshotCanvas();
+          if (big.width !== 1600 || big.height !== 1200) return -1;
+          const a = big.getContext('2d').getImageData(0, 0, 1600, 1200).data;
+          const f = talvexPage.frameCanvas.getContext('2d').getImageData(0, 0, 320, 200).data;
+          let bad = 0;
+          for (let y = 0; y < 1200; y++)
+            for (let x = 0; x < 1600; x++) {
+              const i = 4 * (y * 1600 + x), j = 4 * (Math.floor(y / 6) * 320 + Math.floor(x / 5));
+              if (a[i] !== f[j] || a[i + 1] !== f[j + 1] || a[i + 2] !== f[j + 2]) bad++;
+            }
+          return bad;
+        })()""")
+        check(bad == 0, "the screenshot is not the frame in blocks of 5 x 6 (%d pixels off)" % bad)
 
 
 MOTIONS = [(100, 0), (-37, 0), (0, 60), (25, -45), (-300, 20)]
