@@ -83,25 +83,28 @@ void take_input(Machine& m)
 }
 
 // Sleeps until the deadline (milliseconds on emscripten_get_now's clock).
-// A browser timer takes whole milliseconds and fires late by a fairly steady
-// amount (about 0.9 ms in Chromium), so asking for exactly the time left
-// would stretch every frame. The timer is asked for the time left less the
-// lateness seen so far, and the wait ends once it is within half a
-// millisecond of the deadline (the timer's own grain); it never spins.
+// A browser timer takes whole milliseconds, fires late by a fairly steady
+// amount (about 0.2 ms in an idle page, 0.5 to 1 ms while the page draws 50
+// frames a second), and one asked for less than 4 ms from inside another
+// timer's callback (as every Asyncify wake-up is) waits at least 4 ms. So
+// the wait is one timer, asked for the time left less the lateness seen so
+// far, rounded: it ends within about half a millisecond of the deadline, on
+// either side, and never spins.
 void sleep_until(double deadline)
 {
-    static double lateness = 1.0;  // how late the timer fires, on average
-    for (;;) {
-        const double now = emscripten_get_now();
-        const double left = deadline - now;
-        if (left <= 0.5)
-            return;
-        const double ask = std::max(1.0, std::round(left - lateness));
-        emscripten_sleep(unsigned(ask));
-        const double late = emscripten_get_now() - now - ask;
-        lateness = std::clamp(lateness + 0.1 * (late - lateness), 0.0, 4.0);
-        stop_if_cancelled();
-    }
+    static double lateness = 0.5;  // how late the timer fires (its median)
+    const double now = emscripten_get_now();
+    const double left = deadline - now;
+    if (left <= 0.5)
+        return;
+    const double ask = std::max(0.0, std::round(left - lateness));
+    emscripten_sleep(unsigned(ask));
+    // The estimate follows the median lateness in small steps, so a wait
+    // made very late (the tab in the background, a busy machine) moves it
+    // only a little.
+    const double late = emscripten_get_now() - now - ask;
+    lateness = std::clamp(lateness + (late > lateness ? 0.02 : -0.02), 0.0, 3.0);
+    stop_if_cancelled();
 }
 
 void set_mode(Machine& m, unsigned mode)
