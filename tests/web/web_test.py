@@ -410,6 +410,27 @@ def case_escape(args):
             check(p.ev("document.pointerLockElement") is None, "%s: pointer still locked" % how)
             check(p.ev("!document.getElementById('console').hidden"), "%s: console not shown" % how)
         print("escape: %s: ok" % how)
+    # A lock lost with the focus (another tab in front) is no Esc: the
+    # flight goes on, and a click takes the pointer again.
+    with Page(args, args.site) as p:
+        p.wait_key_wait()
+        p.b.key("x")
+        p.lock_pointer()
+        other = p.b.send("Target.createTarget", url="about:blank")["targetId"]
+        p.wait("document.pointerLockElement === null && !document.hasFocus()", 10, "the focus to go")
+        time.sleep(0.2)
+        check(p.status() is None, "focus lost: the flight ended (status %r)" % p.status())
+        check(27 not in p.ev("talvexPage.pendingKeys()"), "focus lost: an Esc was queued")
+        p.b.send("Target.closeTarget", targetId=other)
+        p.b.send("Page.bringToFront")
+        p.wait("document.hasFocus()", 10, "the focus to come back")
+        n = p.frames()
+        p.wait("__frames.length >= %d" % (n + 3), 10, "the flight to go on")
+        check(p.status() is None, "focus back: the flight ended")
+        p.lock_pointer()
+        p.b.key("\x1b")
+        check(p.wait_status(5) == 1, "focus back: exit status %r" % p.status())
+    print("escape: focus lost and back: ok")
 
 
 BAD = [

@@ -9,10 +9,11 @@
 //
 // Esc and pointer lock: while the pointer is locked the browser keeps the
 // first Esc to itself and releases the lock instead. A lock released while
-// the page still has the focus, and not at the program's own request, is
-// therefore taken as Esc; an Esc key and a release arriving together count
-// as one Esc. A lock lost with the focus (another window, another tab) is
-// no Esc: a click on the picture takes the pointer again.
+// the page keeps the focus, and not at the program's own request, is
+// therefore taken as Esc (judged 50 ms after the release, since the focus
+// leaves a little after the lock); an Esc key and a release arriving
+// together count as one Esc. A lock lost with the focus (another window,
+// another tab) is no Esc: a click on the picture takes the pointer again.
 'use strict';
 
 const talvexPage = (function () {
@@ -28,6 +29,8 @@ const talvexPage = (function () {
   let cursorHidden = false;  // the program hid the cursor: a click locks the pointer
   let lockExitRequested = false;
   let lastEscape = { at: -1e9, source: '' };
+  let lastBlur = -1e9;           // when the page last lost the focus
+  const RELEASE_JUDGED_MS = 50;  // how long after a lock release it is judged
 
   let run = null;            // the current run
   let catalogue = null;      // { bytes, name } of the current run
@@ -339,9 +342,20 @@ const talvexPage = (function () {
         lockExitRequested = false;
         return;
       }
-      if (mode === 0x13 && run && run.status === null && document.hasFocus() && escapeFrom('lock'))
-        keys.push(27);
+      if (mode !== 0x13 || !run || run.status !== null)
+        return;
+      // The browser releases the lock a few milliseconds before the page
+      // loses the focus to another window or tab, so the release is judged
+      // a moment later.
+      const released = performance.now();
+      const r = run;
+      setTimeout(() => {
+        if (run !== r || r.status !== null || mode !== 0x13 || locked()) return;
+        const kept = document.hasFocus() && document.visibilityState === 'visible' && lastBlur < released;
+        if (kept && escapeFrom('lock')) keys.push(27);
+      }, RELEASE_JUDGED_MS);
     });
+    window.addEventListener('blur', () => { lastBlur = performance.now(); });
     new ResizeObserver(() => { if (!stage.hidden) fitCanvas(); }).observe(canvas);
 
     $('choose').addEventListener('change', (e) => { startWithFile(e.target.files[0]); e.target.value = ''; });
