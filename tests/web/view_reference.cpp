@@ -1,11 +1,13 @@
-// The view the flight shows after the given mouse motions, worked out by the
-// program's own code on the test PC: the reference the web page's frames are
-// compared with. Each motion is what one frame's mouse reading returned, and
-// is applied as the flight applies it (turn by -x * 0.001 rad, tilt by
-// y * 0.001 rad, speed 0); the frame drawn after the last one goes to
-// standard output as 64000 palette indices.
+// The view the flight shows after the given mouse readings, worked out by
+// the program's own code on the test PC: the reference the web page's frames
+// are compared with. Each reading is what one frame's mouse driver calls
+// returned (motion, and buttons: bit 0 left, bit 1 right), applied as the
+// flight applies it: turn by -x * 0.001 rad, tilt by y * 0.001 rad, 0.1
+// faster a frame with the left button, 0.1 slower with the right. The frame
+// drawn after the last reading goes to standard output as 64000 palette
+// indices.
 //
-// usage: web_view_reference CATALOGUE [DX,DY ...]
+// usage: web_view_reference CATALOGUE [DX,DY[,BUTTONS] ...]
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,6 +31,7 @@ int main(int argc, char** argv)
     const float d = 500.0f;
     fly kamera;
     kamera.set(0, 0, -500, 0, 0);
+    float krok = 0;
     prumet(stars, O, kamera.B, kamera.up, kamera.vp, d, 0, 2000);
     for (int i = 2; i <= argc; i++) {
         kresli(O, 0, 2000);
@@ -36,8 +39,8 @@ int main(int argc, char** argv)
         kresli(O, 2000);
         if (i == argc)
             break;
-        int relative_x = 0, relative_y = 0;
-        if (std::sscanf(argv[i], "%d,%d", &relative_x, &relative_y) != 2) {
+        int relative_x = 0, relative_y = 0, buttons = 0;
+        if (std::sscanf(argv[i], "%d,%d,%d", &relative_x, &relative_y, &buttons) < 2) {
             std::fprintf(stderr, "bad motion %s\n", argv[i]);
             return 2;
         }
@@ -45,7 +48,11 @@ int main(int argc, char** argv)
             kamera.rotate(-relative_x * 0.001);
             kamera.look(relative_y * 0.001);
         }
-        kamera.step(0);
+        if (buttons & 1)
+            krok = krok + 0.1;
+        if (buttons & 2)
+            krok = krok - 0.1;
+        kamera.step(krok);
         kamera.aktual();
     }
     std::fwrite(pc::vmem, 1, pc::frame_width * pc::frame_height, stdout);

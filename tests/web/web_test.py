@@ -34,8 +34,11 @@ HOOK = r"""
 window.__frames = [];
 window.__times = [];
 window.__keep = true;
+window.__logLength = [];
 window.talvexFrameHook = function (frame, n, t) {
   window.__times.push(t);
+  const log = talvexPage.pointerLog;
+  window.__logLength.push(log ? log.length : -1);
   if (window.__keep) window.__frames.push(frame);
 };
 window.__b64 = function (u8) {
@@ -373,9 +376,16 @@ def case_motion(args):
         for dx, dy in MOTIONS:
             p.ev("talvexPage.hold(true)")
             p.move(dx, dy)
+            # Chromium hands motion to the page with its next animation
+            # frame: wait until all of it has arrived.
+            p.wait("(m => m[0] === %d && m[1] === %d)(talvexPage.pendingMotion())" % (dx, dy), 5,
+                   "the motion %d,%d to arrive" % (dx, dy))
             n = p.frames()
             p.ev("talvexPage.hold(false)")
-            p.wait("__frames.length >= %d" % (n + 3))
+            # Motion taken in at frame k's wait is read in frame k+1 and
+            # shown in frame k+2; one more frame covers the hold's release
+            # landing just after a wait.
+            p.wait("__frames.length >= %d" % (n + 4))
             done.append("%d,%d" % (dx, dy))
             want = subprocess.run([args.reference, cat] + done, stdout=subprocess.PIPE, check=True).stdout
             got = p.frame(p.frames() - 1)
@@ -385,6 +395,56 @@ def case_motion(args):
             still = got
         p.b.key("\x1b")
         check(p.wait_status() == 1, "exit status %r" % p.status())
+
+
+def case_buttons(args):
+    """The buttons under pointer lock change the speed as in the window (left
+    faster, right slower, 0.1 a frame held), together with motion: every
+    frame of a flight steered so equals the program's own view after the
+    same mouse readings, as the page handed them to the program."""
+    cat = os.path.join(args.site, "talvex.dat")
+    with Page(args, args.site) as p:
+        p.wait_key_wait()
+        p.ev("talvexPage.logPointer(true)")
+        p.b.key("x")
+        p.lock_pointer()
+        x, y = p.cx, p.cy
+        steps = [("left", 8, 0), ("none", 4, 20), ("right", 5, -30), ("none", 3, 0), ("left", 3, 15)]
+        for button, frames_held, motion in steps:
+            n = p.frames()
+            bit = {"left": 1, "right": 2, "none": 0}[button]
+            if bit:
+                p.b.mouse("mousePressed", p.cx, p.cy, button, bit, 1)
+            if motion:
+                p.move(motion, motion // 2)
+            p.wait("__frames.length >= %d" % (n + frames_held))
+            if bit:
+                p.b.mouse("mouseReleased", p.cx, p.cy, button, 0, 1)
+        p.wait("__frames.length >= %d" % (p.frames() + 3))
+        p.b.key("\x1b")
+        check(p.wait_status() == 1, "exit status %r" % p.status())
+        log = p.ev("talvexPage.pointerLog")
+        lengths = p.ev("__logLength")
+        check(any(r[2] & 1 for r in log) and any(r[2] & 2 for r in log),
+              "the readings never showed the left and the right button")
+        want_x = sum(m for _, _, m in steps)
+        want_y = sum(m // 2 for _, _, m in steps)
+        check(sum(r[0] for r in log) == want_x and sum(r[1] for r in log) == want_y,
+              "the readings' motion adds up to %d,%d" % (sum(r[0] for r in log), sum(r[1] for r in log)))
+        # Frame n is drawn after the readings of frames 1 .. n-1: the first
+        # finds the driver just reset, frame k's the page's reading k-1.
+        first = next(i for i, n in enumerate(lengths) if n >= 0)
+        checked = 0
+        for i in range(max(first, 2), len(lengths), 4):
+            n = i + 1
+            readings = ["0,0,0"] + ["%d,%d,%d" % tuple(r[:3]) for r in log[:n - 2]]
+            want = subprocess.run([args.reference, cat] + readings, stdout=subprocess.PIPE, check=True).stdout
+            got = p.frame(i)
+            differing = sum(1 for a, b in zip(got, want) if a != b)
+            check(differing == 0, "frame %d differs from the program's view in %d pixels" % (n, differing))
+            checked += 1
+        check(checked >= 8, "only %d frames checked" % checked)
+        print("buttons: %d frames checked, %d readings" % (checked, len(log)))
 
 
 def case_escape(args):
@@ -575,6 +635,7 @@ CASES = {
     "keys": case_keys,
     "keys_flight": case_keys_flight,
     "motion": case_motion,
+    "buttons": case_buttons,
     "escape": case_escape,
     "catalogue_errors": case_catalogue_errors,
     "dropped": case_dropped,

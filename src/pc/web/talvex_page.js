@@ -108,13 +108,18 @@ const talvexPage = (function () {
   const buttonBit = (b) => (b === 0 ? 1 : b === 2 ? 2 : b === 1 ? 4 : 0);
   let restX = 0, restY = 0;  // fractions of a count not yet handed over
   let posX = 0, posY = 0;    // position in frame pixels (fractional)
+  let inputLog = null;        // test hook: every pointer reading handed over
   function takePointer() {
-    if (held)
-      return [0, 0, pointer.buttons, pointer.x, pointer.y];
-    const dx = Math.trunc(pointer.dx), dy = Math.trunc(pointer.dy);
-    pointer.dx -= dx;
-    pointer.dy -= dy;
-    return [dx, dy, pointer.buttons, pointer.x, pointer.y];
+    let dx = 0, dy = 0;
+    if (!held) {
+      dx = Math.trunc(pointer.dx);
+      dy = Math.trunc(pointer.dy);
+      pointer.dx -= dx;
+      pointer.dy -= dy;
+    }
+    const reading = [dx, dy, pointer.buttons, pointer.x, pointer.y];
+    if (inputLog) inputLog.push(reading);
+    return reading;
   }
   function noteMotion(e) {
     if (locked()) {
@@ -380,6 +385,9 @@ const talvexPage = (function () {
     get run() { return run; },
     hold(on) { held = !!on; },
     pendingKeys() { return keys.slice(); },
+    pendingMotion() { return [pointer.dx, pointer.dy]; },
+    logPointer(on) { inputLog = on ? [] : null; },
+    get pointerLog() { return inputLog; },
     transcript() { return run ? Uint8Array.from(run.transcript) : new Uint8Array(0); },
     get frameCanvas() { return frameCanvas; },
     screenshotCanvas,
