@@ -1,17 +1,33 @@
 #!/usr/bin/env bash
-# Installs the Debian packages talvex needs to build, run and test, when
-# they are missing (with sudo when not root).
+# Installs the Debian packages talvex needs, when they are missing (with sudo
+# when not root): with "run", only what building and running the viewer and
+# the converter take; otherwise also everything the tests take.
+#
+# usage: scripts/deps.sh [run]
 set -euo pipefail
 
+# Building and running.
 packages=(
   cmake g++ make pkg-config
   libsdl2-dev libpng-dev
+<<<<<<< HEAD
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils tmux libx11-dev
   clang libclang-rt-14-dev python3 strace
   kstars-data
   emscripten chromium python3-websocket
+=======
+>>>>>>> main
 )
+# The tests, the benchmark and the fuzzers.
+if [ "${1:-}" != run ]; then
+  packages+=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xdotool x11-utils tmux libx11-dev
+    clang libclang-rt-14-dev python3 strace
+    kstars-data
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
