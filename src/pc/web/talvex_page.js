@@ -11,7 +11,7 @@
 // first Esc to itself and releases the lock instead. A lock released while
 // the page keeps the focus, and not at the program's own request, is
 // therefore taken as Esc (judged 50 ms after the release, since the focus
-// leaves a little after the lock); an Esc key and a release arriving
+// may leave just after or just before the lock); an Esc key and a release arriving
 // together count as one Esc. A lock lost with the focus (another window,
 // another tab) is no Esc: a click on the picture takes the pointer again.
 'use strict';
@@ -29,7 +29,7 @@ const talvexPage = (function () {
   let cursorHidden = false;  // the program hid the cursor: a click locks the pointer
   let lockExitRequested = false;
   let lastEscape = { at: -1e9, source: '' };
-  let lastBlur = -1e9;           // when the page last lost the focus
+  let focusChanges = 0;          // focus and visibility changes so far
   const RELEASE_JUDGED_MS = 50;  // how long after a lock release it is judged
 
   let run = null;            // the current run
@@ -350,17 +350,25 @@ const talvexPage = (function () {
       if (mode !== 0x13 || !run || run.status !== null)
         return;
       // The browser releases the lock a few milliseconds before the page
-      // loses the focus to another window or tab, so the release is judged
-      // a moment later.
+      // loses the focus to another window or tab (or just after), so the
+      // release counts as Esc only when the page had the focus then, kept
+      // it for a moment after, and the moment was not stretched by the
+      // page being in the background.
+      if (!document.hasFocus() || document.visibilityState !== 'visible')
+        return;
       const released = performance.now();
+      const changes = focusChanges;
       const r = run;
       setTimeout(() => {
         if (run !== r || r.status !== null || mode !== 0x13 || locked()) return;
-        const kept = document.hasFocus() && document.visibilityState === 'visible' && lastBlur < released;
+        const kept = focusChanges === changes && performance.now() - released < 10 * RELEASE_JUDGED_MS;
         if (kept && escapeFrom('lock')) keys.push(27);
       }, RELEASE_JUDGED_MS);
     });
-    window.addEventListener('blur', () => { lastBlur = performance.now(); });
+    const focusChanged = () => { focusChanges++; };
+    window.addEventListener('blur', focusChanged);
+    window.addEventListener('focus', focusChanged);
+    document.addEventListener('visibilitychange', focusChanged);
     new ResizeObserver(() => { if (!stage.hidden) fitCanvas(); }).observe(canvas);
 
     $('choose').addEventListener('change', (e) => { startWithFile(e.target.files[0]); e.target.value = ''; });
