@@ -83,32 +83,34 @@ def native(talvex, catalogue, keys, record=False):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def read_png(path):
-    """An 8-bit indexed PNG as (palette bytes, 64000 indices)."""
-    data = open(path, "rb").read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+def decode_png(data):
+    """A non-interlaced 8-bit PNG as (width, height, colour type, palette,
+    pixel bytes without the filters)."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
     pos, idat, palette = 8, b"", b""
     while pos < len(data):
         length, kind = struct.unpack(">I4s", data[pos:pos + 8])
         body = data[pos + 8:pos + 8 + length]
         if kind == b"IHDR":
-            w, h, depth, colour = struct.unpack(">IIBB", body[:10])
-            assert (w, h, depth, colour) == (320, 200, 8, 3), (path, w, h, depth, colour)
+            w, h, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body[:13])
+            assert depth == 8 and interlace == 0, (depth, interlace)
         elif kind == b"PLTE":
             palette = body
         elif kind == b"IDAT":
             idat += body
         pos += 12 + length
+    bpp = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour]
     raw = zlib.decompress(idat)
-    out = bytearray(FRAME)
-    prev = bytearray(320)
-    for y in range(200):
-        f = raw[y * 321]
-        line = bytearray(raw[y * 321 + 1:(y + 1) * 321])
-        for x in range(320):
-            a = line[x - 1] if x else 0
+    stride = w * bpp
+    out = bytearray(stride * h)
+    prev = bytearray(stride)
+    for y in range(h):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            a = line[x - bpp] if x >= bpp else 0
             b = prev[x]
-            c = prev[x - 1] if x else 0
+            c = prev[x - bpp] if x >= bpp else 0
             if f == 1:
                 line[x] = (line[x] + a) & 255
             elif f == 2:
@@ -120,9 +122,16 @@ def read_png(path):
                 pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
                 pred = a if pa <= pb and pa <= pc else b if pb <= pc else c
                 line[x] = (line[x] + pred) & 255
-        out[y * 320:(y + 1) * 320] = line
+        out[y * stride:(y + 1) * stride] = line
         prev = line
-    return palette, bytes(out)
+    return w, h, colour, palette, bytes(out)
+
+
+def read_png(path):
+    """A recorded frame: (palette bytes, 64000 indices)."""
+    w, h, colour, palette, pixels = decode_png(open(path, "rb").read())
+    assert (w, h, colour) == (320, 200, 3), (path, w, h, colour)
+    return palette, pixels
 
 
 # --- the page ---------------------------------------------------------------
@@ -353,6 +362,26 @@ def case_keys_flight(args):
           return bad;
         })()""")
         check(bad == 0, "the screenshot is not the frame in blocks of 5 x 6 (%d pixels off)" % bad)
+        # The Screenshot button downloads it as talvex0001.png.
+        downloads = tempfile.mkdtemp(prefix="talvex-web-downloads-")
+        try:
+            p.b.send("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
+            p.ev("document.getElementById('screenshot').click()")
+            path = os.path.join(downloads, "talvex0001.png")
+            deadline = time.monotonic() + 10
+            while not os.path.exists(path) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            check(os.path.exists(path), "no talvex0001.png downloaded: %s" % os.listdir(downloads))
+            time.sleep(0.2)
+            w, h, colour, _, pixels = decode_png(open(path, "rb").read())
+            check((w, h) == (1600, 1200), "the screenshot is %d x %d" % (w, h))
+            bpp = {2: 3, 6: 4}[colour]
+            off = sum(1 for y in range(3, 1200, 6) for x in range(2, 1600, 5)
+                      if pixels[(y * 1600 + x) * bpp:(y * 1600 + x) * bpp + 3]
+                      != palette[3 * last[(y // 6) * 320 + x // 5]:3 * last[(y // 6) * 320 + x // 5] + 3])
+            check(off == 0, "%d pixels of the downloaded screenshot are not the last frame's" % off)
+        finally:
+            shutil.rmtree(downloads, ignore_errors=True)
 
 
 MOTIONS = [(100, 0), (-37, 0), (0, 60), (25, -45), (-300, 20)]
