@@ -10,14 +10,6 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libsdl2-dev libpng-dev
-<<<<<<< HEAD
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils tmux libx11-dev
-  clang libclang-rt-14-dev python3 strace
-  kstars-data
-  emscripten chromium python3-websocket
-=======
->>>>>>> main
 )
 # The tests, the benchmark and the fuzzers.
 if [ "${1:-}" != run ]; then
@@ -26,6 +18,7 @@ if [ "${1:-}" != run ]; then
     xvfb xdotool x11-utils tmux libx11-dev
     clang libclang-rt-14-dev python3 strace
     kstars-data
+    emscripten chromium python3-websocket
   )
 fi
 
