@@ -10,6 +10,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libsdl2-dev libpng-dev
+  libgif-dev libsdl2-ttf-dev fonts-dejavu-core fontconfig
 )
 # The tests, the benchmark and the fuzzers.
 if [ "${1:-}" != run ]; then

@@ -11,7 +11,7 @@ add_executable(talvex_web
   ${web_dir}/web_pc.cpp
 )
 # The program's main stays as it is; the web PC's main calls it.
-set_source_files_properties(src/main.cpp PROPERTIES COMPILE_DEFINITIONS main=talvex_main)
+set_source_files_properties(src/main.cpp PROPERTIES COMPILE_DEFINITIONS main=talvex_program_main)
 target_link_libraries(talvex_web PRIVATE talvex_program talvex_pc_pure)
 set_target_properties(talvex_web PROPERTIES OUTPUT_NAME talvex SUFFIX .js)
 target_link_options(talvex_web PRIVATE
