@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "checks.h"
-#include "pc/keys.h"
+#include "pc/terminal/terminal_keys.h"
 
 namespace fuzz {
 

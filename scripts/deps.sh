@@ -10,6 +10,7 @@ packages=(
   xvfb xdotool x11-utils tmux libx11-dev
   clang libclang-rt-14-dev python3 strace
   man-db desktop-file-utils librsvg2-bin dpkg-dev lintian file
+  kstars-data
 )
 
 missing=()

@@ -13,12 +13,12 @@ constexpr int end_of_text = 0x1A;
 
 }  // namespace
 
-void readln(pc::Input& vstup, unsigned char* s, int poc)
+void readln(pc::FileReader& vstup, unsigned char* s, int poc)
 {
     int n = 0;
     for (;;) {
         const int c = vstup.get();
-        if (c == '\r' || c == pc::Input::end || n >= poc)
+        if (c == '\r' || c == pc::FileReader::end || n >= poc)
             break;
         s[n++] = (unsigned char)c;
     }
@@ -26,12 +26,12 @@ void readln(pc::Input& vstup, unsigned char* s, int poc)
     s[n] = 0;
 }
 
-void readln(pc::Input& vstup)
+void readln(pc::FileReader& vstup)
 {
     int c;
     do
         c = vstup.get();
-    while (c != '\r' && c != pc::Input::end);
+    while (c != '\r' && c != pc::FileReader::end);
 }
 
 int16_t nacti(bod* co, const unsigned char* soubor, int16_t pocet, int16_t krok)
@@ -39,7 +39,7 @@ int16_t nacti(bod* co, const unsigned char* soubor, int16_t pocet, int16_t krok)
     const char* jmeno = (const char*)soubor;
     pc::cprintf("Nacitam ze souboru: %s\n\n\n", jmeno);
 
-    pc::Input vstup;
+    pc::FileReader vstup;
     if (!vstup.open(jmeno)) {
         pc::cprintf("Chyba pri otevirani souboru %s", jmeno);
         return 0;
@@ -100,7 +100,7 @@ int16_t nacti(bod* co, const unsigned char* soubor, int16_t pocet, int16_t krok)
         // No record: the numbers read are dropped. Where the reading stopped
         // decides what comes next.
         c = vstup.get();
-        if (c == pc::Input::end || c == end_of_text)
+        if (c == pc::FileReader::end || c == end_of_text)
             break;
         vstup.unget(c);
         if (c == '#')

@@ -5,14 +5,14 @@
 #include <cstdint>
 
 #include "3D.h"
-#include "pc/input.h"
+#include "pc/file_reader.h"
 
 // Copies the rest of the line (up to its CR, at most poc bytes) into s and
 // appends LF and a zero byte; s must hold poc + 2 bytes.
-void readln(pc::Input& vstup, unsigned char* s, int poc);
+void readln(pc::FileReader& vstup, unsigned char* s, int poc);
 
 // Skips the rest of the line, through its CR.
-void readln(pc::Input& vstup);
+void readln(pc::FileReader& vstup);
 
 // Loads the catalogue soubor into co: every krok-th record after the first
 // krok, at most pocet of them, coordinates times 1000. Returns the number of

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pc/terminal_display.h"
+#include "pc/terminal/terminal_display.h"
 
 namespace pc {
 

@@ -1,5 +1,5 @@
 // Where the mode 13h frame is shown and where the flight's input comes from:
-// a window, or (later) the terminal itself. The host opens one on the switch
+// a window, or the terminal itself. The host opens one on the switch
 // to mode 13h and closes it on the switch back to text mode.
 #pragma once
 

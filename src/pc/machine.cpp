@@ -12,11 +12,11 @@
 #include <string>
 
 #include "pc/display.h"
-#include "pc/keys.h"
+#include "pc/key_queue.h"
 #include "pc/mouse_driver.h"
 #include "pc/pc.h"
 #include "pc/recorder.h"
-#include "pc/terminal.h"
+#include "pc/terminal/terminal.h"
 
 namespace pc {
 

@@ -6,6 +6,7 @@
 // link doubles of the same functions instead.
 #pragma once
 
+#include "pc/frame.h"
 #include "pc/regs.h"
 
 namespace pc {
@@ -32,8 +33,6 @@ void delay(unsigned ms);
 int int86(int number, REGS* in, REGS* out);
 
 // The mode 13h frame: 200 rows of 320 colour indices, top row first.
-constexpr int frame_width = 320;
-constexpr int frame_height = 200;
 extern unsigned char* const vmem;
 
 }  // namespace pc

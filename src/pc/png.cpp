@@ -12,7 +12,7 @@
 #include <new>
 
 #include "pc/palette.h"
-#include "pc/pc.h"
+#include "pc/frame.h"
 
 namespace pc {
 

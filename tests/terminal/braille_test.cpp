@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "pc/braille.h"
+#include "pc/terminal/braille.h"
 #include "pc/palette.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "pc/braille.h"
-#include "pc/cell_screen.h"
+#include "pc/terminal/braille.h"
+#include "pc/terminal/cell_screen.h"
 #include "pc/palette.h"
-#include "pc/xterm_colour.h"
+#include "pc/terminal/xterm_colour.h"
 #include "terminal/screen_model.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "3D.h"
-#include "pc/braille.h"
-#include "pc/cell_screen.h"
+#include "pc/terminal/braille.h"
+#include "pc/terminal/cell_screen.h"
 #include "pc/palette.h"
 #include "double/pc_double.h"
 #include "viewer.h"

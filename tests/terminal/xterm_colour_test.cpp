@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "pc/palette.h"
-#include "pc/xterm_colour.h"
+#include "pc/terminal/xterm_colour.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "pc/cell_screen.h"
+#include "pc/terminal/cell_screen.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "pc/xterm_colour.h"
+#include "pc/terminal/xterm_colour.h"
 
 namespace pc {
 

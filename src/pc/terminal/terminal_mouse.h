@@ -3,8 +3,8 @@
 // in mickeys, buttons, and a position in the frame.
 #pragma once
 
-#include "pc/braille.h"
-#include "pc/keys.h"
+#include "pc/terminal/braille.h"
+#include "pc/terminal/terminal_keys.h"
 #include "pc/mouse_driver.h"
 
 namespace pc {

@@ -1,8 +1,8 @@
-#include "pc/terminal_mouse.h"
+#include "pc/terminal/terminal_mouse.h"
 
 #include <cmath>
 
-#include "pc/pc.h"
+#include "pc/frame.h"
 
 namespace pc {
 

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "pc/display.h"
-#include "pc/keys.h"
+#include "pc/key_queue.h"
 #include "pc/mouse_driver.h"
 #include "pc/palette.h"
-#include "pc/pc.h"
+#include "pc/frame.h"
 #include "pc/png.h"
-#include "pc/sharp_scaler.h"
-#include "pc/window_geometry.h"
-#include "pc/window_keys.h"
+#include "pc/window/sharp_scaler.h"
+#include "pc/window/window_geometry.h"
+#include "pc/window/window_keys.h"
 
 namespace pc {
 

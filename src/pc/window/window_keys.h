@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "pc/keys.h"
+#include "pc/key_queue.h"
 
 namespace pc {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/braille.h"
+#include "pc/terminal/braille.h"
 #include "pc/palette.h"
 
 namespace pc {

@@ -1,4 +1,4 @@
-#include "pc/keys.h"
+#include "pc/terminal/terminal_keys.h"
 
 namespace pc {
 

@@ -11,7 +11,7 @@
 #include <vector>
 #include <string>
 
-#include "pc/input.h"
+#include "pc/file_reader.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ public:
         EXPECT_TRUE(in.open(name_.c_str()));
     }
     ~Text() { unlink(name_.c_str()); }
-    pc::Input in;
+    pc::FileReader in;
 
 private:
     std::string name_;
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FloatCase{"  \t\r\n\v\f12.5 ", 12.5f, ' '}, FloatCase{"-0.001,", -0.001f, ','},
         FloatCase{"+.5e1x", 5.0f, 'x'}, FloatCase{"7.#", 7.0f, '#'}, FloatCase{"-0 ", -0.0f, ' '},
-        FloatCase{"1E-3\r", 0.001f, '\r'}, FloatCase{"0.1", 0.1f, pc::Input::end},
+        FloatCase{"1E-3\r", 0.001f, '\r'}, FloatCase{"0.1", 0.1f, pc::FileReader::end},
         // Halfway between two floats: ties to even, and a digit far behind decides.
         FloatCase{"16777217 ", 16777216.0f, ' '}, FloatCase{"16777217.000000000000000000000000001 ", 16777218.0f, ' '},
         FloatCase{"3.4028235e38 ", FLT_MAX, ' '}, FloatCase{"3.5e38 ", INFINITY, ' '},
@@ -91,7 +91,7 @@ TEST(ReadFloat, NoNumberLeavesTheByteWhereNoneCanBegin)
         const char* text;
         int next;
     } cases[] = {{"  abc", 'a'}, {"inf", 'i'}, {"nan", 'n'}, {"#1", '#'}, {"\x1a", 0x1A},
-                 {"- 1", ' '}, {".e5", 'e'}, {"", pc::Input::end}};
+                 {"- 1", ' '}, {".e5", 'e'}, {"", pc::FileReader::end}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Text t(c.text);
@@ -120,7 +120,7 @@ TEST(ReadInt, ReadsSixteenBitsSaturatingAndStopsAtAPoint)
         int next;
     } cases[] = {{" 42\r", true, 42, '\r'},     {"-32768 ", true, -32768, ' '}, {"40000 ", true, 32767, ' '},
                  {"-99999999999999999999 ", true, -32768, ' '}, {"4.5", true, 4, '.'}, {"+7e", true, 7, 'e'},
-                 {"x", false, 0, 'x'},           {"-", false, 0, pc::Input::end}};
+                 {"x", false, 0, 'x'},           {"-", false, 0, pc::FileReader::end}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Text t(c.text);
@@ -133,23 +133,23 @@ TEST(ReadInt, ReadsSixteenBitsSaturatingAndStopsAtAPoint)
     }
 }
 
-TEST(Input, EndOfInputIsSetByAReadAndClearedByAPushBack)
+TEST(FileReader, EndOfInputIsSetByAReadAndClearedByAPushBack)
 {
     Text t("ab");
     EXPECT_EQ(t.in.get(), 'a');
     EXPECT_EQ(t.in.get(), 'b');
     EXPECT_FALSE(t.in.eof());
-    EXPECT_EQ(t.in.get(), pc::Input::end);
+    EXPECT_EQ(t.in.get(), pc::FileReader::end);
     EXPECT_TRUE(t.in.eof());
-    t.in.unget(pc::Input::end);  // nothing to push back
+    t.in.unget(pc::FileReader::end);  // nothing to push back
     EXPECT_TRUE(t.in.eof());
     t.in.unget('b');
     EXPECT_FALSE(t.in.eof());
     EXPECT_EQ(t.in.get(), 'b');
-    EXPECT_EQ(t.in.get(), pc::Input::end);
+    EXPECT_EQ(t.in.get(), pc::FileReader::end);
 }
 
-TEST(Input, CountsLinesOverAPushBack)
+TEST(FileReader, CountsLinesOverAPushBack)
 {
     Text t("a\r\nb\rc\nd");
     EXPECT_EQ(t.in.line(), 1);
@@ -169,7 +169,7 @@ TEST(Input, CountsLinesOverAPushBack)
     EXPECT_EQ(t.in.line(), 4);
 }
 
-TEST(Input, LargeFilesAreReadWhole)
+TEST(FileReader, LargeFilesAreReadWhole)
 {
     std::string big;
     for (int i = 0; i < 100000; i++)
@@ -186,9 +186,9 @@ TEST(Input, LargeFilesAreReadWhole)
     EXPECT_EQ(sum, 100000L * 99999 / 2);
 }
 
-TEST(Input, OpenFailsForMissingFilesAndDirectories)
+TEST(FileReader, OpenFailsForMissingFilesAndDirectories)
 {
-    pc::Input in;
+    pc::FileReader in;
     EXPECT_FALSE(in.open("/nonexistent/talvex.dat"));
     EXPECT_FALSE(in.open("/tmp"));
 }
@@ -238,7 +238,7 @@ TEST(ReadFloat, AgreesWithStrtofOnManyNumbersInBothReadingPaths)
         float v;
         ASSERT_TRUE(alone.in.read_float(v)) << numbers[i];
         ASSERT_EQ(bits(v), bits(std::strtof(numbers[i].c_str(), nullptr))) << numbers[i];
-        EXPECT_EQ(alone.in.get(), pc::Input::end);
+        EXPECT_EQ(alone.in.get(), pc::FileReader::end);
     }
 }
 

@@ -13,14 +13,14 @@ inline bool is_space(int c) { return c == ' ' || (unsigned(c) - '\t') < 5u; }
 
 inline bool is_digit(int c) { return (unsigned(c) - '0') < 10u; }
 
-class Input {
+class FileReader {
 public:
     static constexpr int end = -1;  // what get() returns when no byte is left
 
-    Input() = default;
-    Input(const Input&) = delete;
-    Input& operator=(const Input&) = delete;
-    ~Input() { close(); }
+    FileReader() = default;
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+    ~FileReader() { close(); }
 
     // Opens a file for reading; false when it cannot be opened (or is not a
     // regular file or device that can be read, such as a directory).
@@ -111,7 +111,7 @@ inline long sum_digits(const unsigned char*& p, uint64_t& sum)
     return p - from;
 }
 
-inline const unsigned char* Input::short_number_start(bool& negative) const
+inline const unsigned char* FileReader::short_number_start(bool& negative) const
 {
     // The buffer ends in a zero byte, which stops the scanning loops.
     const unsigned char* p = buf_ + pos_;
@@ -121,7 +121,7 @@ inline const unsigned char* Input::short_number_start(bool& negative) const
     return p + ((*p == '-') | (*p == '+'));
 }
 
-inline bool Input::read_short_float(float& value)
+inline bool FileReader::read_short_float(float& value)
 {
     if (pushed_ != none)
         return false;
@@ -147,7 +147,7 @@ inline bool Input::read_short_float(float& value)
     return true;
 }
 
-inline bool Input::read_short_int(int16_t& value)
+inline bool FileReader::read_short_int(int16_t& value)
 {
     if (pushed_ != none)
         return false;

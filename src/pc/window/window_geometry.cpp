@@ -1,8 +1,8 @@
-#include "pc/window_geometry.h"
+#include "pc/window/window_geometry.h"
 
 #include <algorithm>
 
-#include "pc/pc.h"
+#include "pc/frame.h"
 
 namespace pc {
 

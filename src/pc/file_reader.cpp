@@ -1,4 +1,4 @@
-#include "pc/input.h"
+#include "pc/file_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,6 @@ namespace pc {
 
 namespace {
 
-// Space, tab, LF, VT, FF and CR: the white space the number readers skip.
 // Significant digits kept of a mantissa. Any float halfway point has fewer, so
 // the digits dropped beyond them only matter as "something non-zero follows",
 // which one extra sticky digit keeps.
@@ -22,7 +21,7 @@ constexpr int kept_digits = 200;
 
 }  // namespace
 
-bool Input::open(const char* name)
+bool FileReader::open(const char* name)
 {
     close();
     const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
@@ -43,14 +42,14 @@ bool Input::open(const char* name)
     return true;
 }
 
-void Input::close()
+void FileReader::close()
 {
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
 }
 
-bool Input::fill()
+bool FileReader::fill()
 {
     if (fd_ >= 0) {
         if (len_ > 0) {
@@ -76,7 +75,7 @@ bool Input::fill()
     return false;
 }
 
-void Input::unget(int c)
+void FileReader::unget(int c)
 {
     if (c == end)
         return;
@@ -89,7 +88,7 @@ void Input::unget(int c)
     pushed_ = c & 0xFF;
 }
 
-long Input::line_ends(int n) const
+long FileReader::line_ends(int n) const
 {
     // A CR ends a line; an LF ends one unless it follows a CR.
     if (n <= 0)
@@ -102,12 +101,12 @@ long Input::line_ends(int n) const
     return count + ends;
 }
 
-long Input::line() const
+long FileReader::line() const
 {
     return 1 + lines_before_ + line_ends(pos_);
 }
 
-int Input::skip_space()
+int FileReader::skip_space()
 {
     int c = get();
     while (is_space(c))
@@ -115,7 +114,7 @@ int Input::skip_space()
     return c;
 }
 
-int Input::skip_space_and_sign(bool& negative)
+int FileReader::skip_space_and_sign(bool& negative)
 {
     int c = skip_space();
     negative = c == '-';
@@ -124,7 +123,7 @@ int Input::skip_space_and_sign(bool& negative)
     return c;
 }
 
-bool Input::read_any_float(float& value)
+bool FileReader::read_any_float(float& value)
 {
     bool negative;
     int c = skip_space_and_sign(negative);
@@ -231,7 +230,7 @@ bool Input::read_any_float(float& value)
     return true;
 }
 
-bool Input::read_any_int(int16_t& value)
+bool FileReader::read_any_int(int16_t& value)
 {
     bool negative;
     int c = skip_space_and_sign(negative);

@@ -1,4 +1,4 @@
-#include "pc/terminal_display.h"
+#include "pc/terminal/terminal_display.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -9,12 +9,12 @@
 #include <cstring>
 #include <strings.h>
 
-#include "pc/braille.h"
-#include "pc/cell_screen.h"
+#include "pc/terminal/braille.h"
+#include "pc/terminal/cell_screen.h"
 #include "pc/mouse_driver.h"
 #include "pc/palette.h"
-#include "pc/terminal.h"
-#include "pc/terminal_mouse.h"
+#include "pc/terminal/terminal.h"
+#include "pc/terminal/terminal_mouse.h"
 
 namespace pc {
 

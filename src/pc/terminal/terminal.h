@@ -2,7 +2,7 @@
 // program runs, and the settings put back on every way out.
 #pragma once
 
-#include "pc/keys.h"
+#include "pc/terminal/terminal_keys.h"
 
 namespace pc::terminal {
 
@@ -38,7 +38,8 @@ void on_resume(void (*callback)());
 // long pipe is taken in as the program asks for keys.
 void read_input(KeyQueue& keys, int wait_ms);
 
-// True once piped input has ended (never for a terminal).
+// True once standard input has ended: piped input at its end, or a
+// terminal that hung up.
 bool input_ended();
 
 // The decoder of terminal bytes, for a backend that takes mouse reports.

@@ -13,8 +13,8 @@
 #include "flight/process.h"
 #include "pc/palette.h"
 #include "pc/png.h"
-#include "pc/window_geometry.h"
-#include "pc/window_keys.h"
+#include "pc/window/window_geometry.h"
+#include "pc/window/window_keys.h"
 
 namespace {
 

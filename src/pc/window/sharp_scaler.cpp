@@ -1,4 +1,4 @@
-#include "pc/sharp_scaler.h"
+#include "pc/window/sharp_scaler.h"
 
 #include <algorithm>
 #include <cmath>

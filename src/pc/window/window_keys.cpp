@@ -1,4 +1,4 @@
-#include "pc/window_keys.h"
+#include "pc/window/window_keys.h"
 
 #include <SDL_mouse.h>
 

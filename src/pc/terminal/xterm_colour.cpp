@@ -1,4 +1,4 @@
-#include "pc/xterm_colour.h"
+#include "pc/terminal/xterm_colour.h"
 
 namespace pc {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/pc.h"
-#include "pc/window_geometry.h"
+#include "pc/frame.h"
+#include "pc/window/window_geometry.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/terminal.h"
+#include "pc/terminal/terminal.h"
 
 #include <poll.h>
 #include <signal.h>
