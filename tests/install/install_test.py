@@ -224,9 +224,15 @@ def fly_from_entry(scratch, dest, entry):
     out = r.stdout.decode("latin-1")
     check(r.returncode == 1, f"the flight ends with status 1 (got {r.returncode}) "
           + r.stderr.decode(errors="replace").strip())
-    check(out.startswith("Nacitam ze souboru: talvex.dat\n\n\nTalvex: the 32767 brightest stars"),
+    # The title line is echoed without its '#'; every other line of the
+    # bundled catalogue is a comment or one record.
+    with open(os.path.join(SOURCE, "data/talvex.dat"), "rb") as f:
+        lines = f.read().decode("latin-1").split("\r\n")
+    title = lines[0][1:]
+    records = sum(1 for line in lines[1:] if line.strip() and not line.startswith("#"))
+    check(out.startswith("Nacitam ze souboru: talvex.dat\n\n\n" + title + "\n"),
           "it loads the bundled catalogue")
-    check("Nacteno: 2000 z 32767 hvezd\n" in out, "the load report counts 32767 records")
+    check(f"Nacteno: 2000 z {records} hvezd\n" in out, f"the load report counts {records} records")
     names = sorted(os.listdir(frames)) if os.path.isdir(frames) else []
     check(len(names) == 41, f"one frame a key after the wait: 41 recorded (got {len(names)})")
     if len(names) < 2:
