@@ -199,6 +199,7 @@ def staged(scratch):
                                                "--max-count", "--min-parallax", "FILES",
                                                "/usr/share/kstars/stars.dat", "talvex(6)"],
     }
+    rendered = {}
     for page, words in pages.items():
         env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8")
         r = run(["man", "--warnings", "-l", os.path.join(root, page)], env=env)
@@ -207,6 +208,16 @@ def staged(scratch):
               f"man -l {page} renders without warnings " + r.stderr.decode(errors="replace").strip())
         missing = [w for w in words if w not in text]
         check(not missing, f"{page} tells {', '.join(words)}" + (f" (missing: {missing})" if missing else ""))
+        rendered[page] = text
+
+    # The converter's manual page keeps up with its options.
+    r = run([os.path.join(root, "bin/talvex-katalog"), "--help"])
+    options = sorted(set(re.findall(r"--[a-z][a-z-]+", r.stdout.decode())))
+    page = rendered["share/man/man1/talvex-katalog.1.gz"]
+    missing = [o for o in options if o not in page]
+    check(len(options) >= 6 and not missing,
+          f"talvex-katalog(1) names every option of --help ({len(options)})"
+          + (f" (missing: {missing})" if missing else ""))
 
 
 def fly_from_entry(scratch, dest, entry):
