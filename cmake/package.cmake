@@ -35,7 +35,21 @@ data, manual pages and a desktop entry.")
 set(CPACK_PACKAGE_FILE_NAME "talvex")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+# Stripped as Debian's dh_strip does it (the symbols, and the compiler's
+# .comment and .note sections), once the runtime component is in place.
+install(CODE "
+  foreach(exe \"${TALVEX_INSTALL_VIEWERDIR}/talvex\" \"${CMAKE_INSTALL_BINDIR}/talvex-katalog\")
+    set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${exe}\")
+    if(NOT EXISTS \"\${file}\")
+      message(FATAL_ERROR \"nothing to strip at \${file}: the runtime component comes first\")
+    endif()
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                            --strip-unneeded \"\${file}\" RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR \"strip failed on \${file}\")
+    endif()
+  endforeach()
+" COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils tmux libx11-dev
   clang libclang-rt-14-dev python3 strace
-  man-db desktop-file-utils librsvg2-bin dpkg-dev lintian file
+  man-db desktop-file-utils librsvg2-bin dpkg-dev lintian
   kstars-data
 )
 

@@ -302,8 +302,12 @@ def package(scratch):
 
     unpacked = os.path.join(scratch, "unpacked")
     run(["dpkg-deb", "-x", deb, unpacked])
-    r = run(["file", os.path.join(unpacked, "usr/games/talvex")])
-    check(b"stripped" in r.stdout and b"not stripped" not in r.stdout, "the packaged viewer is stripped")
+    for exe in ("usr/games/talvex", "usr/bin/talvex-katalog"):
+        r = run(["readelf", "-S", "-W", os.path.join(unpacked, exe)])
+        sections = set(re.findall(r"\]\s+(\.\S+)", r.stdout.decode()))
+        kept = sections & {".symtab", ".comment", ".note", ".debug_info"}
+        check(r.returncode == 0 and ".text" in sections and not kept,
+              f"the packaged {exe} is stripped as dh_strip does it" + (f" (still has {sorted(kept)})" if kept else ""))
 
     r = run(["lintian", "--fail-on", "error,warning", "--pedantic", "--info", deb])
     report = r.stdout.decode(errors="replace")
