@@ -32,9 +32,7 @@ The package holds the viewer, a catalogue of the 32767 brightest stars
 within 1000 parsecs (from KStars' Hipparcos and Tycho selection), the
 converter talvex-katalog, which makes catalogues from KStars or HYG star
 data, manual pages and a desktop entry.")
-set(CPACK_PACKAGE_FILE_NAME "talvex")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Stripped as Debian's dh_strip does it (the symbols, and the compiler's
 # .comment and .note sections), once the runtime component is in place.
 install(CODE "
@@ -61,5 +59,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+
+# `make package_source`: the source tree without builds and Git's files.
+set(CPACK_SOURCE_GENERATOR TXZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME "talvex-${TALVEX_VERSION}")
+set(CPACK_SOURCE_IGNORE_FILES "/build[^/]*/" "/\\.git" "\\.swp$" "~$")
 
 include(CPack)
