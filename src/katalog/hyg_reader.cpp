@@ -29,7 +29,8 @@ std::string lower(std::string text)
 
 // The field index of every column the converter reads, absent when the
 // header does not name it.
-bool column_indices(std::string header, std::array<size_t, column_count>& index)
+bool column_indices(std::string header, std::array<size_t, column_count>& index,
+                    size_t& named)
 {
     if (header.compare(0, 3, "\xEF\xBB\xBF") == 0)  // a UTF-8 byte order mark
         header.erase(0, 3);
@@ -37,6 +38,7 @@ bool column_indices(std::string header, std::array<size_t, column_count>& index)
     if (!split_csv_line(header, names))
         return false;
     index.fill(absent);
+    named = names.size();
     for (size_t f = 0; f < names.size(); f++) {
         const std::string name = lower(std::string(trimmed(names[f])));
         for (int c = 0; c < column_count; c++)
@@ -51,16 +53,18 @@ bool column_indices(std::string header, std::array<size_t, column_count>& index)
 bool looks_like_csv_header(const std::string& line)
 {
     std::array<size_t, column_count> index;
-    return line.find(',') != std::string::npos && column_indices(line, index) &&
+    size_t named;
+    return line.find(',') != std::string::npos && column_indices(line, index, named) &&
            index[ra] != absent;
 }
 
-bool read_hyg_csv(const InputFile& file, StarsRead& result, std::string& error)
+bool read_hyg_csv(InputLines& input, const std::string& header_line, StarsRead& result,
+                  std::string& error)
 {
-    const size_t header = first_content_line(file);
     std::array<size_t, column_count> index;
-    if (header >= file.lines.size() || !column_indices(file.lines[header], index)) {
-        error = line_message(file, long(header) + 1, "not a CSV header line");
+    size_t named;
+    if (!column_indices(header_line, index, named)) {
+        error = input.message("not a CSV header line");
         return false;
     }
     std::string missing;
@@ -68,8 +72,7 @@ bool read_hyg_csv(const InputFile& file, StarsRead& result, std::string& error)
         if (index[c] == absent)
             missing += std::string(missing.empty() ? "" : ", ") + column_names[c];
     if (!missing.empty()) {
-        error = line_message(file, long(header) + 1,
-                             "the CSV header does not name the column(s): " + missing);
+        error = input.message("the CSV header does not name the column(s): " + missing);
         return false;
     }
     const bool has_xyz = index[x] != absent && index[y] != absent && index[z] != absent;
@@ -80,16 +83,20 @@ bool read_hyg_csv(const InputFile& file, StarsRead& result, std::string& error)
             needed = index[c] + 1;
 
     std::vector<std::string> fields;
-    for (size_t i = header + 1; i < file.lines.size(); i++) {
-        const long line_number = long(i) + 1;
-        if (is_blank_or_comment(file.lines[i]))
+    std::string line;
+    while (input.next(line)) {
+        const long line_number = input.line_number();
+        if (is_blank_or_comment(line))
             continue;
         auto fail = [&](const std::string& what) {
-            error = line_message(file, line_number, what);
+            error = input.message(what);
             return false;
         };
-        if (!split_csv_line(file.lines[i], fields))
+        if (!split_csv_line(line, fields))
             return fail("a quoted field is not closed properly");
+        if (fields.size() > named)
+            return fail(std::to_string(fields.size()) + " fields; the header names " +
+                        std::to_string(named));
         if (fields.size() < needed)
             return fail("only " + std::to_string(fields.size()) +
                         " fields; the columns read reach field " + std::to_string(needed));
@@ -99,8 +106,8 @@ bool read_hyg_csv(const InputFile& file, StarsRead& result, std::string& error)
             const std::string& text = fields[index[c]];
             if (parse_number(text, value[c]))
                 return true;
-            error = line_message(file, line_number, std::string("column ") + column_names[c] +
-                                                       " is not a number: \"" + text + "\"");
+            error = input.message(std::string("column ") + column_names[c] +
+                                  " is not a number: \"" + text + "\"");
             return false;
         };
         const bool no_distance = trimmed(fields[index[dist]]).empty();
@@ -128,7 +135,11 @@ bool read_hyg_csv(const InputFile& file, StarsRead& result, std::string& error)
             p = equatorial_position(value[ra], value[dec], value[dist]);
         const double parallax = value[dist] > 0 ? distance_to_parallax(value[dist])
                                                 : std::numeric_limits<double>::infinity();
-        result.stars.push_back(Star{p.x, p.y, p.z, value[dist], parallax, value[mag], line_number});
+        result.take(Star{p.x, p.y, p.z, value[dist], parallax, value[mag], line_number});
+    }
+    if (input.failed()) {
+        error = input.error();
+        return false;
     }
     return true;
 }

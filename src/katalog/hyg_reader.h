@@ -18,6 +18,8 @@
 // True when the line is a CSV header naming at least the column ra.
 bool looks_like_csv_header(const std::string& line);
 
-// Reads the header and every row; false with a message naming the file and
-// line at the first that does not parse.
-bool read_hyg_csv(const InputFile& file, StarsRead& result, std::string& error);
+// Reads the header (header_line, the line just read from input) and every
+// row after it; false with a message naming the file and line at the first
+// that does not parse, or when the input cannot be read.
+bool read_hyg_csv(InputLines& input, const std::string& header_line, StarsRead& result,
+                  std::string& error);

@@ -3,12 +3,8 @@
 #include "hyg_reader.h"
 #include "kstars_reader.h"
 
-InputFormat detect_format(const InputFile& file)
+InputFormat detect_format(const std::string& line)
 {
-    const size_t first = first_content_line(file);
-    if (first >= file.lines.size())
-        return InputFormat::unknown;
-    const std::string& line = file.lines[first];
     if (looks_like_kstars_line(line))
         return InputFormat::kstars;
     if (looks_like_csv_header(line))

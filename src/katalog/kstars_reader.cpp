@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "magnitude.h"
 #include "numbers.h"
 #include "position.h"
 
@@ -54,15 +55,16 @@ bool looks_like_kstars_line(const std::string& line)
            line[17] == '.';
 }
 
-bool read_kstars(const InputFile& file, StarsRead& result, std::string& error)
+bool read_kstars(InputLines& input, const std::string& first_line, StarsRead& result,
+                 std::string& error)
 {
-    for (size_t i = 0; i < file.lines.size(); i++) {
-        const std::string& line = file.lines[i];
-        const long number = long(i) + 1;
+    std::string line = first_line;
+    for (bool more = true; more; more = input.next(line)) {
+        const long number = input.line_number();
         if (is_blank_or_comment(line))
             continue;
         auto fail = [&](const std::string& what) {
-            error = line_message(file, number, what);
+            error = input.message(what);
             return false;
         };
         if (line.size() < shortest_line)
@@ -87,6 +89,9 @@ bool read_kstars(const InputFile& file, StarsRead& result, std::string& error)
         if (!parse_number(field(line, magnitude_column), magnitude))
             return fail("magnitude in columns 47-51 is not a number: \"" +
                         std::string(field(line, magnitude_column)) + "\"");
+        if (!magnitude_fits(magnitude))
+            return fail("magnitude in columns 47-51 out of range: \"" +
+                        std::string(field(line, magnitude_column)) + "\"");
 
         if (!(parallax > 0)) {
             result.unknown_distance++;
@@ -94,7 +99,11 @@ bool read_kstars(const InputFile& file, StarsRead& result, std::string& error)
         }
         const double distance = distance_from_parallax(parallax);
         const Position p = equatorial_position(ra, dec, distance);
-        result.stars.push_back(Star{p.x, p.y, p.z, distance, parallax, magnitude, number});
+        result.take(Star{p.x, p.y, p.z, distance, parallax, magnitude, number});
+    }
+    if (input.failed()) {
+        error = input.error();
+        return false;
     }
     return true;
 }

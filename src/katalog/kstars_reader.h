@@ -20,6 +20,8 @@
 // True when the line has the shape of a stars.dat data line.
 bool looks_like_kstars_line(const std::string& line);
 
-// Reads every data line; false with a message naming the file and line at
-// the first line that does not parse.
-bool read_kstars(const InputFile& file, StarsRead& result, std::string& error);
+// Reads every data line from first_line (the line just read from input) on;
+// false with a message naming the file and line at the first line that does
+// not parse, or when the input cannot be read.
+bool read_kstars(InputLines& input, const std::string& first_line, StarsRead& result,
+                 std::string& error);

@@ -8,7 +8,22 @@
 
 namespace {
 
-enum class Flag { input, output, max_distance, min_parallax, max_count, title, help };
+enum class Flag {
+    input,
+    output,
+    max_distance,
+    min_parallax,
+    max_count,
+    order,
+    unit,
+    frame,
+    look_radec,
+    look_galactic,
+    origin,
+    repeat,
+    title,
+    help
+};
 
 struct FlagName {
     Flag flag;
@@ -17,12 +32,19 @@ struct FlagName {
     bool takes_value;
 };
 
-constexpr std::array<FlagName, 7> flags = {{
+constexpr std::array<FlagName, 14> flags = {{
     {Flag::input, "-i", "--input", true},
     {Flag::output, "-o", "--output", true},
     {Flag::max_distance, "-d", "--max-distance", true},
     {Flag::min_parallax, "-p", "--min-parallax", true},
     {Flag::max_count, "-n", "--max-count", true},
+    {Flag::order, "-r", "--order", true},
+    {Flag::unit, "-u", "--unit", true},
+    {Flag::frame, "-f", "--frame", true},
+    {Flag::look_radec, "-a", "--look-radec", true},
+    {Flag::look_galactic, "-g", "--look-galactic", true},
+    {Flag::origin, "-O", "--origin", true},
+    {Flag::repeat, "-R", "--repeat", true},
     {Flag::title, "-t", "--title", true},
     {Flag::help, "-h", "--help", false},
 }};
@@ -30,6 +52,29 @@ constexpr std::array<FlagName, 7> flags = {{
 bool positive_number(const std::string& text, double& value)
 {
     return parse_number(text, value) && value > 0;
+}
+
+// The shortest and longest catalogue unit taken, in parsecs: beyond them the
+// coordinates lose their meaning at 0.001 unit or outgrow any sky.
+constexpr double shortest_unit = 0.001;
+constexpr double longest_unit = 1e6;
+
+// "A,B": two numbers, each within its range.
+bool number_pair(const std::string& text, double& a, double a_low, double a_high, double& b,
+                 double b_low, double b_high)
+{
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos)
+        return false;
+    double first, second;
+    if (!parse_number(std::string_view(text).substr(0, comma), first) ||
+        !parse_number(std::string_view(text).substr(comma + 1), second))
+        return false;
+    if (!(first >= a_low && first <= a_high && second >= b_low && second <= b_high))
+        return false;
+    a = first;
+    b = second;
+    return true;
 }
 
 bool set_flag(const FlagName& f, const std::string& value, Options& options, std::string& error)
@@ -64,6 +109,64 @@ bool set_flag(const FlagName& f, const std::string& value, Options& options, std
         }
         options.selection.max_count = int(n);
         return true;
+    }
+    case Flag::order:
+        if (value == "brightest" || value == "nearest") {
+            options.selection.order = value == "nearest" ? Order::nearest : Order::brightest;
+            return true;
+        }
+        error = bad + " (brightest or nearest)";
+        return false;
+    case Flag::unit: {
+        double unit;
+        if (!parse_number(value, unit) || !(unit >= shortest_unit && unit <= longest_unit)) {
+            error = bad + " (parsecs per catalogue unit, 0.001 to 1000000)";
+            return false;
+        }
+        options.placement.unit = unit;
+        return true;
+    }
+    case Flag::frame:
+        if (value == "equatorial" || value == "galactic") {
+            options.placement.frame = value == "galactic" ? Frame::galactic : Frame::equatorial;
+            return true;
+        }
+        error = bad + " (equatorial or galactic)";
+        return false;
+    case Flag::look_radec:
+    case Flag::look_galactic: {
+        const bool radec = f.flag == Flag::look_radec;
+        if (options.placement.look) {
+            error = "give one look direction only (--look-radec or --look-galactic)";
+            return false;
+        }
+        SkyDirection d{radec ? Frame::equatorial : Frame::galactic, 0, 0};
+        if (!number_pair(value, d.longitude, radec ? 0 : -360, radec ? 24 : 360, d.latitude, -90,
+                         90)) {
+            error = bad + (radec ? " (HOURS,DEGREES: RA 0 to 24 h, Dec -90 to 90)"
+                                 : " (DEGREES,DEGREES: l -360 to 360, b -90 to 90)");
+            return false;
+        }
+        options.placement.look = d;
+        return true;
+    }
+    case Flag::origin:
+        if (!parse_number(value, options.placement.origin) ||
+            !(std::fabs(options.placement.origin) <= 1e9)) {
+            error = bad + " (parsecs from the Sun along +x, -1e9 to 1e9)";
+            return false;
+        }
+        return true;
+    case Flag::repeat: {
+        constexpr std::pair<const char*, Repeat> names[] = {
+            {"auto", Repeat::automatic}, {"on", Repeat::on}, {"off", Repeat::off}};
+        for (const auto& [name, repeat] : names)
+            if (value == name) {
+                options.repeat = repeat;
+                return true;
+            }
+        error = bad + " (auto, on or off)";
+        return false;
     }
     case Flag::title:
         options.title = value;
@@ -136,23 +239,48 @@ std::string usage_text()
            "                    100000 or more: unknown), mag, and optionally x, y, z (parsecs)\n"
            "\n"
            "Output: a title line, a line naming the columns, then one star a line,\n"
-           "\"x y z h\": equatorial J2000 position in parsecs and V magnitude x 100, CR LF line\n"
-           "ends. Only stars of known distance, brightest first.\n"
+           "\"x y z h\": the position (by default equatorial J2000 in parsecs, +x toward RA 0h)\n"
+           "and V magnitude x 100, CR LF line ends. Only stars of known distance.\n"
            "\n"
            "Options:\n"
            "  -i, --input FILE         the catalogue to read\n"
-           "  -o, --output FILE        the catalogue to write (default: talvex.dat); written\n"
-           "                           whole or not at all\n"
+           "  -o, --output FILE        the catalogue to write (default: talvex.dat); a file is\n"
+           "                           written whole or not at all; - is standard output,\n"
+           "                           a device or FIFO is written in place\n"
            "  -d, --max-distance PC    only stars at most PC parsecs away\n"
            "  -p, --min-parallax MAS   only stars of parallax at least MAS milliarcseconds\n"
            "                           (within 1000/MAS parsecs)\n"
            "  -n, --max-count N        at most N stars (1 to 32767, default 32767)\n"
+           "  -r, --order ORDER        which stars come first and are kept: brightest\n"
+           "                           (default) or nearest (to the Sun)\n"
+           "  -R, --repeat WHEN        auto (default), on or off: write each star's record\n"
+           "                           8 times (the first 9 times), so that the viewer, which\n"
+           "                           takes records 9, 17, 25, ..., shows every star; auto\n"
+           "                           does so when all stars can show (at most 1999)\n"
            "  -t, --title TEXT         the title line's text (printable ASCII, at most 254\n"
            "                           characters; default: what the file holds)\n"
            "  -h, --help               show this help\n"
            "\n"
+           "Where the viewer stands (it starts near the origin looking along +x, +z up):\n"
+           "  -u, --unit PC            parsecs per catalogue unit (0.001 to 1000000, default 1)\n"
+           "  -f, --frame FRAME        equatorial (J2000, default) or galactic (IAU): +z leans\n"
+           "                           toward that frame's north pole; without a look\n"
+           "                           direction +x points to RA 0h or the galactic centre\n"
+           "  -a, --look-radec H,D     turn the axes so that +x points to RA H hours, Dec D\n"
+           "                           degrees, with +z as near the frame's north pole as can\n"
+           "                           be (+y then points east, y = z x x)\n"
+           "  -g, --look-galactic L,B  the same toward galactic longitude L, latitude B\n"
+           "                           (degrees)\n"
+           "  -O, --origin PC          the origin lies PC parsecs from the Sun along +x:\n"
+           "                           beyond it when positive, before it (the Sun ahead)\n"
+           "                           when negative (default 0: the Sun)\n"
+           "\n"
            "Exit status: 0 done, 1 the input or output failed, 2 bad command line.\n"
            "\n"
-           "Example:\n"
-           "  talvex-katalog -i /usr/share/kstars/stars.dat -p 1 -o talvex.dat\n";
+           "Examples:\n"
+           "  talvex-katalog -i /usr/share/kstars/stars.dat -p 1 -o talvex.dat\n"
+           "  talvex-katalog -i /usr/share/kstars/stars.dat -r nearest -n 5000 -u 20 \\\n"
+           "      -f galactic -g 0,0 -O -200 -o talvex.dat\n"
+           "    (the 5000 nearest stars in units of 20 pc; +x toward the galactic centre,\n"
+           "    +z toward the galactic pole; the origin 200 pc before the Sun)\n";
 }

@@ -1,12 +1,19 @@
-// What a reader gives the selection: the stars of known distance, and how
-// many stars it passed over because their distance is unknown.
+// What a reader gives the selection: each star of known distance as it is
+// read, and how many stars it passed over because their distance is unknown.
 #pragma once
 
-#include <vector>
+#include <functional>
 
 #include "star.h"
 
 struct StarsRead {
-    std::vector<Star> stars;    // in file order
-    long unknown_distance = 0;  // stars without a usable distance
+    std::function<void(const Star&)> keep;  // given every star of known distance, in file order
+    long known = 0;                         // stars given to keep
+    long unknown_distance = 0;              // stars without a usable distance
+
+    void take(const Star& star)
+    {
+        known++;
+        keep(star);
+    }
 };

@@ -32,7 +32,8 @@ std::string base_name(const std::string& path)
 std::string default_title(const std::string& input_name, InputFormat format,
                           const Selection& selection, size_t count)
 {
-    std::string title = "Talvex: the " + std::to_string(count) + " brightest stars";
+    std::string title = "Talvex: the " + std::to_string(count) +
+                        (selection.order == Order::nearest ? " nearest stars" : " brightest stars");
     if (selection.min_parallax > 0)
         title += " with parallax >= " + number_text(selection.min_parallax) + " mas";
     if (std::isfinite(selection.max_distance))

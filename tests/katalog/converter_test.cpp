@@ -25,10 +25,10 @@ struct ExactCase {
 // comma, a distance of 100000 (unknown), an empty distance, a blank line and
 // a coordinate written -0.000000.
 const ExactCase exact_cases[] = {
-    {"mini_stars.dat", {"-p", "1"}, "mini_stars.expected",
+    {"mini_stars.dat", {"-p", "1", "--repeat=off"}, "mini_stars.expected",
      "talvex-katalog: wrote 11 stars to OUT (read 13 stars as KStars: Hipparcos and Tycho, 1 of "
      "unknown distance)\n"},
-    {"mini_hyg.csv", {}, "mini_hyg.expected",
+    {"mini_hyg.csv", {"--repeat=off"}, "mini_hyg.expected",
      "talvex-katalog: wrote 5 stars to OUT (read 7 stars as HYG-style CSV, 2 of unknown "
      "distance)\n"},
 };
@@ -63,7 +63,8 @@ TEST(Converter, CsvWithoutXyzComputesTheSamePositions)
     // dist only, in quoted fields, with CR LF line ends and a byte order mark
     // before the first column name, ra.
     ScratchDir scratch;
-    const ConverterRun run = run_converter({"-i", fixture("mini_hyg_radec.csv"), "-o", scratch.path("a")});
+    const ConverterRun run = run_converter(
+        {"-i", fixture("mini_hyg_radec.csv"), "-o", scratch.path("a"), "--repeat=off"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(records_of(read_bytes(scratch.path("a"))),
               records_of(read_bytes(fixture("mini_hyg.expected"))));
@@ -73,7 +74,7 @@ TEST(Converter, TitleGivenOnTheCommandLine)
 {
     ScratchDir scratch;
     const ConverterRun run = run_converter(
-        {"-i", fixture("mini_stars.dat"), "-o", scratch.path("a"), "--title=Moje hvezdy", "-n", "2"});
+        {"-i", fixture("mini_stars.dat"), "-o", scratch.path("a"), "--title=Moje hvezdy", "-n", "2", "-R", "off"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string text = read_bytes(scratch.path("a"));
     EXPECT_EQ(text.substr(0, text.find('\n') + 1), "#Moje hvezdy\r\n");
@@ -85,11 +86,78 @@ TEST(Converter, TitleGivenOnTheCommandLine)
               "1.414 1.414 -3.464 -144\r\n-1392.728 -1392.728 347.296 100\r\n");
 }
 
+struct PlacedCase {
+    const char* what;
+    std::vector<std::string> options;
+    const char* title;
+    const char* columns;  // the second line, without its line end
+    const char* records;
+};
+
+// mini_hyg.csv's five stars of known distance, brightest (and nearest)
+// first: the Sun (0.000005, 0, 0) pc, Jedna (1.931852, 0.517638, 0),
+// Tri (-7.071068, 0, 7.071068), Pet (0, -0, 100), Ctyri (125, -125, -176.776695).
+const PlacedCase placed_cases[] = {
+    // Looking at RA 6h: x = y, y = -x, z = z; then the origin 1 pc along +x
+    // and 2 pc a unit: x' = (y - 1) / 2, y' = -x / 2, z' = z / 2.
+    //   Jedna: (0.517638 - 1) / 2 = -0.241181, -1.931852 / 2 = -0.965926
+    //   Tri: -0.5, 7.071068 / 2 = 3.535534, 3.535534
+    //   Ctyri: (-125 - 1) / 2 = -63, -62.5, -176.776695 / 2 = -88.388348
+    {"unit, look, origin and order",
+     {"-u", "2", "--look-radec=6,0", "-O", "1", "--order", "nearest"},
+     "Talvex: the 5 nearest stars, from mini_hyg.csv (HYG-style CSV)",
+     "# x y z h: x, y, z in units of 2 pc, equatorial J2000 (+z toward the north celestial pole), "
+     "+x toward RA 6h Dec 0, +z as near the pole as can be, origin 1 pc beyond the Sun along +x; "
+     "h = V magnitude x 100",
+     "-0.500 0.000 0.000 -2670\r\n"
+     "-0.241 -0.966 0.000 200\r\n"
+     "-0.500 3.536 3.536 350\r\n"
+     "-0.500 0.000 50.000 350\r\n"
+     "-63.000 -62.500 -88.388 600\r\n"},
+    // Galactic axes (rows of the rotation times Jedna's position):
+    //   x = -0.0548756 * 1.931852 - 0.8734371 * 0.517638 = -0.106011 - 0.452124 = -0.558136
+    //   y =  0.4941094 * 1.931852 - 0.4448296 * 0.517638 =  0.954546 - 0.230261 =  0.724285
+    //   z = -0.8676661 * 1.931852 - 0.1980764 * 0.517638 = -1.676202 - 0.102532 = -1.778734
+    {"galactic frame", {"--frame", "galactic", "-n", "2"},
+     "Talvex: the 2 brightest stars, from mini_hyg.csv (HYG-style CSV)",
+     "# x y z h: x, y, z in parsecs, galactic (IAU 1958 axes, J2000; +z toward the north "
+     "galactic pole), +x toward the galactic centre (l 0, b 0), +y toward l 90, origin at the "
+     "Sun; h = V magnitude x 100",
+     "0.000 0.000 0.000 -2670\r\n-0.558 0.724 -1.779 200\r\n"},
+    // Looking at galactic l 90, b 0 in galactic axes: x = y_gal, y = -x_gal;
+    // the origin 10 pc before the Sun: x' = y_gal + 10.
+    {"galactic look, origin before the Sun", {"-f", "galactic", "-g", "90,0", "-O", "-10", "-n", "2"},
+     "Talvex: the 2 brightest stars, from mini_hyg.csv (HYG-style CSV)",
+     "# x y z h: x, y, z in parsecs, galactic (IAU 1958 axes, J2000; +z toward the north "
+     "galactic pole), +x toward l 90 b 0, +z as near the pole as can be, origin 10 pc before the "
+     "Sun along +x (the Sun ahead); h = V magnitude x 100",
+     "10.000 0.000 0.000 -2670\r\n10.724 0.558 -1.779 200\r\n"},
+};
+
+void PrintTo(const PlacedCase& c, std::ostream* os) { *os << c.what; }
+
+class PlacedOutput : public testing::TestWithParam<PlacedCase> {};
+
+TEST_P(PlacedOutput, WritesTheseLines)
+{
+    const PlacedCase& c = GetParam();
+    ScratchDir scratch;
+    std::vector<std::string> arguments = {"-i", fixture("mini_hyg.csv"), "-o", scratch.path("a"),
+                                          "--repeat=off"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const ConverterRun run = run_converter(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_bytes(scratch.path("a")), std::string("#") + c.title + "\r\n" + c.columns +
+                                                   "\r\n" + c.records);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, PlacedOutput, testing::ValuesIn(placed_cases));
+
 TEST(Converter, LoaderReadsTheOutputBack)
 {
     ScratchDir scratch;
     const std::string out = scratch.path("talvex.dat");
-    ASSERT_EQ(run_converter({"-i", fixture("mini_stars.dat"), "-o", out}).status, 0);
+    ASSERT_EQ(run_converter({"-i", fixture("mini_stars.dat"), "-o", out, "--repeat=off"}).status, 0);
 
     pc_double::reset();
     const bod untouched = {-7, -7, -7};

@@ -24,6 +24,8 @@ struct ErrorCase {
 const ErrorCase error_cases[] = {
     {"missing file", nullptr, {"-i", "IN", "-o", "OUT"}, 1,
      "talvex-katalog: cannot open IN: No such file or directory\n"},
+    {"input is a directory", nullptr, {"-i", "DIR", "-o", "OUT"}, 1,
+     "talvex-katalog: cannot read DIR: Is a directory\n"},
     {"unknown format", "Hello, world\nof text\n", {"-i", "IN", "-o", "OUT"}, 1,
      "talvex-katalog: IN:1: unknown format: neither a KStars stars.dat line nor a CSV header "
      "naming ra, dec, dist and mag\n"},
@@ -67,6 +69,20 @@ const ErrorCase error_cases[] = {
      1, "talvex-katalog: IN:2: mag out of range: 400\n"},
     {"CSV x missing for a known star", HEADER "1.0,0.0,2.0,2.00,,1,1\n",
      {"-i", "IN", "-o", "OUT"}, 1, "talvex-katalog: IN:2: column x is not a number: \"\"\n"},
+    {"CSV row longer than its header", HEADER ROW "1.0,0.0,2.0,2.00,1,1,1,9\n",
+     {"-i", "IN", "-o", "OUT"}, 1, "talvex-katalog: IN:3: 8 fields; the header names 7\n"},
+    {"CSV trailing comma", HEADER "1.0,0.0,2.0,2.00,1,1,1,\n" ROW, {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN:2: 8 fields; the header names 7\n"},
+    {"stars.dat magnitude beyond 16 bits",
+     STAR "120000.00 +445960.0 +000001.0-000002.000100.0  9e99\n", {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN:2: magnitude in columns 47-51 out of range: \" 9e99\"\n"},
+    {"coordinate of 1e63", HEADER ROW "1.0,0.0,2.0,2.50,1e63,1,1\n", {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN:3: position not representable: a coordinate lies beyond 3.4e35 "
+     "catalogue units, more than the viewer holds\n"},
+    {"coordinate beyond after the unit", HEADER "1.0,0.0,2.0,2.50,1e33,1,1\n",
+     {"-i", "IN", "-o", "OUT", "-u", "0.001"}, 1,
+     "talvex-katalog: IN:2: position not representable: a coordinate lies beyond 3.4e35 "
+     "catalogue units, more than the viewer holds\n"},
     {"no star of known distance",
      "064508.92 -164258.0 +000001.0-000002.000000.0 00.5000.10A0 0\n", {"-i", "IN", "-o", "OUT"},
      1, "talvex-katalog: IN: no star of known distance within the limits; OUT not written\n"},
@@ -84,6 +100,30 @@ const ErrorCase error_cases[] = {
      "Try talvex-katalog --help.\n"},
     {"flag without value", STAR, {"-i", "IN", "-o", "OUT", "-p"}, 2,
      "talvex-katalog: --min-parallax needs a value\nTry talvex-katalog --help.\n"},
+    {"unit zero", STAR, {"-i", "IN", "-o", "OUT", "-u", "0"}, 2,
+     "talvex-katalog: bad value for --unit: \"0\" (parsecs per catalogue unit, 0.001 to "
+     "1000000)\nTry talvex-katalog --help.\n"},
+    {"unknown frame", STAR, {"-i", "IN", "-o", "OUT", "--frame=ecliptic"}, 2,
+     "talvex-katalog: bad value for --frame: \"ecliptic\" (equatorial or galactic)\n"
+     "Try talvex-katalog --help.\n"},
+    {"RA beyond 24h", STAR, {"-i", "IN", "-o", "OUT", "--look-radec", "25,0"}, 2,
+     "talvex-katalog: bad value for --look-radec: \"25,0\" (HOURS,DEGREES: RA 0 to 24 h, Dec "
+     "-90 to 90)\nTry talvex-katalog --help.\n"},
+    {"look without comma", STAR, {"-i", "IN", "-o", "OUT", "-g", "10"}, 2,
+     "talvex-katalog: bad value for --look-galactic: \"10\" (DEGREES,DEGREES: l -360 to 360, b "
+     "-90 to 90)\nTry talvex-katalog --help.\n"},
+    {"latitude beyond the pole", STAR, {"-i", "IN", "-o", "OUT", "-g", "10,91"}, 2,
+     "talvex-katalog: bad value for --look-galactic: \"10,91\" (DEGREES,DEGREES: l -360 to 360, "
+     "b -90 to 90)\nTry talvex-katalog --help.\n"},
+    {"two looks", STAR, {"-i", "IN", "-o", "OUT", "-a", "1,2", "-g", "3,4"}, 2,
+     "talvex-katalog: give one look direction only (--look-radec or --look-galactic)\n"
+     "Try talvex-katalog --help.\n"},
+    {"origin not a number", STAR, {"-i", "IN", "-o", "OUT", "--origin=far"}, 2,
+     "talvex-katalog: bad value for --origin: \"far\" (parsecs from the Sun along +x, -1e9 to "
+     "1e9)\nTry talvex-katalog --help.\n"},
+    {"unknown order", STAR, {"-i", "IN", "-o", "OUT", "-r", "faintest"}, 2,
+     "talvex-katalog: bad value for --order: \"faintest\" (brightest or nearest)\n"
+     "Try talvex-katalog --help.\n"},
     {"title not ASCII", STAR, {"-i", "IN", "-o", "OUT", "-t", "Hv\xC4\x9Bzdy"}, 2,
      "talvex-katalog: the title may hold printable ASCII characters only\n"},
 };
@@ -136,6 +176,59 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadInput, testing::ValuesIn(error_cases),
 }  // namespace
 
 namespace {
+
+struct HugeCase {
+    const char* what;
+    std::string input;
+    const char* message;  // IN stands for the input's path
+};
+
+// Inputs no catalogue looks like, read as a stream: refused at the first
+// line that outgrows the limit, without holding the rest.
+TEST(BadInput, LinesTooLongAreRefused)
+{
+    const HugeCase cases[] = {
+        {"a megabyte of commas", std::string(HEADER) + std::string(1 << 20, ',') + "\n",
+         "talvex-katalog: IN:2: line longer than 65536 bytes; not a star catalogue line\n"},
+        {"no line end at all", std::string(200000, 'x'),
+         "talvex-katalog: IN:1: line longer than 65536 bytes; not a star catalogue line\n"},
+        {"one byte over, before CR LF", std::string(HEADER) + std::string(65537, '7') + "\r\n",
+         "talvex-katalog: IN:2: line longer than 65536 bytes; not a star catalogue line\n"},
+    };
+    for (const HugeCase& c : cases) {
+        ScratchDir scratch;
+        write_bytes(scratch.path("in.txt"), c.input);
+        const ConverterRun run =
+            run_converter({"-i", scratch.path("in.txt"), "-o", scratch.path("out.dat")});
+        EXPECT_EQ(run.status, 1) << c.what;
+        std::string message = c.message;
+        message.replace(message.find("IN"), 2, scratch.path("in.txt"));
+        EXPECT_EQ(run.err, message) << c.what;
+        EXPECT_EQ(scratch.files(), std::vector<std::string>{"in.txt"}) << c.what;
+    }
+}
+
+TEST(BadInput, LongestLineIsTaken)
+{
+    // A comment line of exactly the limit, and a row padded to it, are read.
+    ScratchDir scratch;
+    const std::string row = "1.0,0.0,2.0,2.00,1.931852,0.517638,0.0";
+    write_bytes(scratch.path("in.txt"), "#" + std::string(65535, 'c') + "\r\n" HEADER + row +
+                                            std::string(65536 - row.size(), ' ') + "\n");
+    const ConverterRun run =
+        run_converter({"-i", scratch.path("in.txt"), "-o", scratch.path("out.dat")});
+    EXPECT_EQ(run.status, 0) << run.err;
+}
+
+TEST(BadInput, EndlessZerosEndWithAClearError)
+{
+    // /dev/zero is read, never written: an endless input with no line end.
+    const ConverterRun run = run_converter({"-i", "/dev/zero", "-o", "/nonexistent/out.dat"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "talvex-katalog: /dev/zero:1: line longer than 65536 bytes; not a star catalogue "
+              "line\n");
+}
 
 TEST(BadOutput, ADirectoryInTheWayLeavesNoTemporaryFile)
 {

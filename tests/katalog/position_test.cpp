@@ -77,12 +77,18 @@ class StarsDatLine : public testing::TestWithParam<LineCase> {};
 TEST_P(StarsDatLine, ReadIntoPosition)
 {
     const LineCase& c = GetParam();
-    const InputFile file{"t.dat", {"# a comment", c.line}};
+    InputLines input;
+    input.open_text("t.dat", std::string("# a comment\n") + c.line + "\n");
+    std::string first;
+    ASSERT_TRUE(input.next(first));
+    std::vector<Star> stars;
     StarsRead read;
+    read.keep = [&](const Star& s) { stars.push_back(s); };
     std::string error;
-    ASSERT_TRUE(read_kstars(file, read, error)) << error;
-    ASSERT_EQ(read.stars.size(), 1u);
-    const Star& s = read.stars[0];
+    ASSERT_TRUE(read_kstars(input, first, read, error)) << error;
+    ASSERT_EQ(stars.size(), 1u);
+    EXPECT_EQ(read.known, 1);
+    const Star& s = stars[0];
     EXPECT_NEAR(s.x, c.x, 1e-6);
     EXPECT_NEAR(s.y, c.y, 1e-6);
     EXPECT_NEAR(s.z, c.z, 1e-6);

@@ -40,6 +40,10 @@ const SelectionCase selection_cases[] = {
     {"parallax of at least 1 mas", {any, 1.0, most_records}, {8, 5, 2, 7, 1, 3, 6}},
     {"within 10 pc", {10, 0, most_records}, {8, 1, 3, 6}},
     {"within 999 pc", {999, 0, most_records}, {8, 5, 7, 1, 3, 6}},
+    // Nearest first: 0, 2, 5, 10, 50, 999, 1000, 1000.5 pc.
+    {"nearest first", {any, 0, most_records, Order::nearest}, {8, 6, 3, 1, 5, 7, 2, 4}},
+    {"the three nearest", {any, 0, 3, Order::nearest}, {8, 6, 3}},
+    {"nearest within 999 pc, four", {999, 0, 4, Order::nearest}, {8, 6, 3, 1}},
 };
 
 void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.what; }
