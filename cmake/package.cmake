@@ -28,8 +28,8 @@ Czech console texts and exit statuses, on a small layer that stands in for
 the PC: the frame is shown in a window, or in the terminal itself when there
 is no display.
 .
-The package holds the viewer, a catalogue of the 32767 brightest stars
-within 1000 parsecs (from KStars' Hipparcos and Tycho selection), the
+The package holds the viewer, a catalogue of the 16001 stars nearest the
+Sun (from KStars' Hipparcos and Tycho selection), the
 converter talvex-katalog, which makes catalogues from KStars or HYG star
 data, manual pages and a desktop entry.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

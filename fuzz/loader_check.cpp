@@ -4,7 +4,9 @@
 // with guard entries on both sides; into a reference table taking every
 // record, to check which records the sampling kept; and once more behind
 // CR LF line ends that push the catalogue across the input buffer's refill,
-// which must change nothing but the line numbers the loader reports.
+// which must change nothing but the line numbers the loader reports; and
+// with its line ends rewritten as the other editors write them (LF alone, CR
+// alone), which must change nothing at all.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -44,6 +46,7 @@ struct Arena {
 Arena guarded;
 Arena reference;
 Arena moved_reference;
+Arena other_form;
 
 struct Result {
     int16_t k = 0;
@@ -161,6 +164,21 @@ long line_ends(const uint8_t* data, size_t size, int repeat)
     return n;
 }
 
+// The catalogue with every line end (CR LF, CR or LF) written as `end`.
+std::string in_form(const uint8_t* data, size_t size, int repeat, char end)
+{
+    std::string all;
+    for (int r = 0; r < repeat; r++)
+        all.append(reinterpret_cast<const char*>(data), size);
+    std::string out;
+    for (size_t i = 0; i < all.size(); i++) {
+        if (all[i] == '\r' && i + 1 < all.size() && all[i + 1] == '\n')
+            i++;
+        out += all[i] == '\r' || all[i] == '\n' ? end : all[i];
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string check_loader(const uint8_t* data, size_t size)
@@ -261,6 +279,26 @@ std::string check_loader(const uint8_t* data, size_t size)
                    " behind " + std::to_string(pairs) + " more lines";
         if (without_note(moved.console) != without_note(every.console))
             return "the refill changed what the loader printed";
+    }
+
+    // 4. The same lines with LF or CR line ends: the same records, the same
+    // console, line numbers included (each line end counts one line).
+    if (std::memchr(data, '\r', size) || std::memchr(data, '\n', size)) {
+        for (const char end : {'\n', '\r'}) {
+            const std::string form = in_form(data, size, repeat, end);
+            const char* name = end == '\n' ? "LF" : "CR";
+            if (!write_catalogue(form, nullptr, 0, 0))
+                return "cannot write the catalogue";
+            const Result other = load(other_form.entries, most_records, 0);
+            if (other.k != every.k)
+                return std::string("with ") + name + " line ends the record count is " + std::to_string(other.k) +
+                       ", not " + std::to_string(every.k);
+            for (long n = 0; n < std::min<long>(every.k, most_records); n++)
+                if (!same(other_form.entries[n], reference.entries[n]))
+                    return std::string("with ") + name + " line ends record " + std::to_string(n + 1) + " differs";
+            if (other.console != every.console)
+                return std::string("with ") + name + " line ends the loader printed: " + other.console;
+        }
     }
     return "";
 }

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Makes the catalogue that comes with talvex, data/talvex.dat (or the file
-# given), from the star catalogue of Debian's kstars-data package: the 32767
-# brightest stars with a parallax of at least 1 mas (within 1000 pc).
+# given), from the star catalogue of Debian's kstars-data package: the 16001
+# stars nearest the Sun (within about 55 pc, the records the viewer samples
+# from), in units of 8 pc, galactic frame with +x toward the galactic centre,
+# the origin 30 pc before the Sun. The viewer starts half a unit before the
+# origin looking along +x: inside the field near its edge, looking across it
+# through the Sun's neighbourhood, so the stars stream past within seconds.
 # Installs kstars-data when it is missing (with sudo when not root) and
 # builds talvex-katalog into build/ unless TALVEX_KATALOG names one.
 # Running it again gives the same bytes.
@@ -32,4 +36,5 @@ if [ -z "$katalog" ]; then
   katalog=build/talvex-katalog
 fi
 
-"$katalog" --input "$stars" --min-parallax 1 --max-count 32767 --output "$output"
+"$katalog" --input "$stars" --order nearest --max-count 16001 --unit 8 --frame galactic \
+  --look-galactic 0,0 --origin -30 --output "$output"

@@ -52,7 +52,7 @@ keys() {
 # is there.
 turn() {
   local window
-  window=$(DISPLAY="$display" timeout 10 xdotool search --sync --name '^talvex$' | head -1) || return 0
+  window=$(DISPLAY="$display" timeout 10 xdotool search --sync --name '^talvex' | head -1) || return 0
   while DISPLAY="$display" xdotool mousemove_relative -- 3 0 2>/dev/null; do sleep 0.02; done
 }
 

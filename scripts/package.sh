@@ -6,7 +6,7 @@
 # Install the result with: sudo apt install ./build-deb/talvex_*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh package
 
 dir=${1:-build-deb}
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all

@@ -62,7 +62,7 @@ talvex=$!
 pids+=($talvex)
 printf x >&3
 
-window=$(timeout 30 xdotool search --sync --name '^talvex$' | head -1) ||
+window=$(timeout 30 xdotool search --sync --name '^talvex' | head -1) ||
   { echo "soak: no window opened"; cat errors.txt; exit 1; }
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 strace -q -p "$talvex" -e trace=clock_nanosleep -ttt -T -o sleeps.txt &

@@ -16,7 +16,9 @@ run() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 || status=1
 }
 
-run build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# (scripts/run.sh builds the same directory without the tests: they are
+# asked for here.)
+run build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEX_TESTS=ON -DTALVEX_BENCH=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTALVEX_SANITIZE=ON -DTALVEX_BENCH=OFF
+  run build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTALVEX_SANITIZE=ON -DTALVEX_TESTS=ON -DTALVEX_BENCH=OFF
 exit $status

@@ -11,6 +11,10 @@ constexpr int most_records = 32767;
 // DOS's end-of-text mark, which some editors leave at the end of a file.
 constexpr int end_of_text = 0x1A;
 
+// A line ends at a CR, at an LF, or at a CR LF pair: whatever editor wrote
+// the catalogue (DOS, Unix or the old Macintosh), its lines read the same.
+bool line_end(int c) { return c == '\r' || c == '\n'; }
+
 }  // namespace
 
 void readln(pc::FileReader& vstup, unsigned char* s, int poc)
@@ -18,8 +22,16 @@ void readln(pc::FileReader& vstup, unsigned char* s, int poc)
     int n = 0;
     for (;;) {
         const int c = vstup.get();
-        if (c == '\r' || c == pc::FileReader::end || n >= poc)
+        if (c == pc::FileReader::end)
             break;
+        if (line_end(c)) {
+            // Left for the header loop, which so ends at the title's line
+            // end in every form, and for the separators after it.
+            vstup.unget(c);
+            break;
+        }
+        if (n >= poc)
+            break;  // a title too long: the byte past it is dropped
         s[n++] = (unsigned char)c;
     }
     s[n++] = '\n';
@@ -31,7 +43,7 @@ void readln(pc::FileReader& vstup)
     int c;
     do
         c = vstup.get();
-    while (c != '\r' && c != pc::FileReader::end);
+    while (!line_end(c) && c != pc::FileReader::end);
 }
 
 int16_t nacti(bod* co, const unsigned char* soubor, int16_t pocet, int16_t krok)
@@ -49,7 +61,9 @@ int16_t nacti(bod* co, const unsigned char* soubor, int16_t pocet, int16_t krok)
         return 0;
     }
 
-    // Header: the title line (with CR-only line ends, every '#' line at the top).
+    // Header: the title line. A '#' line after it is a comment (a dot), unless
+    // the title was cut at 256 bytes: then the byte after the one dropped
+    // decides.
     unsigned char s[258];
     int c = vstup.get();
     while (c == '#') {

@@ -7,11 +7,13 @@
 #include "3D.h"
 #include "pc/file_reader.h"
 
-// Copies the rest of the line (up to its CR, at most poc bytes) into s and
-// appends LF and a zero byte; s must hold poc + 2 bytes.
+// Copies the rest of the line (up to its line end, a CR or an LF, which stays
+// in the input; at most poc bytes) into s and appends LF and a zero byte; s
+// must hold poc + 2 bytes.
 void readln(pc::FileReader& vstup, unsigned char* s, int poc);
 
-// Skips the rest of the line, through its CR.
+// Skips the rest of the line, through its CR or LF (of a CR LF pair the LF
+// is then white space before the next line).
 void readln(pc::FileReader& vstup);
 
 // Loads the catalogue soubor into co: every krok-th record after the first

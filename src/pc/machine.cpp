@@ -53,6 +53,8 @@ void take_input(Machine& m, int wait_ms)
 // steer the terminal.
 void console_write(const char* text, size_t n)
 {
+    if (n > 0)
+        terminal::set_line_open(text[n - 1] != '\n');
     if (!terminal::output_is_terminal()) {
         std::fwrite(text, 1, n, stdout);
         return;
@@ -86,6 +88,7 @@ void set_mode(Machine& m, unsigned mode)
             std::string why;
             m.display = open_display(why);
             if (!m.display) {
+                terminal::end_line();
                 std::fprintf(stderr, "talvex: %s\n", why.c_str());
                 terminal::restore();
                 std::exit(2);
@@ -111,6 +114,7 @@ void clrscr()
     if (terminal::output_is_terminal()) {
         std::fputs("\x1b[2J\x1b[H", stdout);
         std::fflush(stdout);
+        terminal::set_line_open(false);
     }
 }
 

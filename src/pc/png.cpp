@@ -50,8 +50,13 @@ void on_flush(png_structp) {}
 
 // Only plain values live in this frame: the jump back from libpng skips no
 // destructor.
-bool encode(const unsigned char* frame, Encoder& e)
+bool encode(const unsigned char* frame, PictureSize size, Encoder& e)
 {
+    const bool screen = size == PictureSize::screen;
+    const int block_w = screen ? screen_block_width : 1;
+    const int block_h = screen ? screen_block_height : 1;
+    // One row of the picture, every pixel widened to its block.
+    static unsigned char wide[frame_width * screen_block_width];
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &e, on_error, on_warning);
     if (!png) {
         std::snprintf(e.message, sizeof e.message, "out of memory");
@@ -68,22 +73,33 @@ bool encode(const unsigned char* frame, Encoder& e)
         return false;
     }
     png_set_write_fn(png, &e, on_write, on_flush);
-    png_set_IHDR(png, info, frame_width, frame_height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, frame_width * block_w, frame_height * block_h, 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[256];
     const Rgb* vga = vga_palette8();
     for (int i = 0; i < 256; i++)
         colours[i] = png_color{vga[i].r, vga[i].g, vga[i].b};
     png_set_PLTE(png, info, colours, 256);
-    // A pixel is 5 units wide and 6 high: 320 x 200 shows as 4:3.
-    png_set_pHYs(png, info, 5, 6, PNG_RESOLUTION_UNKNOWN);
+    // A pixel is 5 units wide and 6 high: 320 x 200 shows as 4:3. (The
+    // enlarged picture has square pixels.)
+    if (!screen)
+        png_set_pHYs(png, info, 5, 6, PNG_RESOLUTION_UNKNOWN);
     // Indexed pictures compress best unfiltered; mostly black frames are
     // quick to pack at a low level.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, 3);
     png_write_info(png, info);
-    for (int row = 0; row < frame_height; row++)
-        png_write_row(png, frame + row * frame_width);
+    for (int row = 0; row < frame_height; row++) {
+        const unsigned char* line = frame + row * frame_width;
+        if (screen) {
+            for (int col = 0; col < frame_width; col++)
+                std::memset(wide + col * block_w, line[col], size_t(block_w));
+            line = wide;
+        }
+        for (int copy = 0; copy < block_h; copy++)
+            png_write_row(png, line);
+    }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -134,11 +150,11 @@ int place_new(const std::string& temporary, const std::string& path)
 
 }  // namespace
 
-bool encode_frame_png(const unsigned char* frame, std::string& png, std::string& why)
+bool encode_frame_png(const unsigned char* frame, std::string& png, std::string& why, PictureSize size)
 {
     png.clear();
     Encoder e{&png, {}};
-    if (!encode(frame, e)) {
+    if (!encode(frame, size, e)) {
         why = std::string("cannot encode the picture: ") + e.message;
         return false;
     }
@@ -146,11 +162,11 @@ bool encode_frame_png(const unsigned char* frame, std::string& png, std::string&
 }
 
 bool write_frame_png(const std::string& path, const unsigned char* frame, Existing existing,
-                     std::string& why, int& error_number)
+                     std::string& why, int& error_number, PictureSize size)
 {
     error_number = 0;
     std::string bytes;
-    if (!encode_frame_png(frame, bytes, why))
+    if (!encode_frame_png(frame, bytes, why, size))
         return false;
 
     // The temporary name is hidden and unique to this process and call.

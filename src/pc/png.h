@@ -1,7 +1,8 @@
-// Pictures of the mode 13h frame as PNG files: 320 x 200, 8-bit indexed with
-// the 256 VGA colours as the palette (so the indices are kept exactly), and a
-// pHYs chunk giving the 5:6 pixel aspect, so that viewers show the picture
-// with the 4:3 shape it had on a CRT.
+// Pictures of the mode 13h frame as PNG files, 8-bit indexed with the 256 VGA
+// colours as the palette (so the indices are kept exactly): the frame itself,
+// 320 x 200 with a pHYs chunk giving the 5:6 pixel aspect (for tools that
+// compare frames), or as it looked on a 4:3 screen, each pixel a block of
+// 5 x 6, 1600 x 1200 (for people: most viewers ignore the pHYs chunk).
 #pragma once
 
 #include <string>
@@ -11,15 +12,23 @@ namespace pc {
 // What to do when a file of that name is already there.
 enum class Existing { replace, keep };
 
+// The frame exactly, or as a 4:3 screen showed it.
+enum class PictureSize { frame, screen };
+
+// Each frame pixel of a PictureSize::screen picture is this block.
+constexpr int screen_block_width = 5;
+constexpr int screen_block_height = 6;
+
 // Writes the frame (320 x 200 palette indices) to path. The picture is
 // written under a temporary name in the same directory first and then put
 // in place, so path never holds a partial picture. With Existing::keep an
 // existing file is left alone and the call fails with EEXIST in error_number.
 // On failure returns false and says why.
 bool write_frame_png(const std::string& path, const unsigned char* frame, Existing existing,
-                     std::string& why, int& error_number);
+                     std::string& why, int& error_number, PictureSize size = PictureSize::frame);
 
 // The encoded picture alone, for callers that keep it elsewhere.
-bool encode_frame_png(const unsigned char* frame, std::string& png, std::string& why);
+bool encode_frame_png(const unsigned char* frame, std::string& png, std::string& why,
+                      PictureSize size = PictureSize::frame);
 
 }  // namespace pc

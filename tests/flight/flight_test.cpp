@@ -295,7 +295,7 @@ TEST(Recording, MakesTheDirectoryWithItsParents)
               (std::vector<std::string>{"000001.png", "000002.png", "000003.png"}));
 }
 
-TEST(Recording, ThatCannotBeMadeIsReportedOnceAndTheFlightGoesOn)
+TEST(Recording, ThatCannotBeMadeIsToldBeforeAnythingIsLoaded)
 {
     Scratch scratch;
     scratch.write("talvex.dat", catalogue(sky));
@@ -303,9 +303,32 @@ TEST(Recording, ThatCannotBeMadeIsReportedOnceAndTheFlightGoesOn)
     const Outcome o = run(launch_in(scratch, "x" + repeat('.', 10) + "\033", "offscreen", "talvex.dat/rec"),
                           run_limit_ms);
     ASSERT_FALSE(o.timed_out);
-    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.output, "");
+    EXPECT_EQ(o.errors, "talvex: TALVEX_RECORD=talvex.dat/rec: talvex.dat is not a directory\n");
+}
+
+TEST(Recording, ThatFailsInTheFlightIsReportedOnceAndTheFlightGoesOn)
+{
+    Scratch scratch;
+    scratch.write("talvex.dat", catalogue(sky));
+    Launch l = launch_in(scratch, "x", "offscreen");
+    l.keep_input_open = true;  // no end of input: the flight goes on until it is ended here
+    Running talvex(l);
+    ASSERT_TRUE(talvex.started());
+    for (int waited = 0; waited < run_limit_ms && list_directory(scratch.file("rec")).size() < 3; waited += 10)
+        pause_ms(10);
+    // The directory goes, and a file takes its name: no frame can be written.
+    Launch swap;
+    swap.program = "sh";
+    swap.arguments = {"-c", "rm -rf rec && echo > rec"};
+    swap.directory = scratch.path();
+    ASSERT_EQ(run(swap, 10000).status, 0);
+    pause_ms(300);  // some 15 frames
+    EXPECT_FALSE(talvex.ended());
+    const Outcome o = talvex.wait(0);
     EXPECT_EQ(o.errors.find('\n'), o.errors.size() - 1) << o.errors;
-    EXPECT_NE(o.errors.find("talvex.dat/rec"), std::string::npos) << o.errors;
+    EXPECT_EQ(o.errors.rfind("talvex: recording stopped: cannot write rec/", 0), 0u) << o.errors;
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ PACKAGED = {p for p in INSTALLED if not p.startswith("share/doc/")} | {
 }
 
 failures = []
+expected_version = [None]  # what the installed viewer's --version says
 
 
 def check(ok, what):
@@ -210,6 +211,23 @@ def staged(scratch):
         check(not missing, f"{page} tells {', '.join(words)}" + (f" (missing: {missing})" if missing else ""))
         rendered[page] = text
 
+    # The viewer's manual page keeps up with the settings its --help names,
+    # and --version is the package's version.
+    viewer = os.path.join(root, "games/talvex")
+    r = run([viewer, "--help"], stdin=subprocess.DEVNULL, cwd=scratch, timeout=30)
+    names = sorted(set(re.findall(r"TALVEX_[A-Z_]+", r.stdout.decode())))
+    page = rendered["share/man/man6/talvex.6.gz"]
+    missing = [n for n in names if n not in page]
+    check(r.returncode == 0 and len(names) >= 4 and not missing,
+          f"talvex(6) names every setting of --help ({', '.join(names)})"
+          + (f" (missing: {missing})" if missing else ""))
+    r = run([viewer, "--version"], stdin=subprocess.DEVNULL, cwd=scratch, timeout=30)
+    version = r.stdout.decode().strip().removeprefix("talvex ")
+    check(r.returncode == 0 and re.fullmatch(r"[0-9]+\.[0-9]+\.[0-9]+", version)
+          and f"talvex {version}" in page,
+          f"--version ({version}) is the version talvex(6) names")
+    expected_version[0] = version
+
     # The converter's manual page keeps up with its options.
     r = run([os.path.join(root, "bin/talvex-katalog"), "--help"])
     options = sorted(set(re.findall(r"--[a-z][a-z-]+", r.stdout.decode())))
@@ -285,8 +303,10 @@ def package(scratch):
         return
     deb = os.path.join(out, debs[0])
 
-    control = run(["dpkg-deb", "-f", deb, "Package", "Section", "Depends"]).stdout.decode()
+    control = run(["dpkg-deb", "-f", deb, "Package", "Version", "Section", "Depends"]).stdout.decode()
     print(control, end="")
+    check(f"Version: {expected_version[0]}\n" in control,
+          f"the package's version is the viewer's ({expected_version[0]})")
     depends = re.search(r"^Depends: (.*)$", control, re.M)
     depends = depends.group(1) if depends else ""
     check(all(lib in depends for lib in ("libsdl2-2.0-0", "libpng16-16", "libc6", "libstdc++6")),

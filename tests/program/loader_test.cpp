@@ -126,8 +126,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"first_line_a_record", eight_then("12.25 -3 0.001 5\r\n"), "", 9, 1, {12250, -3000, 1}},
         Case{"second_top_line_is_a_comment", "#T\r\n#c\r\n" + eight_then("9 9 9 9\r\n"), "T\n.", 9, 1,
              {9000, 9000, 9000}},
-        Case{"cr_only_lines_make_every_top_line_a_title", "#A\r#B\r" + std::string("1 2 3 4\r"), "A\nB\n", 1,
+        // Whatever the line ends, the title is the first line alone.
+        Case{"cr_only_lines_end_the_title_as_cr_lf_do", "#A\r#B\r" + std::string("1 2 3 4\r"), "A\n.", 1,
              0, {}},
+        Case{"lf_only_lines_end_the_title_as_cr_lf_do", "#A\n#B\n" + std::string("1 2 3 4\n"), "A\n.", 1,
+             0, {}},
+        Case{"lf_comment_in_the_body_ends_at_its_lf", "#T\n" + records(1, 8) + "# c\n9 8 7 6\n", "T\n.", 9, 1,
+             {9000, 8000, 7000}},
+        Case{"mixed_line_ends_each_end_one_line", "#T\r\n#a\n#b\r#c\r\n" + records(1, 9), "T\n...", 9, 1,
+             {9000, 2500, 0}},
+        Case{"title_of_300_characters_with_lf", "#" + title256 + "x#" + std::string(42, 'u') + "\n",
+             title256 + "\n" + std::string(42, 'u') + "\n", 0, 0, {}},
         Case{"nine_records_fill_one_entry", records(1, 9), "", 9, 1, {9000, 2500, 0}},
         Case{"eight_records_fill_none", records(1, 8), "", 8, 0, {}},
         Case{"trailing_blank_lines_and_comment", records(1, 9) + "\r\n\r\n# konec\r\n", ".", 9, 1,
@@ -256,6 +265,45 @@ TEST(Loader, CountsStopAt32767AndNothingOutsideTheTableIsWritten)
         EXPECT_EQ(l.result, 32767);
         EXPECT_TRUE(l.guard_intact);
         EXPECT_EQ(filled(l), c.filled);
+    }
+}
+
+// The same catalogue as a DOS editor (CR LF), a Unix one (LF) and the old
+// Macintosh (CR) write it.
+std::string in_form(const std::string& crlf, const std::string& line_end)
+{
+    std::string out;
+    for (size_t i = 0; i < crlf.size(); i++) {
+        if (crlf.compare(i, 2, "\r\n") == 0) {
+            out += line_end;
+            i++;
+        } else
+            out += crlf[i];
+    }
+    return out;
+}
+
+TEST(Loader, LineEndsOfEveryEditorReadTheSame)
+{
+    // A title, the column line, comments in the body and behind a record, a
+    // record over two lines and a line of text that is skipped: 400 records.
+    std::string crlf = "#Hvezdy\r\n# x y z h\r\n" + records(1, 150) + "# druha cast\r\n" + records(151, 200) +
+                       "201 1\r\n2 3\r\n" + records(202, 300) + "301 1 2 3 # pozn\r\nnic\r\n" +
+                       records(302, 400) + "# konec\r\n";
+    const Load dos = load(crlf);
+    // Exactly what this catalogue always gave.
+    EXPECT_EQ(dos.console, "Hvezdy\n....\nChybnych radku vynechano: 1 (prvni z nich je radek 306)");
+    EXPECT_EQ(dos.result, 400);
+    EXPECT_EQ(filled(dos), 49);
+    EXPECT_FLOAT_EQ(dos.table[48].x, 393000);
+    for (const char* end : {"\n", "\r"}) {
+        SCOPED_TRACE(end[0] == '\n' ? "LF" : "CR");
+        const Load other = load(in_form(crlf, end));
+        EXPECT_EQ(other.console, dos.console);
+        EXPECT_EQ(other.result, 400);
+        ASSERT_EQ(other.table.size(), dos.table.size());
+        EXPECT_EQ(std::memcmp(other.table.data(), dos.table.data(), dos.table.size() * sizeof(bod)), 0);
+        EXPECT_TRUE(other.guard_intact);
     }
 }
 

@@ -61,5 +61,93 @@ printf '1 2 3 4\r\n' >talvex.dat
 printf "${opening}\n\n\nNacteno: 2000 z 1 hvezd\n\n${credit}" >want.txt
 check one_record 1 want.txt 'x\033'
 
+# The host answers --help and --version itself, in English, with status 0,
+# before anything is loaded: the catalogue here is a FIFO nobody writes, so
+# opening it would hang the run. Other command lines are ignored.
+# host NAME EXPECTED-STATUS STDOUT-PATTERN STDERR-PATTERN [ENV=VALUE...] -- ARGS...
+# (STDOUT-PATTERN "nothing": no output at all; STDERR-PATTERN empty: none)
+host() {
+  local name=$1 want_status=$2 out_pattern=$3 err_pattern=$4
+  shift 4
+  local vars=()
+  while [ "$1" != "--" ]; do vars+=("$1"); shift; done
+  shift
+  env "${vars[@]}" timeout 10 "$talvex" "$@" </dev/null >out.txt 2>err.txt
+  local status=$?
+  if [ "$status" != "$want_status" ]; then
+    echo "FAIL $name: status $status, expected $want_status; stderr: $(head -c 300 err.txt)"
+    failures=$((failures + 1))
+  elif if [ "$out_pattern" = nothing ]; then [ -s out.txt ]; else ! grep -Eq "$out_pattern" out.txt; fi; then
+    echo "FAIL $name: standard output does not match $out_pattern:"; head -5 out.txt
+    failures=$((failures + 1))
+  elif [ -n "$err_pattern" ] && { [ "$(wc -l <err.txt)" != 1 ] || ! grep -Eq "$err_pattern" err.txt; }; then
+    echo "FAIL $name: standard error is not one line matching $err_pattern:"; cat err.txt
+    failures=$((failures + 1))
+  elif [ -z "$err_pattern" ] && [ -s err.txt ]; then
+    echo "FAIL $name: standard error: $(cat err.txt)"
+    failures=$((failures + 1))
+  elif grep -q 'Nacitam' out.txt; then
+    echo "FAIL $name: the catalogue was loaded"
+    failures=$((failures + 1))
+  else
+    echo "ok   $name"
+    passes=$((passes + 1))
+  fi
+}
+
+rm -f talvex.dat
+mkfifo talvex.dat
+host help 0 '^Usage: talvex' '' -- --help
+host version 0 '^talvex [0-9]+\.[0-9]+\.[0-9]+$' '' -- --version
+host help_before_a_bad_setting 0 '^Usage: talvex' '' TALVEX_DISPLAY=bogus -- --help
+host bad_display 2 nothing '^talvex: TALVEX_DISPLAY=bogus: it can be window or terminal$' \
+  TALVEX_DISPLAY=bogus --
+host bad_console 2 nothing '^talvex: TALVEX_CONSOLE=tty: ' TALVEX_CONSOLE=tty --
+host record_under_a_file 2 nothing '^talvex: TALVEX_RECORD=/dev/null/frames: /dev/null is not a directory$' \
+  TALVEX_RECORD=/dev/null/frames --
+host frame_times_without_directory 2 nothing "^talvex: TALVEX_FRAME_TIMES=$scratch/no/times.txt: " \
+  TALVEX_FRAME_TIMES="$scratch/no/times.txt" --
+host frame_times_into_a_directory 2 nothing "^talvex: TALVEX_FRAME_TIMES=$scratch: .* is a directory$" \
+  TALVEX_FRAME_TIMES="$scratch" --
+host control_bytes_not_echoed 2 nothing '^talvex: TALVEX_DISPLAY=\?\[2J: ' TALVEX_DISPLAY=$'\e[2J' --
+rm -f talvex.dat
+
+# The help tells the catalogue, the keys and mouse, the exit statuses and
+# the settings; every line fits 80 columns.
+"$talvex" --help >out.txt
+for told in 'talvex\.dat' 'mouse' 'left button held' 'Esc ' 'space' 'PrintScreen' 'Exit status' \
+    '^  0  ' '^  1  ' '^  2  '; do
+  grep -q -- "$told" out.txt || { echo "FAIL help_tells: no $told"; failures=$((failures + 1)); }
+done
+for setting in TALVEX_DISPLAY TALVEX_CONSOLE TALVEX_RECORD TALVEX_FRAME_TIMES; do
+  grep -q "^  $setting=" out.txt || { echo "FAIL help_lists_settings: $setting missing"; failures=$((failures + 1)); }
+done
+if awk 'length > 80 { bad = 1 } END { exit !bad }' out.txt; then
+  echo "FAIL help_fits_80_columns"; failures=$((failures + 1))
+fi
+
+# Any other command line is ignored, as the program always ignored it; a
+# setting that is no setting of the host is named on standard error and
+# otherwise ignored; empty settings are as if not made.
+printf "${opening}Chyba pri otevirani souboru talvex.dat" >want.txt
+for args in "--help extra" "--versions" "-h" "--" "--help=1"; do
+  # shellcheck disable=SC2086
+  printf 'x' | timeout 20 "$talvex" $args >out.txt 2>err.txt
+  status=$?
+  if [ "$status" = 0 ] && cmp -s out.txt want.txt && [ ! -s err.txt ]; then
+    echo "ok   arguments_ignored: $args"; passes=$((passes + 1))
+  else
+    echo "FAIL arguments_ignored: $args: status $status"; failures=$((failures + 1))
+  fi
+done
+printf 'x' | TALVEX_DISPLY=terminal TALVEX_RECORD= TALVEX_DISPLAY= timeout 20 "$talvex" >out.txt 2>err.txt
+status=$?
+if [ "$status" = 0 ] && cmp -s out.txt want.txt &&
+   [ "$(cat err.txt)" = "talvex: TALVEX_DISPLY is no setting of talvex; left alone" ]; then
+  echo "ok   unknown_setting_named"; passes=$((passes + 1))
+else
+  echo "FAIL unknown_setting_named: status $status, stderr $(cat err.txt)"; failures=$((failures + 1))
+fi
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

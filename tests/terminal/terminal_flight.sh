@@ -233,8 +233,9 @@ if fly esc; then
   fi
   # The mouse moved 20 columns to the right, as the terminal reports it:
   # 20 x 960 / 170 = 112 mickeys, so the view turns right by 0.112 radian
-  # and the stars move left.
-  for column in $(seq 10 30); do
+  # and the stars move left. (Inside the picture, columns 19 to 151: at its
+  # edges the view would go on turning.)
+  for column in $(seq 40 60); do
     tm send-keys -l $'\e[<35;'"$column"$';20M'
   done
   check_picture mouse_turned_the_view 170 60 133 50 -0.112
@@ -309,6 +310,60 @@ else
   fail "ctrl_z: the flight did not start"
 fi
 
+# The pointer resting at the picture's right edge (here beyond it, in the
+# pane's last column) turns the view on, one radian a second: the stars
+# leave to the left, the pane goes dark (the view looks away from them all)
+# and after a full turn they come in again from the right. Back inside the
+# picture, the turning stops.
+pane_dark() { [ -z "$(shown_cells)" ]; }
+pane_lit() { [ -n "$(shown_cells)" ]; }
+pane_still() {
+  shown_cells >"$1.still1"
+  sleep 0.3
+  shown_cells >"$1.still2"
+  cmp -s "$1.still1" "$1.still2" && [ -s "$1.still1" ]
+}
+start_pane 170 60
+if fly edge; then
+  check_picture edge_start 170 60 133 50
+  tm send-keys -l $'\e[<35;100;30M'
+  tm send-keys -l $'\e[<35;170;30M'
+  started=$(date +%s%N)
+  if wait_until pane_dark; then
+    dark=$(date +%s%N)
+    if wait_until pane_lit; then
+      back=$(date +%s%N)
+      seconds=$(awk -v a="$started" -v b="$back" 'BEGIN { printf "%.1f", (b - a) / 1e9 }')
+      # At one radian a second the stars come back after a full turn, less
+      # the 0.4 radian of the move to the edge (70 columns), half the view's
+      # width and the stars' spread: after about 5.3 s.
+      if awk -v t="$seconds" 'BEGIN { exit !(t >= 4.5 && t <= 7.5) }'; then
+        pass "edge_turns_all_the_way_round: dark after $(awk -v a="$started" -v b="$dark" 'BEGIN { printf "%.1f", (b - a) / 1e9 }') s, the stars back after $seconds s"
+      else
+        fail "edge_turns_all_the_way_round: the stars came back after $seconds s, not after about 6 s"
+      fi
+    else
+      fail "edge_turns_all_the_way_round: the stars did not come back within 10 s"
+    fi
+  else
+    fail "edge_turns_all_the_way_round: the view did not turn away from the stars"
+  fi
+  # Well into the view, then back one column inside the picture (20
+  # columns: 0.11 radian to the left).
+  sleep 0.4
+  tm send-keys -l $'\e[<35;150;30M'
+  sleep 0.1
+  if pane_still edge; then
+    pass "edge_inside_stops: back inside the picture the view stands still"
+  else
+    fail "edge_inside_stops: the view still moves, or shows nothing"
+  fi
+  tm send-keys Escape
+  check_restored edge 1
+else
+  fail "edge: the flight did not start"
+fi
+
 # With no window to be had, the terminal takes over by itself.
 start_pane 170 60
 if fly automatic auto; then
@@ -322,7 +377,7 @@ fi
 
 # Without a terminal either (output to a file), or with a display that does
 # not exist, one clear line on standard error and status 2.
-for case in "no_window_no_terminal:" "terminal_asked_for_on_a_file:terminal" "unknown_display:ekran"; do
+for case in "no_window_no_terminal:" "terminal_asked_for_on_a_file:terminal"; do
   name=${case%%:*}
   display=${case#*:}
   printf 'x\033' | env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 TALVEX_DISPLAY="$display" \
@@ -335,6 +390,16 @@ for case in "no_window_no_terminal:" "terminal_asked_for_on_a_file:terminal" "un
     fail "$name: status $status, stderr: $(cat "$name.err")"
   fi
 done
+
+# A display that does not exist is told before anything is loaded.
+printf 'x\033' | TALVEX_DISPLAY=ekran timeout 20 "$talvex" >unknown_display.out 2>unknown_display.err
+status=$?
+if [ "$status" = 2 ] && [ "$(cat unknown_display.err)" = "talvex: TALVEX_DISPLAY=ekran: it can be window or terminal" ] &&
+  [ ! -s unknown_display.out ]; then
+  pass "unknown_display: status 2 before loading, $(cat unknown_display.err)"
+else
+  fail "unknown_display: status $status, stderr: $(cat unknown_display.err), stdout: $(head -c 100 unknown_display.out)"
+fi
 
 # Ctrl+C and termination signals: the terminal is restored on the way out.
 for case in "interrupt C-c 130" "terminate TERM 143" "hang_up HUP 129"; do

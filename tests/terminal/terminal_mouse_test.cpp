@@ -158,4 +158,98 @@ TEST(TerminalMouse, MotionIsDeliveredOnceAndPositionIsInTheFrame)
     EXPECT_EQ(driver.motion_x, moved);  // nothing new
 }
 
+// The pointer resting at an edge of the picture goes on moving toward it.
+// A picture of 133 x 50 cells at column 18, row 5 of a 170 x 60 terminal;
+// cells are 1-based in reports, so the picture spans columns 19..151 and
+// rows 6..55.
+struct EdgeCase {
+    const char* name;
+    int column, row;
+    int x, y;  // the direction the motion goes on: -1, 0, 1
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
+
+class RestingAtAnEdge : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(RestingAtAnEdge, KeepsMovingOneRadianASecond)
+{
+    const EdgeCase& c = GetParam();
+    pc::TerminalMouseState state;
+    state.set_terminal(170, 60, 16, 32, pc::PictureLayout{18, 5, 133, 50});
+    state.report(pc::TerminalMouse{35, c.column, c.row, false});
+    pc::MouseDriver driver;
+    // One second of frames of 20 ms, starting at an arbitrary moment.
+    const long long start = 123456789;
+    for (long long t = start; t <= start + 1000; t += 20) {
+        state.keep_moving_at_edges(t);
+        state.deliver(driver);
+    }
+    EXPECT_EQ(driver.motion_x, c.x * 1000);
+    EXPECT_EQ(driver.motion_y, c.y * 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, RestingAtAnEdge,
+    ::testing::Values(EdgeCase{"inside", 80, 30, 0, 0},
+                      EdgeCase{"next_to_the_right_edge", 150, 30, 0, 0},
+                      EdgeCase{"right_edge", 151, 30, 1, 0},
+                      EdgeCase{"beyond_the_right_edge", 170, 30, 1, 0},
+                      EdgeCase{"left_edge", 19, 30, -1, 0},
+                      EdgeCase{"beyond_the_left_edge", 1, 30, -1, 0},
+                      EdgeCase{"top_edge", 80, 6, 0, -1},
+                      EdgeCase{"bottom_edge", 80, 55, 0, 1},
+                      EdgeCase{"bottom_right_corner", 170, 60, 1, 1},
+                      EdgeCase{"top_left_corner", 19, 6, -1, -1}));
+
+TEST(TerminalMouse, EdgeMotionFollowsTheClockNotTheFrames)
+{
+    pc::TerminalMouseState state;
+    state.set_terminal(160, 50, 0, 0, pc::PictureLayout{0, 0, 160, 50});
+    state.report(pc::TerminalMouse{35, 160, 20, false});
+    pc::MouseDriver driver;
+    state.keep_moving_at_edges(1000);
+    state.keep_moving_at_edges(1033);  // 33 ms: 33 mickeys
+    state.deliver(driver);
+    EXPECT_EQ(driver.motion_x, 33);
+    state.keep_moving_at_edges(1033);  // no time passed
+    state.keep_moving_at_edges(1000);  // a clock going back moves nothing
+    state.deliver(driver);
+    EXPECT_EQ(driver.motion_x, 33);
+    // A long pause (a stop, the cursor shown) counts as 100 ms at most.
+    state.keep_moving_at_edges(6000);
+    state.deliver(driver);
+    EXPECT_EQ(driver.motion_x, 33 + 100);
+}
+
+TEST(TerminalMouse, EdgeMotionStopsWhenThePointerLeavesTheEdge)
+{
+    pc::TerminalMouseState state;
+    state.set_terminal(160, 50, 0, 0, pc::PictureLayout{0, 0, 160, 50});
+    pc::MouseDriver driver;
+    state.keep_moving_at_edges(0);
+    state.keep_moving_at_edges(20);  // no report yet: no pointer to rest anywhere
+    state.deliver(driver);
+    EXPECT_EQ(driver.motion_x, 0);
+    state.report(pc::TerminalMouse{35, 1, 20, false});
+    state.keep_moving_at_edges(40);
+    state.deliver(driver);
+    EXPECT_EQ(driver.motion_x, -20);
+    // Back inside, by 5 columns of 6 mickeys: only that motion counts.
+    state.report(pc::TerminalMouse{35, 6, 20, false});
+    state.keep_moving_at_edges(60);
+    state.keep_moving_at_edges(80);
+    state.deliver(driver);
+    EXPECT_EQ(driver.motion_x, -20 + 30);
+    // After a stop the pointer's cell is not known until the next report.
+    state.report(pc::TerminalMouse{35, 160, 20, false});
+    state.deliver(driver);
+    const long at_the_edge = driver.motion_x;
+    state.forget_position();
+    state.keep_moving_at_edges(100);
+    state.keep_moving_at_edges(120);
+    state.deliver(driver);
+    EXPECT_EQ(driver.motion_x, at_the_edge);
+}
+
 }  // namespace

@@ -155,6 +155,13 @@ MODES_AT_START = {"1049": "l", "25": "h", "7": "h", "1000": "l", "1002": "l",
                   "1003": "l", "1006": "l", "2026": "l", "1": "l"}
 
 
+def main_screen_text(output):
+    """What was written to the normal screen: the alternate screen's content
+    and every control sequence left out."""
+    text = re.sub(rb"\x1b\[\?1049h.*?(\x1b\[\?1049l|$)", b"", output, flags=re.S)
+    return re.sub(rb"\x1b\[[0-9;?<>=]*[ -/]*[@-~]", b"", text)
+
+
 def modes_left_changed(output):
     state = dict(MODES_AT_START)
     for numbers, final in re.findall(rb"\x1b\[\?([0-9;]+)([hl])", output):
@@ -217,7 +224,7 @@ class VirtualScreen:
 
     def window(self, seconds=15):
         try:
-            out = subprocess.run(["xdotool", "search", "--sync", "--name", "^talvex$"],
+            out = subprocess.run(["xdotool", "search", "--sync", "--name", "^talvex"],
                                  env=dict(os.environ, DISPLAY=self.display),
                                  capture_output=True, timeout=seconds).stdout.split()
         except subprocess.TimeoutExpired:
@@ -225,7 +232,7 @@ class VirtualScreen:
         return int(out[0]) if out else None
 
     def has_window(self):
-        out = subprocess.run(["xdotool", "search", "--name", "^talvex$"],
+        out = subprocess.run(["xdotool", "search", "--name", "^talvex"],
                              env=dict(os.environ, DISPLAY=self.display),
                              capture_output=True, timeout=10).stdout.split()
         return bool(out)
@@ -436,8 +443,14 @@ def run_case(talvex, case, screen):
         console = run.text().replace(b"\r\n", b"\n")  # the terminal's own line ends
         if want_text not in console:
             problems.append("%r not shown" % want_text)
-        if want_text.startswith(LOADING) and not console.endswith(want_text):
-            problems.append("the console does not end with %r" % want_text[len(LOADING):])
+        # The program leaves its last line open; the host ends it, so that the
+        # shell's prompt starts on a line of its own.
+        if want_text.startswith(LOADING) and not console.endswith(want_text + b"\n"):
+            problems.append("the console does not end with %r and a line end" %
+                            want_text[len(LOADING):])
+        if not main_screen_text(run.text()).endswith(b"\r\n"):
+            problems.append("the last line is left open: the screen ends with %r" %
+                            main_screen_text(run.text())[-40:])
         if problems:
             tail = run.text()[-300:]
             return "fail", "; ".join(problems) + "\n     output ends: %r\n     stderr: %r" % (
@@ -464,8 +477,10 @@ def no_display_no_terminal(talvex):
             out, err = p.communicate()
         lines = err.splitlines()
         left = session_members(p.pid)
+        # Piped output is left exactly as the program wrote it: the credit
+        # line without a line end.
         if p.returncode == 2 and len(lines) == 1 and lines[0].startswith(b"talvex: ") and \
-                report(RECORDS) in out and not left:
+                report(RECORDS) in out and out.endswith(CREDIT) and not left:
             return "ok", "status 2, %s" % lines[0].decode(errors="replace")
         return "fail", "status %s, stderr %r, left %s" % (p.returncode, err, left)
     finally:

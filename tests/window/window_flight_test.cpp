@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,7 @@ protected:
         Launch l;
         l.program = "xdotool";
         l.arguments = std::move(arguments);
-        l.directory = scratch_.path();
+        l.directory = tool_directory_.empty() ? scratch_.path() : tool_directory_;
         l.environment = {{"DISPLAY", screen_.display()}};
         const Outcome o = run(l, timeout_ms);
         EXPECT_EQ(o.status, 0) << "xdotool: " << o.errors;
@@ -78,8 +79,30 @@ protected:
 
     unsigned long find_window()
     {
-        const std::string id = xdotool({"search", "--sync", "--name", "^talvex$"}, limit_ms);
+        const std::string id = xdotool({"search", "--sync", "--name", "^talvex"}, limit_ms);
         return std::strtoul(id.c_str(), nullptr, 10);
+    }
+
+    // The window's title, as the window manager reads it.
+    std::string title()
+    {
+        std::string t = xdotool({"getwindowname", std::to_string(window_)});
+        while (!t.empty() && t.back() == '\n')
+            t.pop_back();
+        return t;
+    }
+
+    // Waits up to 5 s for the title to be want; the title last seen.
+    std::string wait_for_title(const std::string& want)
+    {
+        std::string t;
+        for (int waited = 0; waited < 5000; waited += 50) {
+            t = title();
+            if (t == want)
+                break;
+            pause_ms(50);
+        }
+        return t;
     }
 
     // Frames written whole (a frame being written has a hidden name).
@@ -136,6 +159,7 @@ protected:
 
     VirtualScreen screen_;
     Scratch scratch_;
+    std::string tool_directory_;  // where xdotool runs, when not in scratch_
     std::unique_ptr<Running> talvex_;
     unsigned long window_ = 0;
 };
@@ -306,30 +330,85 @@ TEST_F(WindowFlight, PointerIsCapturedOnlyWhileTheWindowHasTheFocus)
     EXPECT_EQ(o.status, 1) << o.errors;
 }
 
-TEST_F(WindowFlight, PrintScreenSavesTheFrameUnderTheNextFreeName)
+const std::string controls_title = "talvex - mouse turns, left button faster, right button slower, Esc ends";
+
+// A screenshot is the frame as a 4:3 screen showed it: 1600 x 1200, every
+// frame pixel a block of 5 x 6 of its palette index, 8-bit indexed with the
+// VGA palette, square pixels.
+void expect_screen_picture_of(const Picture& shot, const Picture& frame)
 {
+    ASSERT_EQ(shot.width, 1600u);
+    ASSERT_EQ(shot.height, 1200u);
+    EXPECT_EQ(shot.bit_depth, 8);
+    EXPECT_EQ(shot.colour_type, 3);  // palette
+    EXPECT_FALSE(shot.has_aspect);
+    std::vector<uint8_t> vga;
+    for (int i = 0; i < 256; i++)
+        vga.insert(vga.end(), {pc::vga_palette8()[i].r, pc::vga_palette8()[i].g, pc::vga_palette8()[i].b});
+    EXPECT_EQ(shot.palette, vga);
+    ASSERT_FALSE(lit_pixels(frame).empty());
+    int wrong = 0;
+    for (int y = 0; y < 1200; y++)
+        for (int x = 0; x < 1600; x++)
+            wrong += shot.at(x, y) != frame.at(x / 5, y / 6);
+    EXPECT_EQ(wrong, 0) << "pixels not of their frame pixel's block";
+}
+
+TEST_F(WindowFlight, PrintScreenSavesTheFrameUnderTheNextFreeNameAndTheTitleSaysSo)
+{
+    EXPECT_EQ(title(), controls_title);
     scratch_.write("talvex0001.png", "taken");
     const Picture frame = frame_after_a_while();
-    xdotool({"key", "Print"});
-    xdotool({"key", "Print"});
-    // The view stands still: both pictures are the frame on the screen.
-    Picture first, second;
+    // The view stands still: each picture is the frame on the screen, and
+    // the title names the file just written.
     std::string why;
-    for (int waited = 0; waited < limit_ms && !talvex_->ended(); waited += 20) {
-        if (read_picture(scratch_.file("talvex0003.png"), second, why))
-            break;
-        pause_ms(20);
+    for (const char* name : {"talvex0002.png", "talvex0003.png"}) {
+        SCOPED_TRACE(name);
+        xdotool({"key", "Print"});
+        EXPECT_EQ(wait_for_title(std::string("talvex - saved ") + name), std::string("talvex - saved ") + name);
+        Picture shot;
+        ASSERT_TRUE(read_picture(scratch_.file(name), shot, why)) << why;
+        expect_screen_picture_of(shot, frame);
     }
-    ASSERT_TRUE(read_picture(scratch_.file("talvex0002.png"), first, why)) << why;
-    ASSERT_TRUE(read_picture(scratch_.file("talvex0003.png"), second, why)) << why;
     EXPECT_EQ(read_file(scratch_.file("talvex0001.png")), "taken");
-    EXPECT_EQ(first.pixels, frame.pixels);
-    EXPECT_EQ(second.pixels, frame.pixels);
-    EXPECT_TRUE(first.has_aspect);
+    // The recorded frames stay exact, 320 x 200 with the 5:6 pixel aspect.
+    const Picture recorded = frame_after_a_while(1);
+    EXPECT_EQ(recorded.width, 320u);
+    EXPECT_EQ(recorded.height, 200u);
+    EXPECT_TRUE(recorded.has_aspect);
+    EXPECT_EQ(recorded.aspect_x, 5u);
+    EXPECT_EQ(recorded.aspect_y, 6u);
+    // About two seconds later the title names the controls again.
+    const auto noted = std::chrono::steady_clock::now();
+    EXPECT_EQ(wait_for_title(controls_title), controls_title);
+    const double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - noted).count();
+    EXPECT_GT(after, 1.0);
+    EXPECT_LT(after, 3.5);
     // PrintScreen is the host's: the program read no key, the flight goes on.
     EXPECT_FALSE(talvex_->ended());
     const Outcome o = close_and_wait();
     EXPECT_EQ(o.status, 1) << o.errors;
+}
+
+TEST_F(WindowFlight, PrintScreenThatCannotWriteSaysWhyInTheTitle)
+{
+    ASSERT_TRUE(wait_for_frames(3));
+    // The directory the program runs in goes away: no file can be made there.
+    Scratch elsewhere;
+    tool_directory_ = elsewhere.path();
+    Launch rm;
+    rm.program = "rm";
+    rm.arguments = {"-rf", scratch_.path()};
+    rm.directory = elsewhere.path();
+    ASSERT_EQ(run(rm, 10000).status, 0);
+    xdotool({"key", "Print"});
+    const std::string want = "talvex - screenshot not saved: cannot write talvex0001.png: No such file or directory";
+    EXPECT_EQ(wait_for_title(want), want);
+    EXPECT_EQ(wait_for_title(controls_title), controls_title);
+    EXPECT_FALSE(talvex_->ended());
+    // (Its standard error went with the directory.)
+    const Outcome o = close_and_wait();
+    EXPECT_EQ(o.status, 1);
 }
 
 // The window's own scaling, and SDL's renderers doing it in two steps.

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +22,7 @@ volatile sig_atomic_t raw_now = 0;
 std::atomic<const char*> restore_text{nullptr};
 void (*resume_callback)() = nullptr;
 volatile sig_atomic_t resumed = 0;
+volatile sig_atomic_t line_open = 0;
 bool started = false;
 bool in_is_tty = false;
 bool out_is_tty = false;
@@ -63,7 +65,16 @@ void enter_raw()
         raw_now = 1;
 }
 
-void restore_now()
+// The console left the cursor in the middle of a line: end it, so that
+// the shell's prompt starts on a line of its own.
+void end_open_line()
+{
+    if (line_open && out_is_tty)
+        write_all(STDOUT_FILENO, "\n", 1);
+    line_open = 0;
+}
+
+void restore_now(bool ending = false)
 {
     // On Ctrl+Z the shell may take the terminal back (the program's shell
     // stops at once) before this has run; with SIGTTOU blocked the terminal
@@ -80,14 +91,21 @@ void restore_now()
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
         raw_now = 0;
     }
+    if (ending)
+        end_open_line();
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-void on_exit_restore() { restore_now(); }
+void on_exit_restore()
+{
+    // What the console still holds goes out first, then the line is ended.
+    std::fflush(stdout);
+    restore_now(true);
+}
 
 void on_fatal_signal(int sig)
 {
-    restore_now();
+    restore_now(true);
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -153,6 +171,14 @@ void start()
 }
 
 void restore() { restore_now(); }
+
+void set_line_open(bool open) { line_open = open ? 1 : 0; }
+
+void end_line()
+{
+    std::fflush(stdout);
+    end_open_line();
+}
 
 void resume() { enter_raw(); }
 

@@ -16,6 +16,15 @@ void start();
 // set_restore_text). Async-signal-safe and idempotent.
 void restore();
 
+// The console's last byte left the cursor in the middle of a line (true)
+// or at the start of one. When the program ends, any way, with standard
+// output a terminal, an open line is ended with a line end; piped output
+// is left as it was written.
+void set_line_open(bool open);
+
+// Ends an open line now (before a message on standard error, say).
+void end_line();
+
 // Re-enters raw mode after restore() (used when resuming after Ctrl+Z).
 void resume();
 

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +49,13 @@ void write_all(const char* text, size_t n)
         text += w;
         n -= size_t(w);
     }
+}
+
+long long now_ms()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
 }
 
 bool has_word(const char* text, const char* word)
@@ -135,11 +143,15 @@ public:
     {
         // The terminal's input carries the mouse reports with the keys.
         terminal::read_input(keys, 0);
-        if (mouse_reports_)
+        if (mouse_reports_) {
+            if (!cursor_shown_)
+                mouse_.keep_moving_at_edges(now_ms());
             mouse_.deliver(mouse);
+        }
     }
 
-    // A terminal pointer cannot be captured; motion stops at its edges.
+    // A terminal pointer cannot be captured: while the cursor is hidden, a
+    // pointer resting at the picture's edge goes on turning the view.
     void show_cursor(bool shown) override { cursor_shown_ = shown; }
 
     bool has_mouse() const override { return mouse_reports_; }

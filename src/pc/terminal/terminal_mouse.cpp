@@ -78,6 +78,34 @@ void TerminalMouseState::report(const TerminalMouse& r)
         buttons_ |= driver_bit[button];
 }
 
+namespace {
+
+// -1, 0 or 1: toward the low edge, inside, toward the high edge.
+int edge_side(int cell, int first, int size)
+{
+    if (size <= 0)
+        return 0;
+    if (cell <= first)
+        return -1;
+    if (cell >= first + size - 1)
+        return 1;
+    return 0;
+}
+
+}  // namespace
+
+void TerminalMouseState::keep_moving_at_edges(long long now_ms)
+{
+    const long long since = edge_since_ms_;
+    edge_since_ms_ = now_ms;
+    if (!have_cell_ || since < 0 || now_ms <= since)
+        return;
+    const long long step_ms = now_ms - since < edge_longest_step_ms ? now_ms - since : edge_longest_step_ms;
+    const double mickeys = edge_mickeys_per_second * double(step_ms) / 1000.0;
+    pending_x_ += edge_side(column_, picture_.left, picture_.width) * mickeys;
+    pending_y_ += edge_side(row_, picture_.top, picture_.height) * mickeys;
+}
+
 void TerminalMouseState::deliver(MouseDriver& driver)
 {
     // Whole mickeys go to the driver; the fractions wait for more motion.

@@ -13,6 +13,16 @@ namespace pc {
 // many as across a window of 960 pixels, three times the frame's width.
 constexpr double mickeys_across_terminal = 960.0;
 
+// A terminal cannot capture the pointer, so its edges would stop the
+// turning. While the pointer rests in the picture's outermost column or row
+// (or beyond it, in the margin), the mouse goes on moving toward that edge
+// at this many mickeys a second: the view turns (or tilts) one radian a
+// second, a full turn in 6.3 s.
+constexpr double edge_mickeys_per_second = 1000.0;
+// The longest time between two calls that counts in full (a late frame, or
+// one after the cursor was shown, turns no further than this).
+constexpr long long edge_longest_step_ms = 100;
+
 class TerminalMouseState {
 public:
     // The terminal's size in cells and the shape of a cell (not plausible_cell:
@@ -26,7 +36,16 @@ public:
 
     // The next report starts afresh, with no motion from where the pointer
     // was (after the program was stopped, the pointer is somewhere else).
-    void forget_position() { have_cell_ = false; }
+    void forget_position()
+    {
+        have_cell_ = false;
+        edge_since_ms_ = -1;
+    }
+
+    // Adds the motion of a pointer resting at an edge of the picture, for
+    // the time since the previous call (now_ms on a monotonic clock), to
+    // what deliver hands on. Called once a frame while the cursor is hidden.
+    void keep_moving_at_edges(long long now_ms);
 
     // Hands the motion gathered since the last call, the buttons and the
     // position to the driver.
@@ -47,6 +66,7 @@ private:
     double pending_x_ = 0;    // mickeys not yet delivered, with fractions
     double pending_y_ = 0;
     unsigned buttons_ = 0;    // bit 0 left, bit 1 right, bit 2 middle
+    long long edge_since_ms_ = -1;  // the previous keep_moving_at_edges, -1: none
 };
 
 // Connects a decoder's mouse reports to the state.

@@ -25,9 +25,10 @@ namespace pc {
 
 namespace {
 
-constexpr const char* title = "talvex";
-// How long the title tells of a saved screenshot.
-constexpr Uint64 title_note_ms = 3000;
+// The title names the controls; the program's own texts say nothing of them.
+constexpr const char* title = "talvex - mouse turns, left button faster, right button slower, Esc ends";
+// How long the title tells of a screenshot saved, or not saved.
+constexpr Uint64 title_note_ms = 2000;
 
 // The desktops a window can open on, in SDL's order, with the variable that
 // shows the desktop is there. Left alone, SDL would fall back to drawing
@@ -117,6 +118,7 @@ private:
     void apply_capture();
     void toggle_full_screen();
     void save_screenshot();
+    void note_in_title(const std::string& note);
     void track_pointer(MouseDriver& mouse, int wx, int wy);
     void window_event(const SDL_WindowEvent& e, MouseDriver& mouse);
 
@@ -425,28 +427,34 @@ void Window::toggle_full_screen()
 }
 
 // Writes the frame on the screen as talvexNNNN.png, the next free number,
-// in the current directory; a file already there is never replaced.
+// in the current directory, as a 4:3 screen showed it (1600 x 1200); a file
+// already there is never replaced. The title tells for a while which file
+// was written, or why none was.
 void Window::save_screenshot()
 {
+    std::string why;
     for (; next_screenshot_ <= 9999; next_screenshot_++) {
         char name[32];
         std::snprintf(name, sizeof name, "talvex%04d.png", next_screenshot_);
-        std::string why;
         int error = 0;
-        if (write_frame_png(name, shown_, Existing::keep, why, error)) {
+        if (write_frame_png(name, shown_, Existing::keep, why, error, PictureSize::screen)) {
             next_screenshot_++;
-            char note[64];
-            std::snprintf(note, sizeof note, "%s - %s saved", title, name);
-            SDL_SetWindowTitle(window_, note);
-            title_reset_at_ = SDL_GetTicks64() + title_note_ms;
+            note_in_title(std::string("saved ") + name);
             return;
         }
-        if (error != EEXIST) {
-            std::fprintf(stderr, "talvex: screenshot not saved: %s\n", why.c_str());
-            return;
-        }
+        if (error != EEXIST)
+            break;
     }
-    std::fprintf(stderr, "talvex: screenshot not saved: talvex0001.png to talvex9999.png are all taken\n");
+    if (next_screenshot_ > 9999)
+        why = "talvex0001.png to talvex9999.png are all taken";
+    std::fprintf(stderr, "talvex: screenshot not saved: %s\n", why.c_str());
+    note_in_title("screenshot not saved: " + why);
+}
+
+void Window::note_in_title(const std::string& note)
+{
+    SDL_SetWindowTitle(window_, ("talvex - " + note).c_str());
+    title_reset_at_ = SDL_GetTicks64() + title_note_ms;
 }
 
 void Window::track_pointer(MouseDriver& mouse, int wx, int wy)

@@ -1,0 +1,175 @@
+#include "pc/settings.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace pc {
+
+namespace {
+
+bool one_of(const char* value, const char* const* words, const char* list, std::string& why)
+{
+    for (; *words; words++)
+        if (std::strcmp(value, *words) == 0)
+            return true;
+    why = std::string("it can be ") + list;
+    return false;
+}
+
+bool window_or_terminal(const char* value, std::string& why)
+{
+    static const char* const words[] = {"window", "terminal", nullptr};
+    return one_of(value, words, "window or terminal", why);
+}
+
+std::string parent_of(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+// Whether a file can be made in the existing directory dir.
+bool can_write_in(const std::string& dir, std::string& why)
+{
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0) {
+        why = dir + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        why = dir + " is not a directory";
+        return false;
+    }
+    if (access(dir.c_str(), W_OK | X_OK) != 0) {
+        why = "cannot write in " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// A directory that is there, or can be made with its missing parents (the
+// nearest one that is there must be a directory one can write in). Nothing
+// is made here.
+bool directory_possible(const std::string& path, std::string& why)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0)
+        return can_write_in(path, why);
+    if (errno != ENOENT && errno != ENOTDIR) {
+        why = path + ": " + std::strerror(errno);
+        return false;
+    }
+    const std::string parent = parent_of(path);
+    if (parent == path) {
+        why = path + ": " + std::strerror(ENOENT);
+        return false;
+    }
+    return directory_possible(parent, why);
+}
+
+// A file that can be written: an existing file one may write, or a new one
+// in a directory one can write in (or make, when make_parents).
+bool file_possible(const std::string& path, bool make_parents, std::string& why)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            why = path + " is a directory";
+            return false;
+        }
+        if (access(path.c_str(), W_OK) != 0) {
+            why = "cannot write " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+    if (errno != ENOENT && errno != ENOTDIR) {
+        why = path + ": " + std::strerror(errno);
+        return false;
+    }
+    return make_parents ? directory_possible(parent_of(path), why) : can_write_in(parent_of(path), why);
+}
+
+bool ends_with(const std::string& text, const char* end)
+{
+    const size_t n = std::strlen(end);
+    return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
+}
+
+// A directory for the frames as PNG pictures, made when missing; or one
+// animated GIF file.
+bool record_target(const char* value, std::string& why)
+{
+    const std::string path = value;
+    if (ends_with(path, ".gif"))
+        return file_possible(path, true, why);
+    return directory_possible(path, why);
+}
+
+bool times_file(const char* value, std::string& why) { return file_possible(value, false, why); }
+
+constexpr char prefix[] = "TALVEX_";
+
+// The text as it may be shown on a terminal: control bytes as '?'.
+std::string shown(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out)
+        if ((unsigned char)c < 0x20 || c == 0x7F)
+            c = '?';
+    return out;
+}
+
+}  // namespace
+
+const Setting settings[] = {
+    {"TALVEX_DISPLAY", "window|terminal",
+     "the flight in a window or in the terminal (default: a window if one opens)",
+     window_or_terminal},
+    {"TALVEX_CONSOLE", "window|terminal",
+     "window: the text console in the window too, as on a PC's screen", window_or_terminal},
+    {"TALVEX_RECORD", "DIR|FILE.gif",
+     "every frame shown as DIR/000001.png, ... (320 x 200), or one animated GIF", record_target},
+    {"TALVEX_FRAME_TIMES", "FILE", "the moment each frame was shown, one line a frame, to FILE",
+     times_file},
+};
+const int setting_count = int(sizeof settings / sizeof settings[0]);
+
+bool check_settings(char* const* environment, std::string& error, std::vector<std::string>& warnings)
+{
+    for (char* const* entry = environment; entry && *entry; entry++) {
+        const char* text = *entry;
+        if (std::strncmp(text, prefix, sizeof prefix - 1) != 0)
+            continue;
+        const char* equals = std::strchr(text, '=');
+        if (!equals)
+            continue;
+        const std::string name(text, size_t(equals - text));
+        const char* value = equals + 1;
+        const Setting* setting = nullptr;
+        for (const Setting& s : settings)
+            if (name == s.name)
+                setting = &s;
+        if (!setting) {
+            warnings.push_back(shown(name) + " is no setting of talvex; left alone");
+            continue;
+        }
+        std::string why;
+        if (*value && setting->usable && !setting->usable(value, why)) {
+            error = shown(name + "=" + value + ": " + why);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace pc
