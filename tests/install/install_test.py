@@ -270,8 +270,9 @@ def fly_from_entry(scratch, dest, entry):
     check(first[:3] == (320, 200, 3), "frames are 320 x 200, indexed")
     lit_first = sum(1 for row in first[3] for p in row if p)
     lit_last = sum(1 for row in last[3] for p in row if p)
-    # Of the 2000 stars about 30 lie in the first view; 40 frames forward
-    # move the nearer ones by a pixel or more.
+    # The bundled sky shows about 250 stars in the first frame, and 40 frames
+    # forward move several hundred pixels; the bounds leave room for another
+    # sky (a far, sparse one showed 30 stars and moved 7 pixels).
     check(lit_first >= 20 and lit_last >= 20, f"stars are shown ({lit_first} and {lit_last} pixels lit)")
     moved = sum(1 for ra, rb in zip(first[3], last[3]) for p, q in zip(ra, rb) if p != q)
     check(moved >= 4, f"the stars move as it flies forward ({moved} pixels changed)")
