@@ -11,6 +11,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libsdl2-dev libpng-dev
+  libgif-dev libsdl2-ttf-dev fonts-dejavu-core fontconfig
 )
 # Making the Debian package.
 if [ "${1:-}" = package ]; then

@@ -33,6 +33,7 @@ constexpr char about[] =
     "  space                    stop\n"
     "  Esc                      end the flight\n"
     "  PrintScreen              save the picture as talvexNNNN.png (window)\n"
+    "  Ctrl+PrintScreen         record talvexNNNN.gif until pressed again (window)\n"
     "  Alt+Enter                full screen (window)\n"
     "In a terminal, the view keeps turning while the pointer rests at the picture's\n"
     "left or right edge, and tilting at its top or bottom edge.\n"

@@ -10,6 +10,7 @@ namespace pc {
 
 class KeyQueue;
 struct MouseDriver;
+class TextConsole;
 
 class Display {
 public:
@@ -28,6 +29,19 @@ public:
 
     // Whether a mouse can be used here (the driver's reset reports it).
     virtual bool has_mouse() const = 0;
+
+    // Shows the text console instead of the frame, until the next present()
+    // (TALVEX_CONSOLE=window); the console must outlive the display. The
+    // pointer is free while the console is shown.
+    virtual void show_console(const TextConsole& console) { (void)console; }
+
+    // Whether the user has closed the window that shows the console (it is
+    // hidden then; the host ends the program the way Esc would).
+    virtual bool closed() const { return false; }
+
+    // Whether anyone can see it and type into it: not so for SDL's drivers
+    // that show nothing (offscreen, dummy), used by scripts and tests.
+    virtual bool seen() const { return true; }
 };
 
 // Opens the display for the flight; on failure returns nullptr and says why.
@@ -35,5 +49,8 @@ std::unique_ptr<Display> open_display(std::string& why);
 
 // The SDL window backend.
 std::unique_ptr<Display> open_window(std::string& why);
+
+// The SDL window for the text console as well as the frame (with its font).
+std::unique_ptr<Display> open_console_window(std::string& why);
 
 }  // namespace pc

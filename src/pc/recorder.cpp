@@ -44,16 +44,24 @@ long long now_us()
     return (long long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
 }
 
+bool ends_in_gif(const std::string& name)
+{
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".gif") == 0;
+}
+
 }  // namespace
 
 Recorder::Recorder() : directory_(environment("TALVEX_RECORD")), times_path_(environment("TALVEX_FRAME_TIMES"))
 {
+    if (ends_in_gif(directory_))
+        gif_path_.swap(directory_);
 }
 
 Recorder::~Recorder()
 {
-    if (times_)
-        std::fclose(times_);
+    if (times_ && std::fclose(times_) != 0)
+        std::fprintf(stderr, "talvex: frame times stopped: cannot write %s: %s\n", times_path_.c_str(),
+                     std::strerror(errno));
 }
 
 void Recorder::frame_shown(const unsigned char* frame)
@@ -63,6 +71,33 @@ void Recorder::frame_shown(const unsigned char* frame)
         note_time();
     if (!directory_.empty())
         record(frame);
+    if (!gif_path_.empty())
+        record_gif(frame);
+}
+
+void Recorder::record_gif(const unsigned char* frame)
+{
+    std::string why;
+    if (!gif_.recording()) {
+        // Missing directories on the way are made, as for the PNG frames.
+        const size_t slash = gif_path_.rfind('/');
+        const std::string parent = slash == std::string::npos || slash == 0 ? "" : gif_path_.substr(0, slash);
+        int error = parent.empty() ? 0 : make_directories(parent);
+        bool started = false;
+        if (error != 0)
+            why = parent + ": " + std::strerror(error);
+        else
+            started = gif_.start(gif_path_, Existing::replace, why, error);
+        if (!started) {
+            std::fprintf(stderr, "talvex: cannot record the flight: %s\n", why.c_str());
+            gif_path_.clear();
+            return;
+        }
+    }
+    if (!gif_.add(frame, why)) {
+        std::fprintf(stderr, "talvex: recording stopped: %s\n", why.c_str());
+        gif_path_.clear();
+    }
 }
 
 void Recorder::record(const unsigned char* frame)
@@ -99,7 +134,15 @@ void Recorder::note_time()
             return;
         }
     }
-    std::fprintf(times_, "%ld %lld\n", count_, now_us());
+    // Each line is written through at once, so that the file is whole however
+    // the program ends and a failed write is known at the frame it failed.
+    if (std::fprintf(times_, "%ld %lld\n", count_, now_us()) < 0 || std::fflush(times_) != 0) {
+        std::fprintf(stderr, "talvex: frame times stopped: cannot write %s: %s\n", times_path_.c_str(),
+                     std::strerror(errno));
+        std::fclose(times_);
+        times_ = nullptr;
+        times_path_.clear();
+    }
 }
 
 }  // namespace pc

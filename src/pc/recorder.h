@@ -1,11 +1,14 @@
 // Pictures of the frame: with TALVEX_RECORD=DIR every frame shown is written
 // as DIR/000001.png, DIR/000002.png, ... (frame n is the one shown during the
-// n-th wait). With TALVEX_FRAME_TIMES=FILE the moment each frame was shown is
+// n-th wait); a name ending in ".gif" records one animated GIF of the
+// flight instead (pc/gif.h). With TALVEX_FRAME_TIMES=FILE the moment each frame was shown is
 // written to FILE, one line a frame, for measuring the frame period.
 #pragma once
 
 #include <cstdio>
 #include <string>
+
+#include "pc/gif.h"
 
 namespace pc {
 
@@ -21,10 +24,13 @@ public:
 
 private:
     void record(const unsigned char* frame);
+    void record_gif(const unsigned char* frame);
     void note_time();
 
     std::string directory_;   // empty: no pictures
     bool directory_ready_ = false;
+    std::string gif_path_;    // empty: no animated GIF
+    GifRecording gif_;
     std::string times_path_;  // empty: no times
     std::FILE* times_ = nullptr;
     long count_ = 0;          // frames shown so far

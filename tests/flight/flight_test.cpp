@@ -331,4 +331,37 @@ TEST(Recording, ThatFailsInTheFlightIsReportedOnceAndTheFlightGoesOn)
     EXPECT_EQ(o.errors.rfind("talvex: recording stopped: cannot write rec/", 0), 0u) << o.errors;
 }
 
+TEST(FrameTimes, AWriteErrorIsReportedOnceAndTheFlightGoesOn)
+{
+    Scratch scratch;
+    scratch.write("talvex.dat", catalogue(sky));
+    Launch l = launch_in(scratch, "x" + repeat('.', 10) + "\033", "offscreen");
+    // A device that takes no byte (this holds for root too).
+    for (auto& v : l.environment)
+        if (v.name == "TALVEX_FRAME_TIMES")
+            v = {"TALVEX_FRAME_TIMES", "/dev/full"};
+    const Outcome o = run(l, run_limit_ms);
+    ASSERT_FALSE(o.timed_out);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.errors.find('\n'), o.errors.size() - 1) << o.errors;
+    EXPECT_NE(o.errors.find("/dev/full"), std::string::npos) << o.errors;
+    EXPECT_EQ(list_directory(scratch.file("rec")).size(), 11u) << "the flight goes on";
+}
+
+TEST(FrameTimes, OneLineAFrame)
+{
+    Scratch scratch;
+    scratch.write("talvex.dat", catalogue(sky));
+    Launch l = launch_in(scratch, "x...\033", "offscreen");
+    for (auto& v : l.environment)
+        if (v.name == "TALVEX_FRAME_TIMES")
+            v = {"TALVEX_FRAME_TIMES", "times"};
+    const Outcome o = run(l, run_limit_ms);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.errors, "");
+    const std::string times = read_file(scratch.file("times"));
+    EXPECT_EQ(std::count(times.begin(), times.end(), '\n'), 4) << times;
+    EXPECT_EQ(times.substr(0, 2), "1 ") << times;
+}
+
 }  // namespace

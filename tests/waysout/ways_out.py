@@ -9,7 +9,13 @@ modes the program turned on (alternate screen, hidden cursor, mouse reports)
 must be off again, the exit status must be the expected one, and no process
 of the program's session may be left.
 
+Some ways out meet a terminal that stops taking output (its reader stalls,
+as a frozen SSH session does), or a stop and a continue under a small job
+control shell of our own (as bash does it: the terminal given back to the
+shell with the shell's settings, then `fg`).
+
 usage: ways_out.py path/to/talvex [case-name...]
+       ways_out.py --job-shell path/to/talvex   (used by the cases themselves)
 """
 
 import ctypes
@@ -42,6 +48,18 @@ def catalogue(records=RECORDS):
     return b"".join(lines)
 
 
+def dense_catalogue_text(records=3000):
+    """Stars all over the view, so that turning changes most of the picture."""
+    lines = [b"#Husta pole\r\n"]
+    for n in range(records):
+        # A fixed, spread-out pattern (no randomness: every run the same).
+        x = 0.5 + (n * 0.37) % 2.5
+        y = ((n * 0.61803) % 1.0 - 0.5) * x
+        z = ((n * 0.7548) % 1.0 - 0.5) * 0.6 * x
+        lines.append(b"%.3f %.3f %.3f %d\r\n" % (x, y, z, n % 9))
+    return b"".join(lines)
+
+
 def report(records):
     return b"Nacteno: 2000 z %d hvezd" % records
 
@@ -51,13 +69,17 @@ def report(records):
 class Run:
     """One run of the program with its own pseudo-terminal."""
 
-    def __init__(self, talvex, cwd, env, user=None, stdin_terminal=True):
+    def __init__(self, talvex, cwd, env, user=None, stdin_terminal=True, job_shell=False):
         self.master, self.slave = os.openpty()
+        self.reading = threading.Event()  # cleared: nobody reads the terminal
+        self.reading.set()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 120, 0, 0))
         self.before = termios.tcgetattr(self.slave)
         self.output = bytearray()
         self.lock = threading.Lock()
         command = [talvex]
+        if job_shell:
+            command = [sys.executable, os.path.realpath(__file__), "--job-shell", talvex]
         if user is not None:
             command = ["setpriv", "--reuid=%d" % user.pw_uid, "--regid=%d" % user.pw_gid,
                        "--clear-groups", "--"] + command
@@ -79,6 +101,8 @@ class Run:
 
     def _read(self):
         while True:
+            if not self.reading.wait(0.1):
+                continue
             try:
                 ready, _, _ = select.select([self.master], [], [], 0.1)
                 if not ready:
@@ -118,7 +142,20 @@ class Run:
     def type(self, data):
         os.write(self.master, data)
 
+    def viewer(self):
+        """The program's process (under the job shell, the shell's child)."""
+        others = [p for p in session_members(self.process.pid) if p != self.process.pid]
+        return others[0] if others else self.process.pid
+
+    def ended_within(self, seconds):
+        try:
+            self.process.wait(timeout=seconds)
+            return True
+        except subprocess.TimeoutExpired:
+            return False
+
     def finish(self, seconds=20):
+        self.reading.set()
         try:
             status = self.process.wait(timeout=seconds)
         except subprocess.TimeoutExpired:
@@ -168,6 +205,121 @@ def modes_left_changed(output):
         for n in numbers.decode().split(";"):
             state[n] = final.decode()
     return sorted(n for n in state if state[n] != MODES_AT_START.get(n, state[n]))
+
+
+def output_waiting(run):
+    """Bytes the program wrote that the terminal's reader has not read."""
+    return struct.unpack("i", fcntl.ioctl(run.master, termios.FIONREAD, b"\0\0\0\0"))[0]
+
+
+def process_state(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return None
+
+
+def wait_state(pid, stopped, seconds=5):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if (process_state(pid) == "T") == stopped:
+            return True
+        time.sleep(0.01)
+    return False
+
+
+class Wiggle:
+    """Moves the terminal's mouse to and fro, so that every frame turns the
+    view and changes most of the picture."""
+
+    def __init__(self, run):
+        self.run = run
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self._move, daemon=True)
+
+    def _move(self):
+        n = 0
+        while not self.done.wait(0.02):
+            n += 1
+            try:
+                self.run.type(b"\x1b[<35;%d;20M" % (60 + (n % 2) * 4))
+            except OSError:
+                return
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.done.set()
+        self.thread.join()
+
+
+class ScreenModel:
+    """Just enough of a terminal for what the terminal display writes: cursor
+    moves, erase, colours, characters; each cell's character and colours."""
+
+    def __init__(self, columns=120, rows=40):
+        self.columns, self.rows = columns, rows
+        self.row = self.column = 0
+        self.fg = self.bg = b""
+        self.cells = {}
+
+    def run(self, data):
+        i = 0
+        while i < len(data):
+            b = data[i]
+            if b == 0x1b and data[i + 1:i + 2] == b"[":
+                j = i + 2
+                while j < len(data) and 0x30 <= data[j] <= 0x3f:
+                    j += 1
+                self._control(data[i + 2:j], data[j:j + 1])
+                i = j + 1
+                continue
+            if b == 0x1b:
+                i += 2
+                continue
+            if b == 0x0d:
+                self.column = 0
+            elif b == 0x0a:
+                self.row = min(self.row + 1, self.rows - 1)
+            elif b >= 0x20:
+                width = 3 if b >= 0xe0 else 2 if b >= 0xc0 else 1
+                glyph = data[i:i + width]
+                # A blank shows no foreground colour.
+                self.cells[(self.row, self.column)] = (glyph, self.fg if glyph != b" " else b"",
+                                                       self.bg)
+                self.column = min(self.column + 1, self.columns - 1)
+                i += width
+                continue
+            i += 1  # other controls (CAN) change no cell
+
+    def _control(self, params, final):
+        numbers = [int(p) if p.isdigit() else 0 for p in params.split(b";")] if params else []
+        if final == b"H":
+            self.row = (numbers[0] if numbers and numbers[0] else 1) - 1
+            self.column = (numbers[1] if len(numbers) > 1 and numbers[1] else 1) - 1
+        elif final == b"C":
+            self.column = min(self.column + (numbers[0] if numbers and numbers[0] else 1),
+                              self.columns - 1)
+        elif final == b"J" and params == b"2":
+            self.cells = {(r, c): (b" ", b"", self.bg)
+                          for r in range(self.rows) for c in range(self.columns)}
+        elif final == b"m":
+            if params.startswith(b"38"):
+                self.fg = params
+            elif params.startswith(b"48"):
+                self.bg = params
+            elif params in (b"", b"0"):
+                self.fg = self.bg = b""
+
+
+def picture(output):
+    """The cells the flight shows, from its first screen set-up on."""
+    model = ScreenModel()
+    model.run(output[output.find(b"\x1b[?1049h"):])
+    return model.cells
 
 
 # --- The virtual X server and closing a window as a window manager does. -----
@@ -280,7 +432,7 @@ def to_the_flight(run, ctx):
     if not run.wait_for(CREDIT):
         return "the load report did not come"
     run.type(b"x")
-    if ctx["display"] == "terminal":
+    if ctx["display"] in ("terminal", "job shell"):
         return None if run.wait_for(b"\x1b[?1049h") else "the flight did not show in the terminal"
     window = ctx["screen"].window()
     if window is None:
@@ -316,6 +468,140 @@ def close_the_window(run, ctx):
         return problem
     if not ctx["screen"].close(ctx["window"]):
         return "the close message could not be sent"
+
+
+def signal_on_a_stalled_terminal(sig, drains):
+    """The terminal's reader stops while the view turns; then the signal (or
+    Esc, None). The
+    program must end at once. With a reader that comes back 0.1 s later the
+    terminal is restored by the program itself; with one that stays away the
+    settings are restored at once, and the screen's text once it is back."""
+    def act(run, ctx):
+        problem = to_the_flight(run, ctx)
+        if problem:
+            return problem
+        with Wiggle(run):
+            time.sleep(0.3)
+            run.reading.clear()
+            time.sleep(1.0)
+        # (The mouse is still from here on: once the settings are back, the
+        # terminal would echo its reports.)
+        if output_waiting(run) < 4000:
+            run.reading.set()
+            return "the terminal's output never stalled (%d bytes waiting)" % output_waiting(run)
+        if sig is None:
+            run.type(b"\x1b")
+        elif sig == signal.SIGINT:
+            run.type(b"\x03")
+        else:
+            os.kill(run.process.pid, sig)
+        if drains:
+            time.sleep(0.1)
+            run.reading.set()
+        ended = run.ended_within(2.0)
+        if not ended:
+            run.reading.set()
+            return "still running 2 s after the %s, on a terminal that takes no output" % (
+                "Esc" if sig is None else "signal")
+        if not drains:
+            if termios.tcgetattr(run.slave) != run.before:
+                run.reading.set()
+                return "the settings were not restored on the stalled terminal"
+            # What sets the screen back comes once the reader is back.
+            run.reading.set()
+            end = time.monotonic() + 3
+            while time.monotonic() < end and (modes_left_changed(run.text()) or
+                                              not main_screen_text(run.text()).endswith(b"\r\n")):
+                time.sleep(0.02)
+    return act
+
+
+def stall_and_drain(run, ctx):
+    """Frames the stalled terminal could not take were dropped; once it
+    drains, the picture must be what a full redraw shows (SIGCONT redraws
+    everything), not one the program only believes it sent."""
+    problem = to_the_flight(run, ctx)
+    if problem:
+        return problem
+    with Wiggle(run):
+        time.sleep(0.3)
+        run.reading.clear()
+        time.sleep(1.0)
+        stalled = output_waiting(run)
+        run.reading.set()
+        time.sleep(0.5)
+    if stalled < 4000:
+        return "the terminal's output never stalled (%d bytes waiting)" % stalled
+    time.sleep(0.5)  # nothing moves now: the picture stays
+    shown = picture(run.text())
+    mark = len(run.text())
+    os.kill(run.process.pid, signal.SIGCONT)
+    end = time.monotonic() + 5
+    while run.text().rfind(b"\x1b[2J") < mark:
+        if time.monotonic() > end:
+            return "SIGCONT did not redraw the screen"
+        time.sleep(0.02)
+    time.sleep(0.5)
+    redrawn = picture(run.text())
+    differ = [cell for cell in redrawn if redrawn[cell] != shown.get(cell)]
+    if differ:
+        return "%d cells differ from a full redraw after the stall, first at %s: %r, redrawn %r" % (
+            len(differ), differ[0], shown.get(differ[0]), redrawn[differ[0]])
+    run.type(b"\x1b")
+
+
+def esc_after_a_large_paste(run, ctx):
+    problem = to_the_flight(run, ctx)
+    if problem:
+        return problem
+    paste = b"x" * 300000
+
+    def write():
+        for at in range(0, len(paste), 4096):
+            try:
+                run.type(paste[at:at + 4096])
+            except OSError:
+                return
+
+    writer = threading.Thread(target=write, daemon=True)
+    writer.start()
+    writer.join(timeout=4)
+    if writer.is_alive():
+        return "a 300 kB paste was not taken in within 4 s"
+    time.sleep(0.2)
+    run.type(b"\x1b")
+    if not run.ended_within(2.0):
+        return "Esc after the paste did not end the flight within 2 s"
+
+
+def stop_and_fg(how):
+    """Ctrl+Z (SIGTSTP, which the program handles) or SIGSTOP (which no
+    program can catch); the job shell takes the terminal back with its own
+    settings, and half a second later continues the program in the
+    foreground. The program must take raw mode and the screen again."""
+    def act(run, ctx):
+        problem = to_the_flight(run, ctx)
+        if problem:
+            return problem
+        viewer = run.viewer()
+        mark = len(run.text())
+        if how == "tstp":
+            run.type(b"\x1a")
+        else:
+            os.kill(viewer, signal.SIGSTOP)
+        if not wait_state(viewer, True):
+            return "the program did not stop"
+        if not wait_state(viewer, False):
+            return "the job shell did not continue the program"
+        time.sleep(0.5)
+        lflag = termios.tcgetattr(run.slave)[3]
+        if lflag & (termios.ICANON | termios.ECHO):
+            return "the terminal is in cooked mode after fg (line editing or echo on)"
+        again = run.text()[mark:]
+        if b"\x1b[?1049h" not in again or b"\x1b[2J" not in again:
+            return "the screen was not set up and drawn again after fg"
+        run.type(b"\x1b")
+    return act
 
 
 def nothing(run, ctx):
@@ -358,6 +644,11 @@ def failing_catalogue(scratch):
     os.symlink("/proc/self/mem", os.path.join(scratch, "talvex.dat"))
 
 
+def dense_catalogue(scratch):
+    with open(os.path.join(scratch, "talvex.dat"), "wb") as f:
+        f.write(dense_catalogue_text())
+
+
 def good_catalogue(scratch):
     with open(os.path.join(scratch, "talvex.dat"), "wb") as f:
         f.write(catalogue())
@@ -382,6 +673,21 @@ CASES = [
     ("sighup_in_the_window_flight", "window", good_catalogue, signal_in_the_flight(signal.SIGHUP),
      -signal.SIGHUP, report(RECORDS)),
     ("window_closed", "window", good_catalogue, close_the_window, 1, report(RECORDS)),
+    ("sigterm_on_a_stalled_terminal", "terminal", dense_catalogue,
+     signal_on_a_stalled_terminal(signal.SIGTERM, False), -signal.SIGTERM, report(3000)),
+    ("ctrl_c_on_a_stalled_terminal", "terminal", dense_catalogue,
+     signal_on_a_stalled_terminal(signal.SIGINT, False), -signal.SIGINT, report(3000)),
+    ("sighup_on_a_stalled_terminal", "terminal", dense_catalogue,
+     signal_on_a_stalled_terminal(signal.SIGHUP, False), -signal.SIGHUP, report(3000)),
+    ("esc_on_a_stalled_terminal", "terminal", dense_catalogue,
+     signal_on_a_stalled_terminal(None, False), 1, report(3000)),
+    ("sigterm_on_a_terminal_that_drains_soon", "terminal", dense_catalogue,
+     signal_on_a_stalled_terminal(signal.SIGTERM, True), -signal.SIGTERM, report(3000)),
+    ("terminal_stalls_then_drains", "terminal", dense_catalogue, stall_and_drain, 1, report(3000)),
+    ("esc_after_a_large_paste", "terminal", good_catalogue, esc_after_a_large_paste, 1,
+     report(RECORDS)),
+    ("ctrl_z_then_fg", "job shell", good_catalogue, stop_and_fg("tstp"), 1, report(RECORDS)),
+    ("sigstop_then_fg", "job shell", good_catalogue, stop_and_fg("stop"), 1, report(RECORDS)),
     ("catalogue_is_a_directory", "terminal", catalogue_directory, nothing, 0, LOADING + OPEN_ERROR),
     ("catalogue_unreadable", "terminal", unreadable_catalogue, nothing, 0, LOADING + OPEN_ERROR),
     ("catalogue_cut_off_while_read", "terminal", cut_off_catalogue, esc, 1, report(30)),
@@ -393,7 +699,7 @@ def environment(display, screen):
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TALVEX_DISPLAY", "TALVEX_RECORD")}
     env["TERM"] = "xterm-256color"
-    if display == "terminal":
+    if display in ("terminal", "job shell"):
         env["TALVEX_DISPLAY"] = "terminal"
     elif display == "window":
         env["TALVEX_DISPLAY"] = "window"
@@ -423,7 +729,8 @@ def run_case(talvex, case, screen):
             talvex = copy
         make_catalogue(scratch)
         ctx = {"display": display, "screen": screen}
-        run = Run(talvex, scratch, environment(display, screen), user)
+        run = Run(talvex, scratch, environment(display, screen), user,
+                  job_shell=display == "job shell")
         problem = act(run, ctx)
         status, left = run.finish()
         problems = [problem] if problem else []
@@ -487,7 +794,43 @@ def no_display_no_terminal(talvex):
         shutil.rmtree(scratch, ignore_errors=True)
 
 
+def job_shell(command):
+    """A shell's job control, for one job: the program in a process group of
+    its own in the terminal's foreground; when it stops, the terminal back to
+    the shell with the shell's settings; half a second later `fg`. Ends as the
+    program ended."""
+    signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+    settings = termios.tcgetattr(0)
+    pid = os.fork()
+    if pid == 0:
+        os.setpgid(0, 0)
+        os.tcsetpgrp(0, os.getpgrp())
+        signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+        signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+        os.execv(command[0], command)
+    try:
+        os.setpgid(pid, pid)
+    except OSError:
+        pass  # the child was first
+    os.tcsetpgrp(0, pid)
+    while True:
+        _, status = os.waitpid(pid, os.WUNTRACED)
+        if not os.WIFSTOPPED(status):
+            break
+        termios.tcsetattr(0, termios.TCSADRAIN, settings)
+        os.tcsetpgrp(0, os.getpgrp())
+        time.sleep(0.5)
+        os.tcsetpgrp(0, pid)
+        os.killpg(pid, signal.SIGCONT)
+    if os.WIFSIGNALED(status):
+        signal.signal(os.WTERMSIG(status), signal.SIG_DFL)
+        os.kill(os.getpid(), os.WTERMSIG(status))
+    return os.WEXITSTATUS(status)
+
+
 def main():
+    if sys.argv[1] == "--job-shell":
+        return job_shell(sys.argv[2:])
     talvex = os.path.realpath(sys.argv[1])
     wanted = set(sys.argv[2:])
     screen = VirtualScreen()

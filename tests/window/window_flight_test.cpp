@@ -2,6 +2,8 @@
 // real input sent by xdotool, the frames it showed recorded and read back.
 #include <gtest/gtest.h>
 
+#include <gif_lib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -386,6 +388,55 @@ TEST_F(WindowFlight, PrintScreenSavesTheFrameUnderTheNextFreeNameAndTheTitleSays
     EXPECT_LT(after, 3.5);
     // PrintScreen is the host's: the program read no key, the flight goes on.
     EXPECT_FALSE(talvex_->ended());
+    const Outcome o = close_and_wait();
+    EXPECT_EQ(o.status, 1) << o.errors;
+}
+
+TEST_F(WindowFlight, CtrlPrintScreenRecordsTheFlightAsAGifUnderTheNextFreeName)
+{
+    scratch_.write("talvex0001.gif", "taken");
+    const Picture frame = frame_after_a_while();
+    xdotool({"key", "ctrl+Print"});
+    std::string name;
+    for (int waited = 0; waited < limit_ms && name.find("recording") == std::string::npos; waited += 20) {
+        name = xdotool({"getwindowname", std::to_string(window_)});
+        pause_ms(20);
+    }
+    EXPECT_EQ(name, "talvex - recording talvex0002.gif, Ctrl+PrintScreen ends it\n");
+    const int first = frames_so_far();
+    ASSERT_TRUE(wait_for_frames(first + 30));
+    xdotool({"key", "ctrl+Print"});
+    for (int waited = 0; waited < limit_ms && name.find("saved") == std::string::npos; waited += 20) {
+        name = xdotool({"getwindowname", std::to_string(window_)});
+        pause_ms(20);
+    }
+    EXPECT_EQ(name, "talvex - saved talvex0002.gif\n");
+    const int last = frames_so_far();
+    // The recording is the host's: the flight goes on, no key was read.
+    EXPECT_FALSE(talvex_->ended());
+    EXPECT_EQ(read_file(scratch_.file("talvex0001.gif")), "taken");
+
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(scratch_.file("talvex0002.gif").c_str(), &error);
+    ASSERT_NE(gif, nullptr) << GifErrorString(error);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+    // Every frame shown between the two presses, give or take the frames
+    // around each press.
+    EXPECT_GE(gif->ImageCount, 30);
+    EXPECT_LE(gif->ImageCount, last - first + 2);
+    // The view stood still: the first picture is the frame, 2 x 2.4 a pixel.
+    ASSERT_GE(gif->ImageCount, 1);
+    const SavedImage& image = gif->SavedImages[0];
+    ASSERT_EQ(image.ImageDesc.Width, 640);
+    ASSERT_EQ(image.ImageDesc.Height, 480);
+    int differ = 0;
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++)
+            differ += image.RasterBits[y * 640 + x] != frame.at(x / 2, y * 5 / 12);
+    EXPECT_EQ(differ, 0);
+    for (int n = 1; n < gif->ImageCount; n++)
+        EXPECT_EQ(gif->SavedImages[n].ImageDesc.Width * gif->SavedImages[n].ImageDesc.Height, 1);
+    DGifCloseFile(gif, nullptr);
     const Outcome o = close_and_wait();
     EXPECT_EQ(o.status, 1) << o.errors;
 }

@@ -175,6 +175,8 @@ const KeyCase key_cases[] = {
     {"alt_keypad_enter_is_the_hosts", SDLK_KP_ENTER, KMOD_RALT, {}, pc::HostKey::toggle_full_screen},
     {"print_screen_is_the_hosts", SDLK_PRINTSCREEN, 0, {}, pc::HostKey::screenshot},
     {"shift_print_screen_is_the_hosts", SDLK_PRINTSCREEN, KMOD_LSHIFT, {}, pc::HostKey::screenshot},
+    {"ctrl_print_screen_records", SDLK_PRINTSCREEN, KMOD_LCTRL, {}, pc::HostKey::record},
+    {"right_ctrl_print_screen_records", SDLK_PRINTSCREEN, KMOD_RCTRL, {}, pc::HostKey::record},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyPressed, ::testing::ValuesIn(key_cases),

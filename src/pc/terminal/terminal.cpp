@@ -1,5 +1,6 @@
 #include "pc/terminal/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -29,6 +30,25 @@ bool out_is_tty = false;
 bool ended = false;
 TerminalKeys keys_decoder;
 long long last_byte_ms = 0;
+// The program holds the terminal (raw mode, and whatever the display set up)
+// from start() until the last restore().
+volatile sig_atomic_t holding = 0;
+// Where the display's text goes: a description of the terminal of our own,
+// opened non-blocking, so that a terminal that stops taking output never
+// holds up the program. (Standard output's own description is shared with the
+// shell; making that non-blocking would change how the shell writes.) When no
+// such description can be opened, standard output as it is.
+int out_fd = STDOUT_FILENO;
+// The way out gives the terminal this long to take the restoring text; what
+// it has not taken by then is left to a helper that waits up to a minute.
+constexpr int restore_wait_ms = 300;
+constexpr unsigned helper_life_s = 60;
+constexpr int handled_signals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                   SIGBUS,  SIGFPE,  SIGILL, SIGABRT, SIGTSTP, SIGCONT};
+// Keys the terminal may leave waiting in the queue, about what the BIOS's
+// keyboard buffer held (15). Keys typed beyond that are dropped, as there, so
+// a large paste never leaves a backlog in front of the next key.
+constexpr int most_keys_waiting = 16;
 
 
 long long now_ms()
@@ -38,18 +58,20 @@ long long now_ms()
     return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
 }
 
-void write_all(int fd, const char* text, size_t n)
+void open_output()
 {
-    while (n > 0) {
-        const ssize_t w = write(fd, text, n);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        text += w;
-        n -= size_t(w);
+    int fd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const char* name = ttyname(STDOUT_FILENO);
+        if (name)
+            fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     }
+    if (fd < 0)
+        return;
+    if (isatty(fd))
+        out_fd = fd;
+    else
+        close(fd);
 }
 
 void enter_raw()
@@ -61,8 +83,65 @@ void enter_raw()
     raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON);
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0)
+    // TCSANOW and a separate flush of the input, not TCSAFLUSH: that would
+    // first wait for all output to be taken, forever on a stalled terminal.
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0)
         raw_now = 1;
+}
+
+// The program may take the terminal: it is in the terminal's foreground (a
+// program continued in the background leaves the terminal to the shell).
+bool in_foreground()
+{
+    const int fd = in_is_tty ? STDIN_FILENO : STDOUT_FILENO;
+    return tcgetpgrp(fd) == getpgrp();
+}
+
+// Writes text, waiting at most wait_ms milliseconds for a terminal that does
+// not take it; returns how many bytes it took.
+size_t write_for(const char* text, size_t n, int wait_ms);
+
+// The program ends now, but the terminal has not taken the text that sets its
+// screen back (its reader is stalled, as a frozen SSH session's is). A small
+// process of its own waits for the terminal and writes the rest, so that a
+// terminal that comes back is restored all the same; it ends when that is
+// done, when the terminal hangs up, or after helper_life_s.
+void leave_to_helper(const char* text, size_t n)
+{
+    // _Fork, not fork: no fork handlers run, so this is safe in a signal
+    // handler, whatever the signal interrupted. The helper starts with every
+    // signal blocked, and takes its own dispositions before any can arrive.
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, &before);
+    if (_Fork() != 0) {
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        return;
+    }
+    // A session of its own: the hang-up that the end of a program leading
+    // its session sends does not reach it, and it is no job of the shell's.
+    // (A terminal that hangs up ends its writes all the same.)
+    signal(SIGHUP, SIG_IGN);
+    setsid();
+    for (int sig : handled_signals)
+        if (sig != SIGHUP)
+            signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    alarm(helper_life_s);
+    // Only the terminal is kept open: whoever waits for the program's other
+    // files (a pipe on standard error) is not kept waiting.
+    if (out_fd != STDOUT_FILENO) {
+        dup2(out_fd, STDOUT_FILENO);
+        out_fd = STDOUT_FILENO;
+    }
+    close(STDIN_FILENO);
+    close(STDERR_FILENO);
+    close_range(3, ~0U, 0);
+    write_for(text, n, int(helper_life_s) * 1000);
+    _exit(0);
 }
 
 // The console left the cursor in the middle of a line: end it, so that
@@ -70,11 +149,13 @@ void enter_raw()
 void end_open_line()
 {
     if (line_open && out_is_tty)
-        write_all(STDOUT_FILENO, "\n", 1);
+        write_for("\n", 1, restore_wait_ms);
     line_open = 0;
 }
 
-void restore_now(bool ending = false)
+// Puts the terminal back; for good (the program ends) also ends an open
+// line, and leaves to a helper what a stalled terminal did not take.
+void restore_now(bool for_good)
 {
     // On Ctrl+Z the shell may take the terminal back (the program's shell
     // stops at once) before this has run; with SIGTTOU blocked the terminal
@@ -84,49 +165,83 @@ void restore_now(bool ending = false)
     sigemptyset(&ttou);
     sigaddset(&ttou, SIGTTOU);
     sigprocmask(SIG_BLOCK, &ttou, &before);
-    const char* text = restore_text.load();
-    if (text && out_is_tty)
-        write_all(STDOUT_FILENO, text, strlen(text));
+    //
+    // The settings first: they never wait for the output, so even a stalled
+    // terminal gets them back at once. The text then has a short while; when
+    // the program ends, what a stalled terminal did not take by then is left
+    // to a helper, rather than the program staying alive for a reader that
+    // may never come back.
     if (have_saved && raw_now) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        tcflush(STDIN_FILENO, TCIFLUSH);
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
         raw_now = 0;
     }
-    if (ending)
+    const char* text = restore_text.load();
+    const size_t n = text && out_is_tty ? strlen(text) : 0;
+    const size_t sent = write_for(text, n, restore_wait_ms);
+    if (sent < n && for_good) {
+        // The rest, and the line end after it, once the terminal drains.
+        static char rest[256];
+        size_t left = n - sent < sizeof rest - 1 ? n - sent : sizeof rest - 1;
+        memcpy(rest, text + sent, left);
+        if (line_open && out_is_tty)
+            rest[left++] = '\n';
+        line_open = 0;
+        leave_to_helper(rest, left);
+    } else if (for_good) {
         end_open_line();
+    }
     sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void restore_for_good()
+{
+    holding = 0;
+    restore_now(true);
 }
 
 void on_exit_restore()
 {
     // What the console still holds goes out first, then the line is ended.
     std::fflush(stdout);
-    restore_now(true);
+    restore_for_good();
 }
 
 void on_fatal_signal(int sig)
 {
-    restore_now(true);
+    restore_for_good();
     signal(sig, SIG_DFL);
     raise(sig);
+}
+
+// Continued, after a stop of any kind (Ctrl+Z, or SIGSTOP which no program
+// can catch, after which the shell has put its own settings back): take the
+// terminal again and have the display draw everything anew.
+void on_continue(int)
+{
+    const int saved_errno = errno;
+    if (holding && in_foreground()) {
+        enter_raw();
+        resumed = 1;
+    }
+    errno = saved_errno;
 }
 
 void on_stop(int)
 {
     const int saved_errno = errno;
-    restore_now();
+    restore_now(false);
     signal(SIGTSTP, SIG_DFL);
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     raise(SIGTSTP);
-    // Continued: take the terminal again.
+    // Continued: SIGCONT's handler has taken the terminal again.
     struct sigaction sa = {};
     sa.sa_handler = on_stop;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTSTP, &sa, nullptr);
-    enter_raw();
-    resumed = 1;
     errno = saved_errno;
 }
 
@@ -137,6 +252,55 @@ void install(int sig, void (*handler)(int))
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;
     sigaction(sig, &sa, nullptr);
+}
+
+// Moves the keys just decoded into the queue while it has fewer than
+// most_keys_waiting; an extended key moves whole or not at all.
+void take_keys(KeyQueue& decoded, KeyQueue& keys)
+{
+    while (!decoded.empty()) {
+        const int code = decoded.pop();
+        const int more = code == 0 && !decoded.empty() ? 1 : 0;
+        const bool room = keys.size() + more < most_keys_waiting;
+        if (room)
+            keys.push(uint8_t(code));
+        if (more) {
+            const int second = decoded.pop();
+            if (room)
+                keys.push(uint8_t(second));
+        }
+    }
+}
+
+// Takes in everything the terminal has: keys, and mouse reports (which the
+// decoder hands to the mouse), however much was typed or pasted.
+void read_terminal(KeyQueue& keys)
+{
+    unsigned char buf[4096];
+    KeyQueue decoded;
+    // The first read follows a poll that found input: nothing there means
+    // the terminal went away. Later reads find nothing once all is taken
+    // (VMIN = 0).
+    // A bound all the same, so that a terminal flooded with input still
+    // leaves time for the frames.
+    for (int reads = 0; reads < 64; reads++) {
+        const bool first = reads == 0;
+        const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            return;
+        if (n <= 0) {
+            if (first)
+                ended = true;
+            return;
+        }
+        last_byte_ms = now_ms();
+        for (ssize_t i = 0; i < n; i++) {
+            keys_decoder.feed(buf[i], decoded);
+            take_keys(decoded, keys);
+        }
+    }
 }
 
 void check_resumed()
@@ -161,16 +325,21 @@ void start()
         have_saved = true;
         enter_raw();
     }
+    if (out_is_tty)
+        open_output();
+    holding = 1;
     std::atexit(on_exit_restore);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        install(sig, on_fatal_signal);
+    for (int sig : handled_signals)
+        if (sig != SIGTSTP && sig != SIGCONT)
+            install(sig, on_fatal_signal);
     install(SIGTSTP, on_stop);
+    install(SIGCONT, on_continue);
     // A terminal or pipe that went away must end the program through the
     // handlers above, not silently.
     signal(SIGPIPE, SIG_IGN);
 }
 
-void restore() { restore_now(); }
+void restore() { restore_for_good(); }
 
 void set_line_open(bool open) { line_open = open ? 1 : 0; }
 
@@ -181,6 +350,52 @@ void end_line()
 }
 
 void resume() { enter_raw(); }
+
+size_t write_now(const char* text, size_t n)
+{
+    size_t sent = 0;
+    while (sent < n) {
+        if (out_fd == STDOUT_FILENO) {
+            // A blocking description: write only when the terminal takes some.
+            struct pollfd p = {out_fd, POLLOUT, 0};
+            if (poll(&p, 1, 0) != 1 || !(p.revents & POLLOUT))
+                break;
+        }
+        const ssize_t w = write(out_fd, text + sent, n - sent);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            break;  // EAGAIN: full; anything else: gone, and its hang-up ends the program
+        }
+        sent += size_t(w);
+    }
+    return sent;
+}
+
+bool write_within(const char* text, size_t n, int wait_ms) { return write_for(text, n, wait_ms) == n; }
+
+namespace {
+
+size_t write_for(const char* text, size_t n, int wait_ms)
+{
+    const long long deadline = now_ms() + wait_ms;
+    size_t sent = 0;
+    for (;;) {
+        sent += write_now(text + sent, n - sent);
+        if (sent == n)
+            return sent;
+        const long long left = deadline - now_ms();
+        if (left <= 0)
+            return sent;
+        struct pollfd p = {out_fd, POLLOUT, 0};
+        if (poll(&p, 1, int(left)) < 0 && errno != EINTR)
+            return sent;
+        if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
+            return sent;
+    }
+}
+
+}  // namespace
 
 bool input_is_terminal()
 {
@@ -230,26 +445,25 @@ void read_input(KeyQueue& keys, int wait_ms)
             keys_decoder.flush(keys);
         return;
     }
+    if (in_is_tty) {
+        read_terminal(keys);
+        return;
+    }
     unsigned char buf[256];
     const size_t room = size_t(KeyQueue::capacity - keys.size());
-    const size_t want = in_is_tty ? sizeof buf : (room < sizeof buf ? room : sizeof buf);
+    const size_t want = room < sizeof buf ? room : sizeof buf;
     if (want == 0)
         return;
     const ssize_t n = read(STDIN_FILENO, buf, want);
     if (n < 0 && (errno == EINTR || errno == EAGAIN))
         return;
     if (n <= 0) {
-        // End of piped input (or a terminal that went away).
+        // End of piped input.
         ended = true;
         return;
     }
-    last_byte_ms = now_ms();
-    for (ssize_t i = 0; i < n; i++) {
-        if (in_is_tty)
-            keys_decoder.feed(buf[i], keys);
-        else
-            keys.push(buf[i]);
-    }
+    for (ssize_t i = 0; i < n; i++)
+        keys.push(buf[i]);
 }
 
 }  // namespace pc::terminal

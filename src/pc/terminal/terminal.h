@@ -2,6 +2,8 @@
 // program runs, and the settings put back on every way out.
 #pragma once
 
+#include <cstddef>
+
 #include "pc/terminal/terminal_keys.h"
 
 namespace pc::terminal {
@@ -13,7 +15,8 @@ namespace pc::terminal {
 void start();
 
 // Puts the terminal back as it was (settings, and the text given to
-// set_restore_text). Async-signal-safe and idempotent.
+// set_restore_text, which a stalled terminal is given a short while to
+// take). Async-signal-safe and idempotent.
 void restore();
 
 // The console's last byte left the cursor in the middle of a line (true)
@@ -28,6 +31,14 @@ void end_line();
 // Re-enters raw mode after restore() (used when resuming after Ctrl+Z).
 void resume();
 
+// Writes to the terminal what it takes now, without waiting; returns how
+// many bytes it took (fewer than n when it is busy or stalled).
+size_t write_now(const char* text, size_t n);
+
+// Writes all of text, waiting at most wait_ms milliseconds for a terminal
+// that does not take it; false when it gave up. Async-signal-safe.
+bool write_within(const char* text, size_t n, int wait_ms);
+
 bool input_is_terminal();
 bool output_is_terminal();
 
@@ -38,13 +49,16 @@ bool output_is_terminal();
 void set_restore_text(const char* text);
 
 // A function called (outside signal context) after the program resumes from
-// a stop, to redraw what it shows.
+// a stop of any kind (Ctrl+Z, SIGSTOP) in the terminal's foreground, once
+// raw mode is taken again, to set the screen up and redraw what it shows.
 void on_resume(void (*callback)());
 
 // Reads what standard input has, into keys: through the key decoder when it
 // is a terminal, byte for byte otherwise. Waits up to wait_ms milliseconds for
-// the first byte (0: do not wait). Reads only while the queue is short, so a
-// long pipe is taken in as the program asks for keys.
+// the first byte (0: do not wait). A terminal is read empty, and its keys
+// beyond the sixteenth waiting are dropped, as the BIOS dropped them; a pipe
+// is read only while the queue is short, so a long pipe is taken in as the
+// program asks for keys.
 void read_input(KeyQueue& keys, int wait_ms);
 
 // True once standard input has ended: piped input at its end, or a

@@ -1,11 +1,9 @@
 #include "pc/terminal/terminal_display.h"
 
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -26,30 +24,13 @@ namespace {
 constexpr char enter_screen[] = "\x1b[?1049h\x1b[?25l\x1b[?7l";
 // Mouse reports on every motion, in the SGR form.
 constexpr char enter_mouse[] = "\x1b[?1003h\x1b[?1006h";
-// Everything undone, for every way out: synchronized output ended (should
-// the program end in the middle of a frame), colours reset, mouse reports
-// off, line wrapping and the cursor back, the normal screen again.
+// Everything undone, for every way out: an escape sequence cut off by a
+// frame the terminal did not take whole cancelled (CAN), synchronized output
+// ended (should the program end in the middle of a frame), colours reset,
+// mouse reports off, line wrapping and the cursor back, the normal screen
+// again.
 constexpr char leave_screen[] =
-    "\x1b[?2026l\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?7h\x1b[?25h\x1b[?1049l";
-
-void write_all(const char* text, size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = write(STDOUT_FILENO, text, n);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN) {
-                struct pollfd p = {STDOUT_FILENO, POLLOUT, 0};
-                poll(&p, 1, 100);
-                continue;
-            }
-            return;  // the terminal went away; its hang-up ends the program
-        }
-        text += w;
-        n -= size_t(w);
-    }
-}
+    "\x18\x1b[?2026l\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 long long now_ms()
 {
@@ -96,6 +77,10 @@ TerminalSize terminal_size()
     return s;
 }
 
+// Leaving the screen gives a stalled terminal this long for the rest of the
+// last frame, and as long again for the text that sets it back.
+constexpr int leave_wait_ms = 150;
+
 class TerminalDisplay;
 TerminalDisplay* resumable = nullptr;
 
@@ -108,6 +93,7 @@ public:
         fit();
         terminal::set_restore_text(leave_screen);
         enter();
+        send();
         if (mouse_reports_)
             take_mouse_reports(terminal::decoder(), &mouse_);
         resumable = this;
@@ -119,12 +105,21 @@ public:
         take_mouse_reports(terminal::decoder(), nullptr);
         terminal::on_resume(nullptr);
         resumable = nullptr;
-        write_all(leave_screen, sizeof leave_screen - 1);
-        terminal::set_restore_text(nullptr);
+        terminal::write_within(out_.data() + sent_, out_.size() - sent_, leave_wait_ms);
+        // A terminal that did not take it in time has it again on the way out
+        // of the program, which leaves it to a helper should it still stall.
+        if (terminal::write_within(leave_screen, sizeof leave_screen - 1, leave_wait_ms))
+            terminal::set_restore_text(nullptr);
     }
 
     void present(const unsigned char* frame) override
     {
+        // A terminal that has not yet taken the last frame is not given
+        // another: this one is dropped, and the cell screen, which was not
+        // told of it, still describes what the terminal will show once the
+        // rest is through. The next frame it takes brings it up to date.
+        if (!send())
+            return;
         if (reenter_) {
             reenter_ = false;
             mouse_.forget_position();
@@ -134,9 +129,7 @@ public:
         const PictureLayout& layout = screen_.layout();
         draw_braille(frame, vga_palette8(), layout.width, layout.height, cells_);
         screen_.update(cells_, out_);
-        if (!out_.empty())
-            write_all(out_.data(), out_.size());
-        out_.clear();
+        send();
     }
 
     void pump(KeyQueue& keys, MouseDriver& mouse) override
@@ -168,12 +161,24 @@ private:
         mouse_.set_terminal(size.columns, size.rows, size.cell_width, size.cell_height, layout);
     }
 
+    // Sends what the terminal takes of the text not yet sent; true when all
+    // of it is through.
+    bool send()
+    {
+        sent_ += terminal::write_now(out_.data() + sent_, out_.size() - sent_);
+        if (sent_ < out_.size())
+            return false;
+        out_.clear();
+        sent_ = 0;
+        return true;
+    }
+
+    // Sets the screen up (sent with the next frame, or at once by send()).
     void enter()
     {
-        std::string text = enter_screen;
+        out_ += enter_screen;
         if (mouse_reports_)
-            text += enter_mouse;
-        write_all(text.data(), text.size());
+            out_ += enter_mouse;
         screen_.invalidate();
     }
 
@@ -188,7 +193,8 @@ private:
     CellScreen screen_;
     TerminalMouseState mouse_;
     BrailleCell cells_[braille_most_columns * braille_most_rows];
-    std::string out_;
+    std::string out_;  // text for the terminal, sent up to sent_
+    size_t sent_ = 0;
     bool mouse_reports_;
     bool cursor_shown_ = false;
     bool reenter_ = false;

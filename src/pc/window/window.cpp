@@ -16,7 +16,10 @@
 #include "pc/mouse_driver.h"
 #include "pc/palette.h"
 #include "pc/frame.h"
+#include "pc/gif.h"
 #include "pc/png.h"
+#include "pc/text_console.h"
+#include "pc/window/console_view.h"
 #include "pc/window/sharp_scaler.h"
 #include "pc/window/window_geometry.h"
 #include "pc/window/window_keys.h"
@@ -108,8 +111,15 @@ public:
     void pump(KeyQueue& keys, MouseDriver& mouse) override;
     void show_cursor(bool shown) override;
     bool has_mouse() const override { return true; }
+    void show_console(const TextConsole& console) override;
+    bool closed() const override { return closed_; }
+    bool seen() const override { return !unseen_; }
+
+    // Makes the window able to show the text console: loads its font.
+    bool open_console(std::string& why);
 
 private:
+    void draw_console();
     bool make_frame_texture(std::string& why);
     bool take_surface();
     void draw();
@@ -119,6 +129,8 @@ private:
     void toggle_full_screen();
     void save_screenshot();
     void note_in_title(const std::string& note);
+    void toggle_recording();
+    std::string plain_title() const;
     void track_pointer(MouseDriver& mouse, int wx, int wy);
     void window_event(const SDL_WindowEvent& e, MouseDriver& mouse);
 
@@ -142,10 +154,22 @@ private:
     bool drawn_ = false;                  // the window shows shown_ as it is now
     int drawn_w_ = 0, drawn_h_ = 0;       // at this output size
 
+    // The text console, when the window shows it (TALVEX_CONSOLE=window).
+    std::unique_ptr<ConsoleView> console_view_;
+    const TextConsole* console_ = nullptr;
+    bool text_mode_ = false;  // the console is shown, not the frame
+    bool closed_ = false;     // the user closed the window showing the console
+    bool unseen_ = false;     // a video driver that shows nothing
+    std::vector<uint8_t> text_picture_;
+    SDL_Texture* console_texture_ = nullptr;  // the scaled console, for a renderer
+    int console_texture_w_ = 0, console_texture_h_ = 0;
+
     bool cursor_shown_ = false;  // the program's cursor
     bool focused_ = false;
     unsigned buttons_ = 0;
     int next_screenshot_ = 1;
+    GifRecording recording_;  // Ctrl+PrintScreen: the flight as talvexNNNN.gif
+    int next_recording_ = 1;
     Uint64 title_reset_at_ = 0;
 };
 
@@ -180,6 +204,8 @@ Window::~Window()
         SDL_DestroyTexture(enlarged_);
     if (frame_texture_)
         SDL_DestroyTexture(frame_texture_);
+    if (console_texture_)
+        SDL_DestroyTexture(console_texture_);
     if (renderer_)
         SDL_DestroyRenderer(renderer_);
     if (window_)
@@ -220,6 +246,7 @@ bool Window::open(std::string& why)
     // chose with SDL_RENDER_DRIVER is used as chosen.
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool unseen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    unseen_ = unseen;
     const char* chosen_renderer = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     const bool renderer_chosen = chosen_renderer && *chosen_renderer;
     if (!unseen || renderer_chosen)
@@ -300,6 +327,20 @@ bool Window::make_frame_texture(std::string& why)
 
 void Window::present(const unsigned char* frame)
 {
+    if (text_mode_) {
+        text_mode_ = false;
+        drawn_ = false;
+        apply_capture();
+        if (title_reset_at_ == 0)
+            SDL_SetWindowTitle(window_, plain_title().c_str());
+    }
+    if (recording_.recording()) {
+        std::string why;
+        if (!recording_.add(frame, why)) {
+            std::fprintf(stderr, "talvex: recording stopped: %s\n", why.c_str());
+            note_in_title("recording stopped: " + why);
+        }
+    }
     if (on_surface_) {
         // The scaler itself finds what changed.
         std::memcpy(shown_, frame, sizeof shown_);
@@ -318,7 +359,9 @@ void Window::present(const unsigned char* frame)
 
 void Window::draw()
 {
-    if (on_surface_)
+    if (text_mode_)
+        draw_console();
+    else if (on_surface_)
         draw_on_surface();
     else
         draw_with_renderer();
@@ -408,7 +451,7 @@ void Window::draw_with_renderer()
 // edge) while the program hides its cursor and the window has the focus.
 void Window::apply_capture()
 {
-    const bool capture = !cursor_shown_ && focused_;
+    const bool capture = !cursor_shown_ && focused_ && !text_mode_;
     SDL_SetRelativeMouseMode(capture ? SDL_TRUE : SDL_FALSE);
     SDL_ShowCursor(capture ? SDL_DISABLE : SDL_ENABLE);
 }
@@ -424,6 +467,88 @@ void Window::toggle_full_screen()
     const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     drawn_ = false;
+}
+
+bool Window::open_console(std::string& why)
+{
+    console_view_ = std::make_unique<ConsoleView>();
+    text_picture_.assign(size_t(text_picture_width) * text_picture_height, 0);
+    return console_view_->open(why);
+}
+
+void Window::show_console(const TextConsole& console)
+{
+    console_ = &console;
+    if (!text_mode_) {
+        text_mode_ = true;
+        apply_capture();
+        if (title_reset_at_ == 0)
+            SDL_SetWindowTitle(window_, plain_title().c_str());
+    }
+    draw_console();
+}
+
+// The console as a text-mode picture, scaled like the frame into the 4:3
+// picture of the window.
+void Window::draw_console()
+{
+    if (!console_ || !console_view_)
+        return;
+    console_view_->render(*console_, text_picture_.data());
+    const Rgb grey = vga_palette8()[7];  // light grey, the text mode's own
+    uint32_t greys[256];
+    if (on_surface_) {
+        if (!take_surface())
+            return;
+        SDL_Surface* s = surface_;
+        for (int v = 0; v < 256; v++)
+            greys[v] = SDL_MapRGB(s->format, uint8_t(grey.r * v / 255), uint8_t(grey.g * v / 255),
+                                  uint8_t(grey.b * v / 255));
+        if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0)
+            return;
+        SDL_FillRect(s, nullptr, greys[0]);
+        const Rect& p = surface_picture_;
+        auto* origin = reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(s->pixels) + size_t(p.y) * size_t(s->pitch)) + p.x;
+        scale_sharp(text_picture_.data(), text_picture_width, text_picture_height, origin, s->pitch / 4, p.w,
+                    p.h, greys);
+        if (SDL_MUSTLOCK(s))
+            SDL_UnlockSurface(s);
+        SDL_UpdateWindowSurface(window_);
+        drawn_ = true;
+        return;
+    }
+    for (int v = 0; v < 256; v++)
+        greys[v] = 0xFF000000u | uint32_t(grey.r * v / 255) << 16 | uint32_t(grey.g * v / 255) << 8 |
+                   uint32_t(grey.b * v / 255);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    const Rect picture = picture_in(w, h);
+    if (picture.w <= 0 || picture.h <= 0)
+        return;
+    if (!console_texture_ || console_texture_w_ != picture.w || console_texture_h_ != picture.h) {
+        if (console_texture_)
+            SDL_DestroyTexture(console_texture_);
+        console_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                             picture.w, picture.h);
+        console_texture_w_ = picture.w;
+        console_texture_h_ = picture.h;
+        if (!console_texture_)
+            return;
+    }
+    void* pixels;
+    int pitch;
+    if (SDL_LockTexture(console_texture_, nullptr, &pixels, &pitch) != 0)
+        return;
+    scale_sharp(text_picture_.data(), text_picture_width, text_picture_height, static_cast<uint32_t*>(pixels),
+                pitch / 4, picture.w, picture.h, greys);
+    SDL_UnlockTexture(console_texture_);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const SDL_Rect target{picture.x, picture.y, picture.w, picture.h};
+    SDL_RenderCopy(renderer_, console_texture_, nullptr, &target);
+    SDL_RenderPresent(renderer_);
+    drawn_ = true;
 }
 
 // Writes the frame on the screen as talvexNNNN.png, the next free number,
@@ -455,6 +580,45 @@ void Window::note_in_title(const std::string& note)
 {
     SDL_SetWindowTitle(window_, ("talvex - " + note).c_str());
     title_reset_at_ = SDL_GetTicks64() + title_note_ms;
+}
+
+// The title without a passing note: the controls in the flight, and the
+// recording under way; the name alone while the console is shown.
+std::string Window::plain_title() const
+{
+    if (recording_.recording())
+        return "talvex - recording " + recording_.path() + ", Ctrl+PrintScreen ends it";
+    return text_mode_ ? "talvex" : title;
+}
+
+// Starts recording the frames shown into talvexNNNN.gif, the next free
+// number in the current directory, or ends the recording under way.
+void Window::toggle_recording()
+{
+    if (recording_.recording()) {
+        const std::string name = recording_.path();
+        recording_.finish();
+        note_in_title("saved " + name);
+        return;
+    }
+    std::string why;
+    for (; next_recording_ <= 9999; next_recording_++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "talvex%04d.gif", next_recording_);
+        int error = 0;
+        if (recording_.start(name, Existing::keep, why, error)) {
+            next_recording_++;
+            title_reset_at_ = 0;
+            SDL_SetWindowTitle(window_, plain_title().c_str());
+            return;
+        }
+        if (error != EEXIST)
+            break;
+    }
+    if (next_recording_ > 9999)
+        why = "talvex0001.gif to talvex9999.gif are all taken";
+    std::fprintf(stderr, "talvex: cannot record the flight: %s\n", why.c_str());
+    note_in_title("not recording: " + why);
 }
 
 void Window::track_pointer(MouseDriver& mouse, int wx, int wy)
@@ -512,6 +676,10 @@ void Window::pump(KeyQueue& keys, MouseDriver& mouse)
                 if (!e.key.repeat)
                     save_screenshot();
                 break;
+            case HostKey::record:
+                if (!e.key.repeat)
+                    toggle_recording();
+                break;
             case HostKey::none:
                 break;
             }
@@ -548,10 +716,20 @@ void Window::pump(KeyQueue& keys, MouseDriver& mouse)
     }
     // Closing the window ends the flight the way the user would: with Esc.
     // (A close brings both a window event and a quit event: one Esc.)
-    if (closing)
+    // A window that shows the console goes at once; the host ends the
+    // program.
+    if (closing) {
         keys.push(27);
+        if (console_) {
+            closed_ = true;
+            SDL_HideWindow(window_);
+        }
+    }
+    // Shown, exposed, resized: the console is drawn again.
+    if (text_mode_ && !drawn_)
+        draw_console();
     if (title_reset_at_ != 0 && SDL_GetTicks64() >= title_reset_at_) {
-        SDL_SetWindowTitle(window_, title);
+        SDL_SetWindowTitle(window_, plain_title().c_str());
         title_reset_at_ = 0;
     }
 }
@@ -562,6 +740,14 @@ std::unique_ptr<Display> open_window(std::string& why)
 {
     auto window = std::make_unique<Window>();
     if (!window->open(why))
+        return nullptr;
+    return window;
+}
+
+std::unique_ptr<Display> open_console_window(std::string& why)
+{
+    auto window = std::make_unique<Window>();
+    if (!window->open(why) || !window->open_console(why))
         return nullptr;
     return window;
 }

@@ -65,8 +65,9 @@ HostKey key_pressed(SDL_Keycode key, uint16_t modifiers, KeyQueue& keys)
     const bool shift = modifiers & KMOD_SHIFT;
     if (alt && is_enter(key))
         return HostKey::toggle_full_screen;
+    // PrintScreen takes a picture; with Ctrl it starts or stops a recording.
     if (key == SDLK_PRINTSCREEN)
-        return HostKey::screenshot;
+        return ctrl ? HostKey::record : HostKey::screenshot;
     if (key == SDLK_TAB && shift) {
         keys.push_extended(scan::shift_tab);
         return HostKey::none;
