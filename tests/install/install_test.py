@@ -14,6 +14,7 @@ usage: install_test.py BUILD_DIR SOURCE_DIR
 
 import os
 import re
+import shlex
 import shutil
 import struct
 import subprocess
@@ -239,17 +240,20 @@ def staged(scratch):
 
 
 def fly_from_entry(scratch, dest, entry):
-    """The installed viewer, run from the entry's folder as the desktop runs
-    it: the bundled catalogue loads, a key passes the wait, forty 'i' speed
-    it up, Esc ends the flight with status 1."""
+    """The entry's Exec= command, run in its Path= as the desktop runs it
+    (the installed paths taken inside the staging directory), in SDL's
+    offscreen driver with piped keys: the bundled catalogue loads, a key
+    passes the wait, forty 'i' speed it up, Esc ends the flight with status
+    1, and nothing waits at the end in a window nobody sees."""
     folder = dest + entry["Path"]
-    viewer = dest + entry["Exec"].split()[-1]
+    command = shlex.split(entry["Exec"])
+    command[-1] = dest + command[-1]
     frames = os.path.join(scratch, "frames")
     keys = b"x" + b"i" * 40 + b"\x1b"
     env = dict(os.environ, SDL_VIDEODRIVER="offscreen", TALVEX_RECORD=frames)
     for name in ("TALVEX_CONSOLE", "TALVEX_DISPLAY", "DISPLAY", "WAYLAND_DISPLAY"):
         env.pop(name, None)
-    r = run([viewer], cwd=folder, input=keys, env=env, timeout=60)
+    r = run(command, cwd=folder, input=keys, env=env, timeout=60)
     out = r.stdout.decode("latin-1")
     check(r.returncode == 1, f"the flight ends with status 1 (got {r.returncode}) "
           + r.stderr.decode(errors="replace").strip())
@@ -310,8 +314,9 @@ def package(scratch):
           f"the package's version is the viewer's ({expected_version[0]})")
     depends = re.search(r"^Depends: (.*)$", control, re.M)
     depends = depends.group(1) if depends else ""
-    check(all(lib in depends for lib in ("libsdl2-2.0-0", "libpng16-16", "libc6", "libstdc++6")),
-          "the package depends on the runtime libraries")
+    check(all(lib in depends for lib in ("libsdl2-2.0-0", "libsdl2-ttf-2.0-0", "libpng16-16",
+                                         "libgif7", "libc6", "libstdc++6", "fonts-dejavu-core")),
+          "the package depends on the runtime libraries and the console's font")
 
     listing = run(["dpkg-deb", "-c", deb]).stdout.decode().splitlines()
     files = {line.split()[-1].removeprefix("./usr/") for line in listing if not line.startswith("d")}
