@@ -12,6 +12,7 @@ then makes the Debian package with CPack and runs lintian on it.
 usage: install_test.py BUILD_DIR SOURCE_DIR
 """
 
+import gzip
 import os
 import re
 import shlex
@@ -201,7 +202,7 @@ def staged(scratch):
                                                "--max-count", "--min-parallax", "FILES",
                                                "/usr/share/kstars/stars.dat", "talvex(6)"],
     }
-    rendered = {}
+    sources = {}
     for page, words in pages.items():
         env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8")
         r = run(["man", "--warnings", "-l", os.path.join(root, page)], env=env)
@@ -210,14 +211,16 @@ def staged(scratch):
               f"man -l {page} renders without warnings " + r.stderr.decode(errors="replace").strip())
         missing = [w for w in words if w not in text]
         check(not missing, f"{page} tells {', '.join(words)}" + (f" (missing: {missing})" if missing else ""))
-        rendered[page] = text
+        # The page's source, for names that the rendering may hyphenate.
+        with gzip.open(os.path.join(root, page), "rt", encoding="utf-8") as f:
+            sources[page] = f.read().replace("\\-", "-")
 
     # The viewer's manual page keeps up with the settings its --help names,
     # and --version is the package's version.
     viewer = os.path.join(root, "games/talvex")
     r = run([viewer, "--help"], stdin=subprocess.DEVNULL, cwd=scratch, timeout=30)
     names = sorted(set(re.findall(r"TALVEX_[A-Z_]+", r.stdout.decode())))
-    page = rendered["share/man/man6/talvex.6.gz"]
+    page = sources["share/man/man6/talvex.6.gz"]
     missing = [n for n in names if n not in page]
     check(r.returncode == 0 and len(names) >= 4 and not missing,
           f"talvex(6) names every setting of --help ({', '.join(names)})"
@@ -225,14 +228,14 @@ def staged(scratch):
     r = run([viewer, "--version"], stdin=subprocess.DEVNULL, cwd=scratch, timeout=30)
     version = r.stdout.decode().strip().removeprefix("talvex ")
     check(r.returncode == 0 and re.fullmatch(r"[0-9]+\.[0-9]+\.[0-9]+", version)
-          and f"talvex {version}" in page,
+          and f'"talvex {version}"' in page,
           f"--version ({version}) is the version talvex(6) names")
     expected_version[0] = version
 
     # The converter's manual page keeps up with its options.
     r = run([os.path.join(root, "bin/talvex-katalog"), "--help"])
     options = sorted(set(re.findall(r"--[a-z][a-z-]+", r.stdout.decode())))
-    page = rendered["share/man/man1/talvex-katalog.1.gz"]
+    page = sources["share/man/man1/talvex-katalog.1.gz"]
     missing = [o for o in options if o not in page]
     check(len(options) >= 6 and not missing,
           f"talvex-katalog(1) names every option of --help ({len(options)})"
