@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages talvex needs, when they are missing (with sudo
 # when not root): with "run", only what building and running the viewer and
-# the converter take; otherwise also everything the tests take.
+# the converter take; with "package", that and what making the Debian package
+# takes (scripts/package.sh); otherwise also everything the tests take.
 #
-# usage: scripts/deps.sh [run]
+# usage: scripts/deps.sh [run|package]
 set -euo pipefail
 
 # Building and running.
@@ -12,13 +13,19 @@ packages=(
   libsdl2-dev libpng-dev
   libgif-dev libsdl2-ttf-dev fonts-dejavu-core fontconfig
 )
+# Making the Debian package.
+if [ "${1:-}" = package ]; then
+  packages+=(dpkg-dev lintian)
+fi
 # The tests, the benchmark and the fuzzers.
-if [ "${1:-}" != run ]; then
+if [ "${1:-}" != run ] && [ "${1:-}" != package ]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool x11-utils tmux libx11-dev
     clang libclang-rt-14-dev python3 strace
     kstars-data
+    emscripten chromium python3-websocket
+    man-db desktop-file-utils librsvg2-bin dpkg-dev lintian
   )
 fi
 

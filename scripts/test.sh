@@ -7,6 +7,12 @@ scripts/deps.sh
 
 jobs=$(nproc)
 status=0
+
+# The web page, which the web tests of both builds load in headless Chromium.
+echo "== build build-web"
+JOBS=$jobs scripts/build-web.sh build-web
+web_site=$PWD/build-web/site
+
 run() {
   local dir=$1; shift
   echo "== build $dir"
@@ -18,7 +24,9 @@ run() {
 
 # (scripts/run.sh builds the same directory without the tests: they are
 # asked for here.)
-run build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEX_TESTS=ON -DTALVEX_BENCH=ON
+run build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEX_TESTS=ON -DTALVEX_BENCH=ON \
+  -DTALVEX_WEB_SITE="$web_site"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTALVEX_SANITIZE=ON -DTALVEX_TESTS=ON -DTALVEX_BENCH=OFF
+  run build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTALVEX_SANITIZE=ON -DTALVEX_TESTS=ON -DTALVEX_BENCH=OFF \
+  -DTALVEX_WEB_SITE="$web_site"
 exit $status

@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace pc {
@@ -222,11 +223,19 @@ bool FileReader::read_any_float(float& value)
     }
     // "123e-2" reads as 1.23.
     text[digits] = 'e';
-    const char* last = std::to_chars(text + digits + 1, text + sizeof text, exponent).ptr;
+    char* last = std::to_chars(text + digits + 1, text + sizeof text, exponent).ptr;
     float parsed = 0;
+#if defined(__EMSCRIPTEN__)
+    // The web build's C++ library has no floating-point from_chars; strtof
+    // rounds the same digits the same way (it always works in the "C" locale
+    // there).
+    *last = '\0';  // the exponent leaves room for it
+    parsed = std::strtof(text, nullptr);
+#else
     const auto result = std::from_chars(text, last, parsed, std::chars_format::scientific);
     if (result.ec == std::errc::result_out_of_range)
         parsed = magnitude > 0 ? std::numeric_limits<float>::infinity() : 0.0f;
+#endif
     value = negative ? -parsed : parsed;
     return true;
 }

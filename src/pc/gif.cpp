@@ -60,23 +60,15 @@ int first_row_of(int r) { return (r * gif_height + frame_height - 1) / frame_hei
 
 }  // namespace
 
+// giflib's output is kept until the frame is whole: put_trailer() writes it
+// with the trailer in one go, so the file on the disk is a complete GIF at
+// every moment a signal can end the program.
 int GifRecording::write_bytes(GifFileType* gif, const unsigned char* bytes, int count)
 {
     auto* self = static_cast<GifRecording*>(gif->UserData);
     if (self->failed_)
         return 0;
-    int done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(self->fd_, bytes + done, size_t(count - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            self->failed_ = true;
-            self->write_errno_ = n < 0 ? errno : ENOSPC;
-            return done;
-        }
-        done += int(n);
-    }
+    self->pending_.insert(self->pending_.end(), bytes, bytes + count);
     self->bytes_ += count;
     return count;
 }
@@ -96,6 +88,8 @@ bool GifRecording::start(const std::string& path, Existing existing, std::string
     }
     path_ = path;
     failed_ = false;
+    pending_.clear();
+    pending_.reserve(1 << 16);
     write_errno_ = 0;
     bytes_ = 0;
     have_previous_ = false;
@@ -139,15 +133,30 @@ bool GifRecording::put_header(std::string& why)
     return true;
 }
 
-// The trailer byte, then back before it: the next frame replaces it.
+// What giflib gave since the last frame and the trailer byte, then back
+// before the trailer: the next frame replaces it.
 bool GifRecording::put_trailer()
 {
-    const unsigned char trailer = ';';
-    if (failed_ || ::write(fd_, &trailer, 1) != 1 || ::lseek(fd_, -1, SEEK_CUR) < 0) {
-        if (!failed_) {
+    if (failed_)
+        return false;
+    pending_.push_back(';');
+    size_t done = 0;
+    while (done < pending_.size()) {
+        const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
             failed_ = true;
-            write_errno_ = errno ? errno : EIO;
+            write_errno_ = n < 0 ? errno : ENOSPC;
+            pending_.clear();
+            return false;
         }
+        done += size_t(n);
+    }
+    pending_.clear();
+    if (::lseek(fd_, -1, SEEK_CUR) < 0) {
+        failed_ = true;
+        write_errno_ = errno ? errno : EIO;
         return false;
     }
     return true;
@@ -199,8 +208,8 @@ bool GifRecording::add(const unsigned char* frame, std::string& why)
 void GifRecording::finish()
 {
     if (gif_) {
-        // The trailer is on the disk already; giflib's own would be written
-        // again over it (or fail on a full disk, changing nothing).
+        // The trailer is on the disk already; giflib's own goes to the
+        // pending bytes, which are never written.
         int error = 0;
         EGifCloseFile(gif_, &error);
         gif_ = nullptr;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "pc/frame.h"
 #include "pc/png.h"
@@ -65,6 +66,7 @@ private:
     int fd_ = -1;
     bool failed_ = false;  // a write failed: giflib is told, and stops
     int write_errno_ = 0;
+    std::vector<unsigned char> pending_;  // giflib's bytes of the frame being made
     long long bytes_ = 0;
     std::string path_;
     bool have_previous_ = false;

@@ -1,0 +1,60 @@
+# What `cmake --install` puts where, and the Debian package that CPack makes
+# of it. Included once from the top CMakeLists.txt, after the targets.
+#
+#   games/talvex                          the viewer (as Debian's games; TALVEX_INSTALL_VIEWERDIR)
+#   bin/talvex-katalog                    the catalogue converter
+#   share/talvex/talvex.dat               the bundled catalogue, where the desktop entry starts
+#   share/man/man6/talvex.6.gz            manual pages
+#   share/man/man1/talvex-katalog.1.gz
+#   share/applications/talvex.desktop     the desktop entry
+#   share/icons/hicolor/scalable/apps/talvex.svg, .../256x256/apps/talvex.png
+#   share/doc/talvex/                     README.md, LICENSE, COPYING.talvex.dat
+#
+# The desktop entry and the manual pages name installed paths, so they are
+# written at install time for the prefix in force then (a DESTDIR staging,
+# `cmake --install --prefix`, or CPack's /usr all come out right).
+include(GNUInstallDirs)
+
+set(TALVEX_INSTALL_VIEWERDIR "games" CACHE STRING
+    "Where the viewer goes, relative to the prefix (Debian's games go to games; bin works too)")
+set(TALVEX_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/talvex" CACHE STRING
+    "Where the bundled catalogue goes, relative to the prefix")
+
+if(PROJECT_VERSION)
+  set(TALVEX_VERSION ${PROJECT_VERSION})
+else()
+  set(TALVEX_VERSION 0.1.0)
+endif()
+
+find_program(TALVEX_GZIP gzip REQUIRED)
+
+install(TARGETS talvex RUNTIME DESTINATION ${TALVEX_INSTALL_VIEWERDIR} COMPONENT runtime)
+install(TARGETS talvex-katalog RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/data/talvex.dat
+        DESTINATION ${TALVEX_INSTALL_DATADIR} COMPONENT runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/talvex.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/talvex.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps COMPONENT runtime)
+
+# Generated at install time: the desktop entry and the compressed manual pages.
+install(CODE "
+  set(TALVEX_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
+  set(TALVEX_STAGE_DIR \"${PROJECT_BINARY_DIR}/install-generated\")
+  set(TALVEX_VERSION \"${TALVEX_VERSION}\")
+  set(TALVEX_GZIP \"${TALVEX_GZIP}\")
+  set(TALVEX_VIEWERDIR \"${TALVEX_INSTALL_VIEWERDIR}\")
+  set(TALVEX_DATADIR \"${TALVEX_INSTALL_DATADIR}\")
+  set(TALVEX_SHAREDIR \"${CMAKE_INSTALL_DATADIR}\")
+  set(TALVEX_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/install_generated.cmake\")
+" COMPONENT runtime)
+
+# The licences with a plain install; the Debian package carries them in its
+# copyright file instead (below), as Debian wants.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)
+install(FILES ${PROJECT_SOURCE_DIR}/data/COPYING
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME COPYING.talvex.dat COMPONENT doc)
+
+include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)

@@ -1,0 +1,43 @@
+// What the web PC asks of the page it runs in. The page (talvex_page.js)
+// owns the text console, the canvas, the keyboard and the pointer; these
+// calls reach it through the program's JavaScript library (pc_library.js).
+// All of them return at once: only delay() and getch() sleep, through
+// Asyncify.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+// Console bytes exactly as the program printed them.
+void talvex_page_console_write(const char* text, int length);
+void talvex_page_console_clear();
+
+// The video mode: 0x13 shows the canvas, 0x03 the text console again.
+void talvex_page_set_mode(int mode);
+
+// The 256 VGA colours, 8-bit red, green, blue, given once at the start.
+void talvex_page_set_palette(const uint8_t* rgb);
+
+// Shows the 320 x 200 frame of palette indices.
+void talvex_page_present(const uint8_t* frame);
+
+// The oldest key code the page has taken in (0..255), or -1 when none.
+int talvex_page_next_key();
+
+// The pointer since the previous call: state[0], state[1] = motion in
+// CSS pixels (positive right and down), state[2] = buttons (bit 0 left,
+// bit 1 right, bit 2 middle), state[3], state[4] = position in frame
+// pixels.
+void talvex_page_pointer(int32_t* state);
+
+// The program showed (1) or hid (0) the mouse cursor; hidden, a click on
+// the canvas captures the pointer (pointer lock).
+void talvex_page_show_cursor(int shown);
+
+// Non-zero when the page has started another run, so this one must stop.
+int talvex_page_cancelled();
+
+// The program ended with this exit status.
+void talvex_page_ended(int status);
+}

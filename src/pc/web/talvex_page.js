@@ -1,0 +1,404 @@
+// The page's PC for talvex: the text console, the mode 13h canvas, the
+// keyboard and the pointer, and the runs of the program (the bundled
+// catalogue first; a file chosen or dropped on the page starts it again).
+//
+// Each run is a fresh instance of the program (createTalvex from talvex.js)
+// with the catalogue written into its file system as talvex.dat. The
+// program pulls keys and pointer motion from here when it waits; nothing
+// calls into the program from an event.
+//
+// Esc and pointer lock: while the pointer is locked the browser keeps the
+// first Esc to itself and releases the lock instead. A lock released while
+// the page keeps the focus, and not at the program's own request, is
+// therefore taken as Esc (judged 50 ms after the release, since the focus
+// may leave just after or just before the lock); an Esc key and a release arriving
+// together count as one Esc. A lock lost with the focus (another window,
+// another tab) is no Esc: a click on the picture takes the pointer again.
+'use strict';
+
+const talvexPage = (function () {
+  const WIDTH = 320, HEIGHT = 200;
+  const $ = (id) => document.getElementById(id);
+  let consoleEl, stage, canvas, ctx, frameCanvas, frameCtx, frameImage, framePixels, statusEl, againButton;
+
+  // The key queue as the page fills it (codes 0..255) and the pointer.
+  const keys = [];
+  const pointer = { dx: 0, dy: 0, buttons: 0, x: 0, y: 0 };
+  let held = false;          // test hook: input is kept back while held
+  let mode = 0x03;
+  let cursorHidden = false;  // the program hid the cursor: a click locks the pointer
+  let lockExitRequested = false;
+  let lastEscape = { at: -1e9, source: '' };
+  let focusChanges = 0;          // focus and visibility changes so far
+  const RELEASE_JUDGED_MS = 50;  // how long after a lock release it is judged
+
+  let run = null;            // the current run
+  let catalogue = null;      // { bytes, name } of the current run
+  let shots = 0;             // screenshots downloaded
+
+  // --- console --------------------------------------------------------
+  let decoder = new TextDecoder('utf-8');
+  function showText(bytes) {
+    // Control bytes other than tab and line end show as '?', as on a
+    // terminal, so text from a catalogue cannot garble the page.
+    const clean = bytes.map((c) => ((c < 0x20 && c !== 9 && c !== 10 && c !== 13) || c === 0x7f ? 0x3f : c));
+    const text = decoder.decode(clean, { stream: true }).replace(/\r/g, '');
+    consoleEl.textContent += text;
+    consoleEl.scrollTop = consoleEl.scrollHeight;
+  }
+
+  // --- screen ---------------------------------------------------------
+  let lut = new Uint32Array(256);
+  function setPalette(rgb) {
+    for (let i = 0; i < 256; i++)
+      lut[i] = (rgb[3 * i] | (rgb[3 * i + 1] << 8) | (rgb[3 * i + 2] << 16) | (0xff << 24)) >>> 0;
+  }
+
+  // Sharp pixels at any size: the frame is drawn at the largest whole
+  // multiple of 320 x 200 that fits the canvas's size on the screen, with
+  // no smoothing, and the browser scales that to the 4:3 box smoothly.
+  function fitCanvas() {
+    const box = canvas.getBoundingClientRect();
+    const dpr = window.devicePixelRatio || 1;
+    const k = Math.max(1, Math.floor(Math.min(box.width * dpr / WIDTH, box.height * dpr / HEIGHT)));
+    if (canvas.width !== k * WIDTH || canvas.height !== k * HEIGHT) {
+      canvas.width = k * WIDTH;
+      canvas.height = k * HEIGHT;
+    }
+    blit();
+  }
+  function blit() {
+    ctx.imageSmoothingEnabled = false;
+    ctx.drawImage(frameCanvas, 0, 0, canvas.width, canvas.height);
+  }
+  function present(frame) {
+    for (let i = 0; i < WIDTH * HEIGHT; i++)
+      framePixels[i] = lut[frame[i]];
+    frameCtx.putImageData(frameImage, 0, 0);
+    blit();
+    run.frames++;
+    if (typeof window.talvexFrameHook === 'function')
+      window.talvexFrameHook(frame.slice(), run.frames, performance.now());
+  }
+  function setMode(m) {
+    mode = m;
+    const graphics = m === 0x13;
+    stage.hidden = !graphics;
+    consoleEl.hidden = graphics;
+    if (graphics) {
+      frameCtx.clearRect(0, 0, WIDTH, HEIGHT);
+      fitCanvas();
+      canvas.focus();
+    } else {
+      showCursor(true);
+      if (document.fullscreenElement)
+        document.exitFullscreen().catch(() => {});
+    }
+  }
+
+  // --- pointer ----------------------------------------------------------
+  function locked() { return document.pointerLockElement === canvas; }
+  function showCursor(shown) {
+    cursorHidden = !shown;
+    if (shown && locked()) {
+      lockExitRequested = true;
+      document.exitPointerLock();
+    }
+  }
+  const buttonBit = (b) => (b === 0 ? 1 : b === 2 ? 2 : b === 1 ? 4 : 0);
+  let restX = 0, restY = 0;  // fractions of a count not yet handed over
+  let posX = 0, posY = 0;    // position in frame pixels (fractional)
+  let inputLog = null;        // test hook: every pointer reading handed over
+  function takePointer() {
+    let dx = 0, dy = 0;
+    if (!held) {
+      dx = Math.trunc(pointer.dx);
+      dy = Math.trunc(pointer.dy);
+      pointer.dx -= dx;
+      pointer.dy -= dy;
+    }
+    const reading = [dx, dy, pointer.buttons, pointer.x, pointer.y];
+    if (inputLog) inputLog.push(reading);
+    return reading;
+  }
+  function noteMotion(e) {
+    if (locked()) {
+      pointer.dx += e.movementX;
+      pointer.dy += e.movementY;
+      const box = canvas.getBoundingClientRect();
+      posX = Math.min(WIDTH - 1, Math.max(0, posX + e.movementX * WIDTH / box.width));
+      posY = Math.min(HEIGHT - 1, Math.max(0, posY + e.movementY * HEIGHT / box.height));
+    } else if (e.target === canvas) {
+      const box = canvas.getBoundingClientRect();
+      posX = Math.min(WIDTH - 1, Math.max(0, (e.clientX - box.left) * WIDTH / box.width));
+      posY = Math.min(HEIGHT - 1, Math.max(0, (e.clientY - box.top) * HEIGHT / box.height));
+    }
+    pointer.x = Math.floor(posX);
+    pointer.y = Math.floor(posY);
+  }
+
+  // One Esc for a key press and a lock release that come together.
+  function escapeFrom(source) {
+    const now = performance.now();
+    const twin = lastEscape.source !== source && now - lastEscape.at < 500;
+    lastEscape = { at: twin ? -1e9 : now, source: twin ? '' : source };
+    return !twin;
+  }
+
+  // --- keyboard -------------------------------------------------------
+  const extended = {
+    ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79,
+    PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
+    F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68, F11: 133, F12: 134,
+  };
+  const plain = { Enter: 13, Backspace: 8, Tab: 9, Escape: 27 };
+  const browserKeeps = { F5: true, F11: true, F12: true };  // reload, full screen, tools
+  function keyCodes(e) {
+    if (e.key === 'Tab' && e.shiftKey) return [0, 15];
+    if (e.key in extended) return [0, extended[e.key]];
+    if (e.key in plain) return [plain[e.key]];
+    if (e.ctrlKey && !e.altKey && /^[a-zA-Z]$/.test(e.key)) return [e.key.toLowerCase().charCodeAt(0) - 96];
+    if (e.key.length === 1 && !e.metaKey && (!e.ctrlKey || e.altKey)) {
+      const c = e.key.charCodeAt(0);
+      return c < 256 ? [c] : null;
+    }
+    return null;
+  }
+  let printScreenDown = false;
+  function onKeyDown(e) {
+    if (e.key === 'Enter' && e.altKey) {
+      e.preventDefault();
+      if (!e.repeat) toggleFullscreen();
+      return;
+    }
+    if (e.key === 'PrintScreen') {
+      e.preventDefault();
+      printScreenDown = true;
+      if (!e.repeat) screenshot();
+      return;
+    }
+    if (!run || run.status !== null || e.isComposing) return;
+    const codes = keyCodes(e);
+    if (!codes) return;
+    if (!(e.key in browserKeeps) && !(e.ctrlKey && !e.altKey)) e.preventDefault();
+    if (e.key === 'Escape' && !escapeFrom('key')) return;
+    keys.push(...codes);
+  }
+  function onKeyUp(e) {
+    // Some systems deliver PrintScreen only as it is let go.
+    if (e.key === 'PrintScreen') {
+      e.preventDefault();
+      if (!printScreenDown) screenshot();
+      printScreenDown = false;
+    }
+  }
+
+  // --- full screen and screenshots -------------------------------------
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else stage.requestFullscreen().catch(() => {});
+  }
+  // The frame as it looked on a 4:3 screen: each pixel a block of 5 x 6.
+  function screenshotCanvas() {
+    const big = document.createElement('canvas');
+    big.width = WIDTH * 5;
+    big.height = HEIGHT * 6;
+    const c = big.getContext('2d');
+    c.imageSmoothingEnabled = false;
+    c.drawImage(frameCanvas, 0, 0, big.width, big.height);
+    return big;
+  }
+  function screenshot() {
+    const name = 'talvex' + String(++shots).padStart(4, '0') + '.png';
+    screenshotCanvas().toBlob((blob) => {
+      const a = document.createElement('a');
+      a.href = URL.createObjectURL(blob);
+      a.download = name;
+      document.body.appendChild(a);
+      a.click();
+      a.remove();
+      setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+      setStatus('Saved ' + name);
+    }, 'image/png');
+  }
+
+  // --- runs -----------------------------------------------------------
+  function setStatus(text) { statusEl.textContent = text; }
+  function resetMachine() {
+    keys.length = 0;
+    pointer.dx = pointer.dy = 0;
+    pointer.buttons = 0;
+    restX = restY = 0;
+    if (locked()) { lockExitRequested = true; document.exitPointerLock(); }
+    cursorHidden = false;
+    consoleEl.textContent = '';
+    decoder = new TextDecoder('utf-8');
+    consoleEl.hidden = false;
+    stage.hidden = true;
+    mode = 0x03;
+  }
+
+  function startRun(bytes, name) {
+    if (run) run.cancelled = true;
+    resetMachine();
+    catalogue = { bytes, name };
+    const r = {
+      cancelled: false,
+      status: null,
+      frames: 0,
+      transcript: [],   // every console byte, as the program wrote it
+      name,
+      live() { return !r.cancelled && run === r; },
+      consoleWrite(b) {
+        if (!r.live()) return;
+        for (const c of b) r.transcript.push(c);
+        showText(b);
+      },
+      consoleClear() { if (r.live()) { consoleEl.textContent = ''; } },
+      setMode(m) { if (r.live()) setMode(m); },
+      setPalette(rgb) { if (r.live()) setPalette(rgb); },
+      present(frame) { if (r.live()) present(frame); },
+      nextKey() {
+        if (!r.live() || held || keys.length === 0) return -1;
+        consoleEl.classList.remove('waiting');
+        return keys.shift();
+      },
+      pointer() { return r.live() ? takePointer() : [0, 0, 0, 0, 0]; },
+      showCursor(shown) { if (r.live()) showCursor(shown); },
+      ended(status) {
+        if (!r.live()) return;
+        r.status = status;
+        consoleEl.classList.remove('waiting');
+        setMode(0x03);
+        setStatus('talvex ended with exit status ' + status);
+        againButton.hidden = false;
+        againButton.focus();
+      },
+    };
+    run = r;
+    againButton.hidden = true;
+    setStatus('Flying through ' + name + (bytes ? '' : ' (not found)'));
+    createTalvex({
+      talvexRun: r,
+      preRun: [function (M) {
+        if (bytes) M.FS.writeFile('/talvex.dat', bytes);
+      }],
+      onAbort: (what) => { if (r.live()) setStatus('talvex stopped: ' + what); },
+      print: (t) => console.log(t),
+      printErr: (t) => console.warn(t),
+    }).catch((err) => {
+      if (r.live()) setStatus('talvex could not start: ' + err);
+    });
+    // The key wait shows a cursor until a key is taken.
+    consoleEl.classList.add('waiting');
+    return r;
+  }
+
+  function startWithFile(file) {
+    if (!file) return;
+    file.arrayBuffer().then((buf) => startRun(new Uint8Array(buf), file.name));
+  }
+
+  async function bundled() {
+    try {
+      const response = await fetch('talvex.dat', { cache: 'no-cache' });
+      if (response.ok) return new Uint8Array(await response.arrayBuffer());
+    } catch (e) {
+      // No catalogue next to the page: the program says so itself.
+    }
+    return null;
+  }
+
+  function wire() {
+    consoleEl = $('console');
+    stage = $('stage');
+    canvas = $('screen');
+    statusEl = $('status');
+    againButton = $('again');
+    ctx = canvas.getContext('2d', { alpha: false });
+    frameCanvas = document.createElement('canvas');
+    frameCanvas.width = WIDTH;
+    frameCanvas.height = HEIGHT;
+    frameCtx = frameCanvas.getContext('2d', { willReadFrequently: true });
+    frameImage = frameCtx.createImageData(WIDTH, HEIGHT);
+    framePixels = new Uint32Array(frameImage.data.buffer);
+    canvas.tabIndex = 0;
+
+    document.addEventListener('keydown', onKeyDown);
+    document.addEventListener('keyup', onKeyUp);
+    document.addEventListener('mousemove', noteMotion);
+    canvas.addEventListener('mousedown', (e) => {
+      e.preventDefault();
+      canvas.focus();
+      if (cursorHidden && !locked()) {
+        // This click takes the pointer; it is no button press.
+        const p = canvas.requestPointerLock();
+        if (p && p.catch) p.catch(() => {});
+        return;
+      }
+      pointer.buttons |= buttonBit(e.button);
+    });
+    document.addEventListener('mouseup', (e) => { pointer.buttons &= ~buttonBit(e.button); });
+    canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+    document.addEventListener('pointerlockchange', () => {
+      if (locked()) return;
+      pointer.buttons = 0;
+      if (lockExitRequested) {
+        lockExitRequested = false;
+        return;
+      }
+      if (mode !== 0x13 || !run || run.status !== null)
+        return;
+      // The browser releases the lock a few milliseconds before the page
+      // loses the focus to another window or tab (or just after), so the
+      // release counts as Esc only when the page had the focus then, kept
+      // it for a moment after, and the moment was not stretched by the
+      // page being in the background.
+      if (!document.hasFocus() || document.visibilityState !== 'visible')
+        return;
+      const released = performance.now();
+      const changes = focusChanges;
+      const r = run;
+      setTimeout(() => {
+        if (run !== r || r.status !== null || mode !== 0x13 || locked()) return;
+        const kept = focusChanges === changes && performance.now() - released < 10 * RELEASE_JUDGED_MS;
+        if (kept && escapeFrom('lock')) keys.push(27);
+      }, RELEASE_JUDGED_MS);
+    });
+    const focusChanged = () => { focusChanges++; };
+    window.addEventListener('blur', focusChanged);
+    window.addEventListener('focus', focusChanged);
+    document.addEventListener('visibilitychange', focusChanged);
+    new ResizeObserver(() => { if (!stage.hidden) fitCanvas(); }).observe(canvas);
+
+    $('choose').addEventListener('change', (e) => { startWithFile(e.target.files[0]); e.target.value = ''; });
+    $('fullscreen').addEventListener('click', toggleFullscreen);
+    $('screenshot').addEventListener('click', screenshot);
+    againButton.addEventListener('click', () => startRun(catalogue.bytes, catalogue.name));
+    document.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dragging'); });
+    document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+    document.addEventListener('drop', (e) => {
+      e.preventDefault();
+      document.body.classList.remove('dragging');
+      startWithFile(e.dataTransfer.files[0]);
+    });
+  }
+
+  return {
+    async start() {
+      wire();
+      startRun(await bundled(), 'talvex.dat');
+    },
+    // For tests and scripts that drive the page.
+    get run() { return run; },
+    hold(on) { held = !!on; },
+    pendingKeys() { return keys.slice(); },
+    pendingMotion() { return [pointer.dx, pointer.dy]; },
+    logPointer(on) { inputLog = on ? [] : null; },
+    get pointerLog() { return inputLog; },
+    transcript() { return run ? Uint8Array.from(run.transcript) : new Uint8Array(0); },
+    get frameCanvas() { return frameCanvas; },
+    screenshotCanvas,
+    startRun,
+  };
+})();

@@ -1,0 +1,699 @@
+#!/usr/bin/env python3
+"""The web page in headless Chromium, checked against the native program.
+
+Each case serves the built site (or a copy with another catalogue) from this
+process, opens it in a headless Chromium of its own and drives it over the
+DevTools protocol as a user would: keys, clicks, pointer-locked motion, a
+dropped or chosen file. A hook the page offers to tests
+(window.talvexFrameHook) hands over every frame the page presents. The
+native program, run on the same catalogue with the same keys through piped
+standard input, SDL's offscreen driver and TALVEX_RECORD, is the reference.
+
+usage: web_test.py --site DIR --native TALVEX --reference WEB_VIEW_REFERENCE CASE...
+"""
+
+import argparse
+import base64
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser as B  # noqa: E402
+
+FRAME = 320 * 200
+OPEN_ERROR = b"Chyba pri otevirani souboru talvex.dat"
+
+# Frames handed to the test, and helpers to fetch them.
+HOOK = r"""
+window.__frames = [];
+window.__times = [];
+window.__keep = true;
+window.__logLength = [];
+window.talvexFrameHook = function (frame, n, t) {
+  window.__times.push(t);
+  const log = talvexPage.pointerLog;
+  window.__logLength.push(log ? log.length : -1);
+  if (window.__keep) window.__frames.push(frame);
+};
+window.__b64 = function (u8) {
+  let s = '';
+  for (let i = 0; i < u8.length; i += 8192) s += String.fromCharCode.apply(null, u8.subarray(i, i + 8192));
+  return btoa(s);
+};
+"""
+
+
+def small_catalogue(records=40, title=b"#Zkusebni hvezdy"):
+    lines = [title + b"\r\n", b"# x y z h\r\n"]
+    for n in range(1, records + 1):
+        lines.append(b"%d.5 %d -%d.25 %d\r\n" % (n * 3, n % 7 - 3, n % 5, n))
+    return b"".join(lines)
+
+
+# --- the native program -----------------------------------------------------
+
+def native(talvex, catalogue, keys, record=False):
+    """Runs the native program in a fresh folder holding catalogue as
+    talvex.dat (None: no file). Returns (stdout, status, frames)."""
+    work = tempfile.mkdtemp(prefix="talvex-web-native-")
+    try:
+        if catalogue is not None:
+            with open(os.path.join(work, "talvex.dat"), "wb") as f:
+                f.write(catalogue)
+        env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        if record:
+            env["TALVEX_RECORD"] = os.path.join(work, "frames")
+        p = subprocess.run([talvex], input=keys, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           cwd=work, env=env, timeout=60)
+        frames = []
+        if record:
+            folder = os.path.join(work, "frames")
+            for name in sorted(os.listdir(folder)):
+                frames.append(read_png(os.path.join(folder, name)))
+        return p.stdout, p.returncode, frames
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def decode_png(data):
+    """A non-interlaced 8-bit PNG as (width, height, colour type, palette,
+    pixel bytes without the filters)."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    pos, idat, palette = 8, b"", b""
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            w, h, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body[:13])
+            assert depth == 8 and interlace == 0, (depth, interlace)
+        elif kind == b"PLTE":
+            palette = body
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    bpp = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour]
+    raw = zlib.decompress(idat)
+    stride = w * bpp
+    out = bytearray(stride * h)
+    prev = bytearray(stride)
+    for y in range(h):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            a = line[x - bpp] if x >= bpp else 0
+            b = prev[x]
+            c = prev[x - bpp] if x >= bpp else 0
+            if f == 1:
+                line[x] = (line[x] + a) & 255
+            elif f == 2:
+                line[x] = (line[x] + b) & 255
+            elif f == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                pred = a if pa <= pb and pa <= pc else b if pb <= pc else c
+                line[x] = (line[x] + pred) & 255
+        out[y * stride:(y + 1) * stride] = line
+        prev = line
+    return w, h, colour, palette, bytes(out)
+
+
+def read_png(path):
+    """A recorded frame: (palette bytes, 64000 indices)."""
+    w, h, colour, palette, pixels = decode_png(open(path, "rb").read())
+    assert (w, h, colour) == (320, 200, 3), (path, w, h, colour)
+    return palette, pixels
+
+
+# --- the page ---------------------------------------------------------------
+
+class Page:
+    def __init__(self, args, folder):
+        self.server = B.Server(folder)
+        try:
+            self.b = B.Browser()
+        except Exception:
+            self.server.close()
+            raise
+        self.b.send("Page.addScriptToEvaluateOnNewDocument", source=HOOK)
+        self.b.send("Page.navigate", url=self.server.url)
+
+    def close(self):
+        self.b.close()
+        self.server.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if exc[0] is not None:
+            for line in self.b.console_messages()[-20:]:
+                print("  page console:", line)
+        self.close()
+
+    def ev(self, expression):
+        return self.b.evaluate(expression)
+
+    def wait(self, expression, timeout=20, what=None):
+        return self.b.wait_for(expression, timeout, what)
+
+    def transcript(self):
+        return base64.b64decode(self.ev(
+            "typeof talvexPage === 'object' && window.__b64 ? __b64(talvexPage.transcript()) : ''"))
+
+    def status(self):
+        return self.ev("typeof talvexPage === 'object' && talvexPage.run ? talvexPage.run.status : null")
+
+    def wait_status(self, timeout=20):
+        self.wait("typeof talvexPage === 'object' && talvexPage.run && talvexPage.run.status !== null", timeout, "the program to end")
+        return self.status()
+
+    def wait_key_wait(self, text=b"talvex@example.org>"):
+        deadline = time.monotonic() + 20
+        while text not in self.transcript():
+            if time.monotonic() > deadline:
+                raise B.Failure("the load report never came: %r" % self.transcript())
+            time.sleep(0.02)
+
+    def frames(self):
+        return self.ev("__frames.length")
+
+    def frame(self, i):
+        return base64.b64decode(self.ev("__b64(__frames[%d])" % i))
+
+    def type_at_once(self, keys):
+        """Types the keys while the page keeps input back, so that the
+        program finds them all in its queue at once, as with piped input."""
+        self.ev("talvexPage.hold(true)")
+        for k in keys:
+            self.b.key(k)
+        self.ev("talvexPage.hold(false)")
+
+    def canvas_box(self):
+        return self.ev("(() => { const r = document.getElementById('screen').getBoundingClientRect();"
+                       " return [r.left, r.top, r.width, r.height]; })()")
+
+    def lock_pointer(self):
+        self.wait("!document.getElementById('stage').hidden", what="the flight")
+        x, y, w, h = self.canvas_box()
+        self.cx, self.cy = x + w / 2, y + h / 2
+        self.b.click(self.cx, self.cy)
+        self.wait("document.pointerLockElement === document.getElementById('screen')", 10, "pointer lock")
+
+    def move(self, dx, dy):
+        """Moves the locked pointer by (dx, dy) CSS pixels, in events of at
+        most 20 pixels as a mouse sends them."""
+        steps = max(1, (max(abs(dx), abs(dy)) + 19) // 20)
+        for i in range(steps):
+            nx = self.cx + dx / steps
+            ny = self.cy + dy / steps
+            self.b.mouse("mouseMoved", nx, ny)
+            self.cx, self.cy = nx, ny
+
+
+def check(condition, message):
+    if not condition:
+        raise B.Failure(message)
+
+
+def site_with(args, catalogue):
+    """A copy of the site with another talvex.dat (None: none at all)."""
+    folder = tempfile.mkdtemp(prefix="talvex-web-site-")
+    for name in os.listdir(args.site):
+        if name != "talvex.dat":
+            shutil.copy(os.path.join(args.site, name), folder)
+    if catalogue is not None:
+        with open(os.path.join(folder, "talvex.dat"), "wb") as f:
+            f.write(catalogue)
+    return folder
+
+
+def bundled(args):
+    return open(os.path.join(args.site, "talvex.dat"), "rb").read()
+
+
+# --- the cases ----------------------------------------------------------------
+
+def case_console(args):
+    """The console text, byte for byte, and the exit status, as the native
+    program's for the same keys; the console is shown again after Esc."""
+    expected, status, _ = native(args.native, bundled(args), b"x\x1b")
+    with Page(args, args.site) as p:
+        p.wait_key_wait()
+        shown = p.ev("document.getElementById('console').textContent")
+        check(shown.encode() == expected, "console view before the flight: %r" % shown)
+        p.b.key("x")
+        p.wait("__frames.length >= 1", what="the first frame")
+        p.b.key("\x1b")
+        check(p.wait_status() == status == 1, "exit status %r, native %r" % (p.status(), status))
+        got = p.transcript()
+        check(got == expected, "console bytes differ:\n web    %r\n native %r" % (got, expected))
+        check(p.ev("!document.getElementById('console').hidden && document.getElementById('stage').hidden"),
+              "the console is not shown again after the flight")
+        check("exit status 1" in p.ev("document.getElementById('status').textContent"), "status not shown")
+        check(p.ev("!document.getElementById('again').hidden"), "no fly-again control")
+
+
+# Key presses as the page receives them (key, code, key code, text,
+# modifiers: 1 Alt, 2 Ctrl, 8 Shift) and the codes the program reads.
+KEY_TABLE = [
+    ("a", "KeyA", 65, "a", 0, [97]),
+    ("I", "KeyI", 73, "I", 8, [73]),
+    ("a", "KeyA", 65, None, 2, [1]),
+    ("z", "KeyZ", 90, None, 2, [26]),
+    ("Enter", "Enter", 13, "\r", 0, [13]),
+    ("Backspace", "Backspace", 8, None, 0, [8]),
+    ("Tab", "Tab", 9, None, 0, [9]),
+    ("Tab", "Tab", 9, None, 8, [0, 15]),
+    ("Escape", "Escape", 27, None, 0, [27]),
+    ("ArrowUp", "ArrowUp", 38, None, 0, [0, 72]),
+    ("ArrowLeft", "ArrowLeft", 37, None, 0, [0, 75]),
+    ("ArrowRight", "ArrowRight", 39, None, 0, [0, 77]),
+    ("ArrowDown", "ArrowDown", 40, None, 0, [0, 80]),
+    ("Home", "Home", 36, None, 0, [0, 71]),
+    ("End", "End", 35, None, 0, [0, 79]),
+    ("PageUp", "PageUp", 33, None, 0, [0, 73]),
+    ("PageDown", "PageDown", 34, None, 0, [0, 81]),
+    ("Insert", "Insert", 45, None, 0, [0, 82]),
+    ("Delete", "Delete", 46, None, 0, [0, 83]),
+    ("F1", "F1", 112, None, 0, [0, 59]),
+    ("F10", "F10", 121, None, 0, [0, 68]),
+    ("F11", "F11", 122, None, 0, [0, 133]),
+    ("F12", "F12", 123, None, 0, [0, 134]),
+    (" ", "Space", 32, " ", 0, [32]),
+    ("\u00e9", "KeyE", 69, "\u00e9", 0, [233]),
+    ("Shift", "ShiftLeft", 16, None, 8, []),
+    ("Enter", "Enter", 13, None, 1, []),   # Alt+Enter: full screen, kept by the page
+]
+
+
+def case_keys(args):
+    """Keys reach the program's queue with the codes the native build gives
+    them (extended keys as 0 and the BIOS scan code)."""
+    with Page(args, args.site) as p:
+        p.wait_key_wait()
+        p.ev("talvexPage.hold(true)")
+        wrong = []
+        for key, code, vk, text, modifiers, want in KEY_TABLE:
+            before = p.ev("talvexPage.pendingKeys().length")
+            kind = "keyDown" if text else "rawKeyDown"
+            down = dict(type=kind, key=key, code=code, windowsVirtualKeyCode=vk, modifiers=modifiers)
+            if text:
+                down["text"] = text
+            p.b.send("Input.dispatchKeyEvent", **down)
+            p.b.send("Input.dispatchKeyEvent", type="keyUp", key=key, code=code,
+                     windowsVirtualKeyCode=vk, modifiers=modifiers)
+            got = p.ev("talvexPage.pendingKeys()")[before:]
+            if got != want:
+                wrong.append((key, modifiers, got, want))
+        check(not wrong, "codes differ (key, modifiers, got, wanted): %s" % wrong)
+        # The program reads them in order: the first passes the key wait.
+        p.ev("talvexPage.hold(false)")
+        p.wait("__frames.length >= 1")
+
+
+FLIGHT_KEYS = b"x" + b"i" * 12 + b"k" * 3 + b" " + b"k" * 6 + b"iii" + b"\x1b"
+
+
+def case_keys_flight(args):
+    """A flight on keys alone, frame for frame as the native program's
+    recorded frames for the same keys; the canvas shows the frames' colours."""
+    out, status, frames = native(args.native, bundled(args), FLIGHT_KEYS, record=True)
+    check(status == 1 and len(frames) == len(FLIGHT_KEYS) - 1,
+          "native: status %d, %d frames" % (status, len(frames)))
+    palette = frames[0][0]
+    with Page(args, args.site) as p:
+        p.wait_key_wait()
+        p.type_at_once(FLIGHT_KEYS.decode())
+        check(p.wait_status() == 1, "exit status %r" % p.status())
+        n = p.frames()
+        check(n == len(frames), "web showed %d frames, native %d" % (n, len(frames)))
+        differing = [i + 1 for i in range(n) if p.frame(i) != frames[i][1]]
+        check(not differing, "frames differ from the native ones: %s" % differing[:10])
+        check(any(f[1].count(0) < FRAME for f in frames), "the flight shows no star at all")
+        check(p.transcript() == out, "console bytes differ from the native ones")
+        # The canvas holds the last frame in the VGA colours.
+        rgba = base64.b64decode(p.ev(
+            "__b64(new Uint8Array(talvexPage.frameCanvas.getContext('2d').getImageData(0, 0, 320, 200).data.buffer))"))
+        last = frames[-1][1]
+        wrong = sum(1 for i in range(FRAME) if rgba[4 * i:4 * i + 3] != palette[3 * last[i]:3 * last[i] + 3])
+        check(wrong == 0, "%d canvas pixels are not the frame's colours" % wrong)
+        # The screenshot: 1600 x 1200, each frame pixel a block of 5 x 6.
+        bad = p.ev("""(() => {
+          const big = talvexPage.screenshotCanvas();
+          if (big.width !== 1600 || big.height !== 1200) return -1;
+          const a = big.getContext('2d').getImageData(0, 0, 1600, 1200).data;
+          const f = talvexPage.frameCanvas.getContext('2d').getImageData(0, 0, 320, 200).data;
+          let bad = 0;
+          for (let y = 0; y < 1200; y++)
+            for (let x = 0; x < 1600; x++) {
+              const i = 4 * (y * 1600 + x), j = 4 * (Math.floor(y / 6) * 320 + Math.floor(x / 5));
+              if (a[i] !== f[j] || a[i + 1] !== f[j + 1] || a[i + 2] !== f[j + 2]) bad++;
+            }
+          return bad;
+        })()""")
+        check(bad == 0, "the screenshot is not the frame in blocks of 5 x 6 (%d pixels off)" % bad)
+        # The Screenshot button downloads it as talvex0001.png.
+        downloads = tempfile.mkdtemp(prefix="talvex-web-downloads-")
+        try:
+            p.b.send("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
+            p.ev("document.getElementById('screenshot').click()")
+            path = os.path.join(downloads, "talvex0001.png")
+            deadline = time.monotonic() + 10
+            while not os.path.exists(path) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            check(os.path.exists(path), "no talvex0001.png downloaded: %s" % os.listdir(downloads))
+            time.sleep(0.2)
+            w, h, colour, _, pixels = decode_png(open(path, "rb").read())
+            check((w, h) == (1600, 1200), "the screenshot is %d x %d" % (w, h))
+            bpp = {2: 3, 6: 4}[colour]
+            off = sum(1 for y in range(3, 1200, 6) for x in range(2, 1600, 5)
+                      if pixels[(y * 1600 + x) * bpp:(y * 1600 + x) * bpp + 3]
+                      != palette[3 * last[(y // 6) * 320 + x // 5]:3 * last[(y // 6) * 320 + x // 5] + 3])
+            check(off == 0, "%d pixels of the downloaded screenshot are not the last frame's" % off)
+        finally:
+            shutil.rmtree(downloads, ignore_errors=True)
+
+
+MOTIONS = [(100, 0), (-37, 0), (0, 60), (25, -45), (-300, 20)]
+
+
+def case_motion(args):
+    """Pointer-locked motion turns and tilts the view by 0.001 rad a count:
+    after each motion the page's frame is the program's own view after the
+    same mouse readings (worked out natively by web_view_reference)."""
+    cat = os.path.join(args.site, "talvex.dat")
+    with Page(args, args.site) as p:
+        p.wait_key_wait()
+        p.b.key("x")
+        p.lock_pointer()
+        # The click that took the pointer is no button press: speed stays 0.
+        p.wait("__frames.length >= 3")
+        still = p.frame(p.frames() - 1)
+        check(still == subprocess.run([args.reference, cat], stdout=subprocess.PIPE, check=True).stdout,
+              "the view moved before any motion (the locking click counted as a press?)")
+        done = []
+        for dx, dy in MOTIONS:
+            p.ev("talvexPage.hold(true)")
+            p.move(dx, dy)
+            # Chromium hands motion to the page with its next animation
+            # frame: wait until all of it has arrived.
+            p.wait("(m => m[0] === %d && m[1] === %d)(talvexPage.pendingMotion())" % (dx, dy), 5,
+                   "the motion %d,%d to arrive" % (dx, dy))
+            n = p.frames()
+            p.ev("talvexPage.hold(false)")
+            # Motion taken in at frame k's wait is read in frame k+1 and
+            # shown in frame k+2; one more frame covers the hold's release
+            # landing just after a wait.
+            p.wait("__frames.length >= %d" % (n + 4))
+            done.append("%d,%d" % (dx, dy))
+            want = subprocess.run([args.reference, cat] + done, stdout=subprocess.PIPE, check=True).stdout
+            got = p.frame(p.frames() - 1)
+            differing = sum(1 for a, b in zip(got, want) if a != b)
+            check(got != still, "motion %d,%d did not move the view" % (dx, dy))
+            check(differing == 0, "after motions %s the view differs in %d pixels" % (done, differing))
+            still = got
+        p.b.key("\x1b")
+        check(p.wait_status() == 1, "exit status %r" % p.status())
+
+
+def case_buttons(args):
+    """The buttons under pointer lock change the speed as in the window (left
+    faster, right slower, 0.1 a frame held), together with motion: every
+    frame of a flight steered so equals the program's own view after the
+    same mouse readings, as the page handed them to the program."""
+    cat = os.path.join(args.site, "talvex.dat")
+    with Page(args, args.site) as p:
+        p.wait_key_wait()
+        p.ev("talvexPage.logPointer(true)")
+        p.b.key("x")
+        p.lock_pointer()
+        x, y = p.cx, p.cy
+        steps = [("left", 8, 0), ("none", 4, 20), ("right", 5, -30), ("none", 3, 0), ("left", 3, 15)]
+        for button, frames_held, motion in steps:
+            n = p.frames()
+            bit = {"left": 1, "right": 2, "none": 0}[button]
+            if bit:
+                p.b.mouse("mousePressed", p.cx, p.cy, button, bit, 1)
+            if motion:
+                p.move(motion, motion // 2)
+            p.wait("__frames.length >= %d" % (n + frames_held))
+            if bit:
+                p.b.mouse("mouseReleased", p.cx, p.cy, button, 0, 1)
+        p.wait("__frames.length >= %d" % (p.frames() + 3))
+        p.b.key("\x1b")
+        check(p.wait_status() == 1, "exit status %r" % p.status())
+        log = p.ev("talvexPage.pointerLog")
+        lengths = p.ev("__logLength")
+        check(any(r[2] & 1 for r in log) and any(r[2] & 2 for r in log),
+              "the readings never showed the left and the right button")
+        want_x = sum(m for _, _, m in steps)
+        want_y = sum(m // 2 for _, _, m in steps)
+        check(sum(r[0] for r in log) == want_x and sum(r[1] for r in log) == want_y,
+              "the readings' motion adds up to %d,%d" % (sum(r[0] for r in log), sum(r[1] for r in log)))
+        # Frame n is drawn after the readings of frames 1 .. n-1: the first
+        # finds the driver just reset, frame k's the page's reading k-1.
+        first = next(i for i, n in enumerate(lengths) if n >= 0)
+        checked = 0
+        for i in range(max(first, 2), len(lengths), 4):
+            n = i + 1
+            readings = ["0,0,0"] + ["%d,%d,%d" % tuple(r[:3]) for r in log[:n - 2]]
+            want = subprocess.run([args.reference, cat] + readings, stdout=subprocess.PIPE, check=True).stdout
+            got = p.frame(i)
+            differing = sum(1 for a, b in zip(got, want) if a != b)
+            check(differing == 0, "frame %d differs from the program's view in %d pixels" % (n, differing))
+            checked += 1
+        check(checked >= 8, "only %d frames checked" % checked)
+        print("buttons: %d frames checked, %d readings" % (checked, len(log)))
+
+
+def case_escape(args):
+    """Esc ends the flight at the first press with status 1 shown, whether the
+    page sees the key or only the browser's release of the pointer lock."""
+    for how in ("key while locked", "lock released", "key unlocked"):
+        with Page(args, args.site) as p:
+            p.wait_key_wait()
+            p.b.key("x")
+            if how != "key unlocked":
+                p.lock_pointer()
+            p.wait("__frames.length >= 2")
+            if how == "lock released":
+                p.ev("document.exitPointerLock()")   # as the browser does on Esc
+            else:
+                p.b.key("\x1b")
+            check(p.wait_status(5) == 1, "%s: exit status %r" % (how, p.status()))
+            check("exit status 1" in p.ev("document.getElementById('status').textContent"),
+                  "%s: status not shown" % how)
+            n = p.frames()
+            time.sleep(0.2)
+            check(p.frames() == n, "%s: frames went on after the end" % how)
+            check(p.ev("document.pointerLockElement") is None, "%s: pointer still locked" % how)
+            check(p.ev("!document.getElementById('console').hidden"), "%s: console not shown" % how)
+        print("escape: %s: ok" % how)
+    # A lock lost with the focus (another tab in front) is no Esc: the
+    # flight goes on, and a click takes the pointer again.
+    with Page(args, args.site) as p:
+        p.wait_key_wait()
+        p.b.key("x")
+        p.lock_pointer()
+        other = p.b.send("Target.createTarget", url="about:blank")["targetId"]
+        p.wait("document.pointerLockElement === null && !document.hasFocus()", 10, "the focus to go")
+        time.sleep(0.2)
+        check(p.status() is None, "focus lost: the flight ended (status %r)" % p.status())
+        check(27 not in p.ev("talvexPage.pendingKeys()"), "focus lost: an Esc was queued")
+        p.b.send("Target.closeTarget", targetId=other)
+        p.b.send("Page.bringToFront")
+        p.wait("document.hasFocus()", 10, "the focus to come back")
+        n = p.frames()
+        p.wait("__frames.length >= %d" % (n + 3), 10, "the flight to go on")
+        check(p.status() is None, "focus back: the flight ended")
+        p.lock_pointer()
+        p.b.key("\x1b")
+        check(p.wait_status(5) == 1, "focus back: exit status %r" % p.status())
+    print("escape: focus lost and back: ok")
+
+
+BAD = [
+    ("missing", None),
+    ("empty", b""),
+    ("only text", b"hvezdy nejsou\r\nani tady\r\n"),
+    ("header only", b"#Jen nadpis\r\n#a komentar\r\n"),
+    ("text among records", small_catalogue(20) + b"tady neni cislo\r\n" + small_catalogue(30)[30:]),
+]
+
+
+def case_catalogue_errors(args):
+    """A missing or bad catalogue: the same console bytes and exit status as
+    the native program, shown on the page, and a way to fly again."""
+    for name, cat in BAD:
+        expected, status, _ = native(args.native, cat, b"x\x1b")
+        folder = site_with(args, cat)
+        try:
+            with Page(args, folder) as p:
+                if status == 1:
+                    p.wait_key_wait()
+                    p.b.key("x")
+                    p.wait("__frames.length >= 1")
+                    p.b.key("\x1b")
+                got_status = p.wait_status()
+                got = p.transcript()
+                check(got == expected, "%s: console bytes differ:\n web    %r\n native %r" % (name, got, expected))
+                check(got_status == status, "%s: exit status %r, native %r" % (name, got_status, status))
+                check("exit status %d" % status in p.ev("document.getElementById('status').textContent"),
+                      "%s: status not shown" % name)
+                check(p.ev("!document.getElementById('again').hidden"), "%s: no fly-again control" % name)
+                if cat is None:
+                    check(OPEN_ERROR in got, "missing: no open error")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+        print("catalogue: %s: status %d, %d bytes as native" % (name, status, len(expected)))
+
+
+def case_dropped(args):
+    """A file dropped on the page, or chosen, runs the program again on it."""
+    mine = small_catalogue(400, b"#Moje hvezdy")
+    expected, status, frames = native(args.native, mine, b"x\x1b", record=True)
+    folder = tempfile.mkdtemp(prefix="talvex-web-drop-")
+    path = os.path.join(folder, "moje.dat")
+    with open(path, "wb") as f:
+        f.write(mine)
+    try:
+        with Page(args, args.site) as p:
+            for how in ("dropped", "chosen"):
+                p.wait_key_wait()
+                before = p.ev("__frames.length")
+                if how == "dropped":
+                    x, y = 200, 100
+                    data = {"items": [], "files": [path], "dragOperationsMask": 1}
+                    for kind in ("dragEnter", "dragOver", "drop"):
+                        p.b.send("Input.dispatchDragEvent", type=kind, x=x, y=y, data=data)
+                else:
+                    doc = p.b.send("DOM.getDocument")
+                    node = p.b.send("DOM.querySelector", nodeId=doc["root"]["nodeId"], selector="#choose")
+                    p.b.send("DOM.setFileInputFiles", files=[path], nodeId=node["nodeId"])
+                p.wait("talvexPage.run.name === 'moje.dat'", what="a run on the %s file" % how)
+                p.wait_key_wait(b"Moje hvezdy")
+                p.wait_key_wait()
+                p.b.key("x")
+                p.wait("__frames.length >= %d" % (before + 1))
+                p.b.key("\x1b")
+                check(p.wait_status() == status == 1, "%s: exit status %r" % (how, p.status()))
+                got = p.transcript()
+                check(got == expected, "%s: console bytes differ:\n web    %r\n native %r" % (how, got, expected))
+                check(p.frame(before) == frames[0][1], "%s: the first frame differs from the native one" % how)
+                # Fly again: the same file once more.
+                p.ev("document.getElementById('again').click()")
+                p.wait("talvexPage.run.status === null && talvexPage.run.name === 'moje.dat'")
+                p.wait_key_wait(b"Moje hvezdy")
+                print("catalogue %s: ok" % how)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def case_linger(args):
+    """(Run by ways_out.) Opens the page, says so, and waits to be ended."""
+    with Page(args, args.site) as p:
+        p.wait_key_wait()
+        print("READY %s" % p.server.url, flush=True)
+        if os.environ.get("TALVEX_WEB_LINGER") == "fail":
+            raise B.Failure("failing on purpose")
+        time.sleep(120)
+
+
+def leftovers(base):
+    """Processes whose environment or command line names the folder base."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit() or int(pid) == os.getpid():
+            continue
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                environ = f.read()
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                cmdline = f.read()
+        except OSError:
+            continue
+        if base.encode() in environ or base.encode() in cmdline:
+            found.append((pid, cmdline.replace(b"\0", b" ")[:120]))
+    return found
+
+
+def case_ways_out(args):
+    """No browser and no server outlives a test, however it ends: normally,
+    by a failure, by SIGTERM, SIGINT, SIGHUP, or killed outright."""
+    import signal
+    import socket
+    for way in ("fail", "SIGTERM", "SIGINT", "SIGHUP", "SIGKILL"):
+        base = tempfile.mkdtemp(prefix="talvex-web-waysout-")
+        try:
+            env = dict(os.environ, TMPDIR=base, TALVEX_WEB_LINGER=way)
+            child = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--site", args.site,
+                                      "--native", args.native, "--reference", args.reference, "linger"],
+                                     stdout=subprocess.PIPE, env=env, start_new_session=True)
+            line = child.stdout.readline().decode()
+            check(line.startswith("READY "), "%s: the page did not open: %r" % (way, line))
+            url = line.split()[1]
+            check(leftovers(base), "%s: no browser found before the end (the check cannot see it)" % way)
+            if way != "fail":
+                os.kill(child.pid, getattr(signal, way))
+            child.communicate(timeout=30)
+            deadline = time.monotonic() + 5
+            while leftovers(base) and time.monotonic() < deadline:
+                time.sleep(0.1)
+            left = leftovers(base)
+            check(not left, "%s: processes left behind: %s" % (way, left))
+            port = int(url.rsplit(":", 1)[1].strip("/"))
+            with socket.socket() as sock:
+                check(sock.connect_ex(("127.0.0.1", port)) != 0, "%s: the server still answers" % way)
+            print("ways out: %s: nothing left" % way)
+        finally:
+            shutil.rmtree(base, ignore_errors=True)
+
+
+CASES = {
+    "console": case_console,
+    "keys": case_keys,
+    "keys_flight": case_keys_flight,
+    "motion": case_motion,
+    "buttons": case_buttons,
+    "escape": case_escape,
+    "catalogue_errors": case_catalogue_errors,
+    "dropped": case_dropped,
+    "ways_out": case_ways_out,
+    "linger": case_linger,
+}
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--site", required=True)
+    ap.add_argument("--native", required=True)
+    ap.add_argument("--reference", required=True)
+    ap.add_argument("cases", nargs="*", default=[c for c in CASES if c != "linger"])
+    args = ap.parse_args()
+    args.site, args.native, args.reference = map(os.path.abspath, (args.site, args.native, args.reference))
+    if not os.path.exists(os.path.join(args.site, "index.html")):
+        raise SystemExit("web_test: no site at %s (scripts/build-web.sh builds it)" % args.site)
+    failed = []
+    for name in args.cases:
+        start = time.monotonic()
+        try:
+            CASES[name](args)
+            print("%s: ok (%.1f s)" % (name, time.monotonic() - start))
+        except B.Failure as e:
+            print("%s: FAILED: %s" % (name, e))
+            failed.append(name)
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
