@@ -134,10 +134,22 @@ std::string with_paths(std::string text, const Scratch& scratch)
 {
     const std::pair<std::string, std::string> names[] = {
         {"IN", scratch.file("in.txt")}, {"OUT", scratch.file("out.dat")}, {"DIR", scratch.path()}};
-    for (const auto& [name, path] : names)
-        for (size_t at; (at = text.find(name)) != std::string::npos;)
-            text.replace(at, name.size(), path);
-    return text;
+    // One pass from left to right over the text as written: a scratch path
+    // may itself hold "IN", "OUT" or "DIR" (mkdtemp's letters are random).
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        bool replaced = false;
+        for (const auto& [name, path] : names)
+            if (text.compare(at, name.size(), name) == 0) {
+                out += path;
+                at += name.size();
+                replaced = true;
+                break;
+            }
+        if (!replaced)
+            out += text[at++];
+    }
+    return out;
 }
 
 class BadInput : public testing::TestWithParam<ErrorCase> {};
