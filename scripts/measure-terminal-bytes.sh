@@ -24,7 +24,8 @@ command -v tmux >/dev/null || { echo "tmux is not installed (scripts/deps.sh ins
 scratch=$(mktemp -d)
 socket="talvex-bytes-$$"
 tm() { tmux -u -L "$socket" -f /dev/null "$@"; }
-trap 'tm kill-server 2>/dev/null; rm -rf "$scratch"' EXIT
+socket_path=
+trap 'tm kill-server 2>/dev/null; rm -rf "$scratch"; [ -z "$socket_path" ] || rm -f "$socket_path"' EXIT
 cp "$catalogue" "$scratch/talvex.dat"
 
 wait_until() {
@@ -43,6 +44,7 @@ colour=()
 [ -n "${COLORTERM:-}" ] && colour=("COLORTERM=$COLORTERM")
 tm new-session -d -x 170 -y 60 -c "$scratch" \
   "env -u COLORTERM -u TALVEX_RECORD LC_ALL=C.UTF-8 ${colour[*]} TALVEX_DISPLAY=terminal TALVEX_FRAME_TIMES='$scratch/times' '$talvex'; sleep 100"
+socket_path=$(tm display -p '#{socket_path}')
 wait_until pane_has 'Nacteno: ' || { echo "the program did not load the catalogue:" >&2; tm capture-pane -p >&2; exit 1; }
 tm send-keys x
 wait_until flying || { echo "the flight did not start" >&2; exit 1; }
