@@ -14,6 +14,7 @@
 # from TALVEX_FRAME_TIMES. SDL_RENDER_DRIVER, when set, picks the renderer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/xvfb.bash
 build=${1:-build}
 frames=${2:-1500}
 talvex=$(realpath "$build/talvex")
@@ -29,12 +30,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display and writes its number when it is ready.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-[ -s "$scratch/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-display=:$(head -1 "$scratch/display")
+start_xvfb "$scratch"
 cp "$catalogue" "$scratch/talvex.dat"
 
 # The keys of a flight of n frames: past the key wait, up to speed 2 with

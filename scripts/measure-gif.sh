@@ -8,6 +8,7 @@
 #   scripts/measure-gif.sh [BUILD_DIR] [FRAMES]      (defaults: build 1000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/xvfb.bash
 build=${1:-build}
 frames=${2:-1000}
 talvex=$(realpath "$build/talvex")
@@ -22,11 +23,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-[ -s "$scratch/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-display=:$(head -1 "$scratch/display")
+start_xvfb "$scratch"
 cp "$catalogue" "$scratch/talvex.dat"
 
 # Past the key wait, up to speed 2 with 'i', keys that do nothing, Esc.

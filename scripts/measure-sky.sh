@@ -18,6 +18,7 @@
 # keeps the recorded frames.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/xvfb.bash
 build=${1:-build}
 catalogue=$(realpath "${2:-data/talvex.dat}")
 talvex=$(realpath "$build/talvex")
@@ -59,16 +60,12 @@ if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
   echo "== turning: skipped (needs Xvfb and xdotool)"
   exit 0
 fi
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-[ -s "$scratch/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-display=:$(head -1 "$scratch/display")
+start_xvfb "$scratch"
 
 # Turns right while the window is there, for turn_seconds, from its first
 # frame on or from $1 seconds later, for $2 seconds.
 turn() {
-  DISPLAY="$display" timeout 10 xdotool search --sync --name '^talvex$' >/dev/null || return 0
+  DISPLAY="$display" timeout 10 xdotool search --sync --name '^talvex' >/dev/null || return 0
   sleep "${1:-0}"
   local until=$((SECONDS + $2)) sent=0
   while [ "$SECONDS" -lt "$until" ] && DISPLAY="$display" xdotool mousemove_relative -- "$turn_px" 0 2>/dev/null; do
