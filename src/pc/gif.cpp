@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "pc/palette.h"
+#include "pc/write_all.h"
 
 namespace pc {
 
@@ -140,20 +141,14 @@ bool GifRecording::put_trailer()
     if (failed_)
         return false;
     pending_.push_back(';');
-    size_t done = 0;
-    while (done < pending_.size()) {
-        const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            failed_ = true;
-            write_errno_ = n < 0 ? errno : ENOSPC;
-            pending_.clear();
-            return false;
-        }
-        done += size_t(n);
-    }
+    const bool written = write_all(fd_, pending_.data(), pending_.size());
+    const int error = errno;
     pending_.clear();
+    if (!written) {
+        failed_ = true;
+        write_errno_ = error;
+        return false;
+    }
     if (::lseek(fd_, -1, SEEK_CUR) < 0) {
         failed_ = true;
         write_errno_ = errno ? errno : EIO;
