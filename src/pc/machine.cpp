@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "pc/clock.h"
 #include "pc/display.h"
 #include "pc/key_queue.h"
 #include "pc/mouse_driver.h"
@@ -71,13 +72,6 @@ Machine& machine()
     return m;
 }
 
-long long now_ms()
-{
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
-}
-
 // The window that shows the console, opened at the first console output.
 void start_console_window(Machine& m)
 {
@@ -100,7 +94,7 @@ void show_console(Machine& m, bool now)
 {
     if (!m.display || !m.text_mode || !m.console_changed)
         return;
-    const long long t = now_ms();
+    const long long t = monotonic_ms();
     if (!now && t - m.console_shown_ms < 50)
         return;
     m.display->show_console(m.console);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/clock.h"
 #include "pc/png.h"
 
 namespace pc {
@@ -35,13 +36,6 @@ int make_directories(const std::string& path)
     if (stat(path.c_str(), &st) != 0)
         return errno;
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-}
-
-long long now_us()
-{
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (long long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
 }
 
 bool ends_in_gif(const std::string& name)
@@ -136,7 +130,7 @@ void Recorder::note_time()
     }
     // Each line is written through at once, so that the file is whole however
     // the program ends and a failed write is known at the frame it failed.
-    if (std::fprintf(times_, "%ld %lld\n", count_, now_us()) < 0 || std::fflush(times_) != 0) {
+    if (std::fprintf(times_, "%ld %lld\n", count_, monotonic_us()) < 0 || std::fflush(times_) != 0) {
         std::fprintf(stderr, "talvex: frame times stopped: cannot write %s: %s\n", times_path_.c_str(),
                      std::strerror(errno));
         std::fclose(times_);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/clock.h"
 
 namespace pc::terminal {
 
@@ -51,13 +52,6 @@ constexpr int handled_signals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
 // a large paste never leaves a backlog in front of the next key.
 constexpr int most_keys_waiting = 16;
 
-
-long long now_ms()
-{
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
-}
 
 void open_output()
 {
@@ -296,7 +290,7 @@ void read_terminal(KeyQueue& keys)
                 ended = true;
             return;
         }
-        last_byte_ms = now_ms();
+        last_byte_ms = monotonic_ms();
         for (ssize_t i = 0; i < n; i++) {
             keys_decoder.feed(buf[i], decoded);
             take_keys(decoded, keys);
@@ -377,13 +371,13 @@ namespace {
 
 size_t write_for(const char* text, size_t n, int wait_ms)
 {
-    const long long deadline = now_ms() + wait_ms;
+    const long long deadline = monotonic_ms() + wait_ms;
     size_t sent = 0;
     for (;;) {
         sent += write_now(text + sent, n - sent);
         if (sent == n)
             return sent;
-        const long long left = deadline - now_ms();
+        const long long left = deadline - monotonic_ms();
         if (left <= 0)
             return sent;
         struct pollfd p = {out_fd, POLLOUT, 0};
@@ -424,7 +418,7 @@ void read_input(KeyQueue& keys, int wait_ms)
         return;
     const bool escape_pending = in_is_tty && keys_decoder.pending();
     if (escape_pending) {
-        const long long left = last_byte_ms + keys_decoder.wait_ms() - now_ms();
+        const long long left = last_byte_ms + keys_decoder.wait_ms() - monotonic_ms();
         if (left <= 0) {
             keys_decoder.flush(keys);
             return;
@@ -440,7 +434,7 @@ void read_input(KeyQueue& keys, int wait_ms)
     struct pollfd p = {STDIN_FILENO, POLLIN, 0};
     const int ready = poll(&p, 1, wait_ms);
     if (ready <= 0) {
-        if (escape_pending && now_ms() - last_byte_ms >= keys_decoder.wait_ms())
+        if (escape_pending && monotonic_ms() - last_byte_ms >= keys_decoder.wait_ms())
             keys_decoder.flush(keys);
         return;
     }

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "pc/terminal/braille.h"
+#include "pc/clock.h"
 #include "pc/terminal/cell_screen.h"
 #include "pc/mouse_driver.h"
 #include "pc/palette.h"
@@ -31,13 +32,6 @@ constexpr char enter_mouse[] = "\x1b[?1003h\x1b[?1006h";
 // again.
 constexpr char leave_screen[] =
     "\x18\x1b[?2026l\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?7h\x1b[?25h\x1b[?1049l";
-
-long long now_ms()
-{
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
-}
 
 bool has_word(const char* text, const char* word)
 {
@@ -140,7 +134,7 @@ public:
         terminal::read_input(keys, 0);
         if (mouse_reports_) {
             if (!cursor_shown_)
-                mouse_.keep_moving_at_edges(now_ms());
+                mouse_.keep_moving_at_edges(monotonic_ms());
             mouse_.deliver(mouse);
         }
     }
