@@ -12,6 +12,7 @@
 #include <new>
 
 #include "pc/palette.h"
+#include "pc/paths.h"
 #include "pc/frame.h"
 #include "pc/write_all.h"
 
@@ -104,16 +105,6 @@ bool encode(const unsigned char* frame, PictureSize size, Encoder& e)
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
-}
-
-std::string directory_of(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
 }
 
 // Puts the finished temporary file at path, without replacing a file that

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "pc/clock.h"
+#include "pc/paths.h"
 #include "pc/png.h"
 
 namespace pc {
@@ -38,16 +39,11 @@ int make_directories(const std::string& path)
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
-bool ends_in_gif(const std::string& name)
-{
-    return name.size() > 4 && name.compare(name.size() - 4, 4, ".gif") == 0;
-}
-
 }  // namespace
 
 Recorder::Recorder() : directory_(environment("TALVEX_RECORD")), times_path_(environment("TALVEX_FRAME_TIMES"))
 {
-    if (ends_in_gif(directory_))
+    if (names_gif(directory_))
         gif_path_.swap(directory_);
 }
 
@@ -74,9 +70,8 @@ void Recorder::record_gif(const unsigned char* frame)
     std::string why;
     if (!gif_.recording()) {
         // Missing directories on the way are made, as for the PNG frames.
-        const size_t slash = gif_path_.rfind('/');
-        const std::string parent = slash == std::string::npos || slash == 0 ? "" : gif_path_.substr(0, slash);
-        int error = parent.empty() ? 0 : make_directories(parent);
+        const std::string parent = directory_of(gif_path_);
+        int error = make_directories(parent);
         bool started = false;
         if (error != 0)
             why = parent + ": " + std::strerror(error);

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "pc/paths.h"
+
 namespace pc {
 
 namespace {
@@ -23,18 +25,6 @@ bool window_or_terminal(const char* value, std::string& why)
 {
     static const char* const words[] = {"window", "terminal", nullptr};
     return one_of(value, words, "window or terminal", why);
-}
-
-std::string parent_of(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
 }
 
 // Whether a file can be made in the existing directory dir.
@@ -68,7 +58,7 @@ bool directory_possible(const std::string& path, std::string& why)
         why = path + ": " + std::strerror(errno);
         return false;
     }
-    const std::string parent = parent_of(path);
+    const std::string parent = directory_of(path);
     if (parent == path) {
         why = path + ": " + std::strerror(ENOENT);
         return false;
@@ -96,13 +86,7 @@ bool file_possible(const std::string& path, bool make_parents, std::string& why)
         why = path + ": " + std::strerror(errno);
         return false;
     }
-    return make_parents ? directory_possible(parent_of(path), why) : can_write_in(parent_of(path), why);
-}
-
-bool ends_with(const std::string& text, const char* end)
-{
-    const size_t n = std::strlen(end);
-    return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
+    return make_parents ? directory_possible(directory_of(path), why) : can_write_in(directory_of(path), why);
 }
 
 // A directory for the frames as PNG pictures, made when missing; or one
@@ -110,7 +94,7 @@ bool ends_with(const std::string& text, const char* end)
 bool record_target(const char* value, std::string& why)
 {
     const std::string path = value;
-    if (ends_with(path, ".gif"))
+    if (names_gif(path))
         return file_possible(path, true, why);
     return directory_possible(path, why);
 }
