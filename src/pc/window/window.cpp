@@ -582,27 +582,43 @@ void Window::draw_console()
     drawn_ = true;
 }
 
+// Makes talvexNNNN.EXT in the current directory, the next free number from
+// next on, with make(name, why, error), which refuses a name already taken
+// with EEXIST; next is then the number after it. False, with why, when no
+// file could be made.
+template <typename Make>
+bool make_next_free(int& next, const char* extension, std::string& made, std::string& why, Make make)
+{
+    for (; next <= 9999; next++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "talvex%04d.%s", next, extension);
+        int error = 0;
+        if (make(name, why, error)) {
+            next++;
+            made = name;
+            return true;
+        }
+        if (error != EEXIST)
+            return false;
+    }
+    why = std::string("talvex0001.") + extension + " to talvex9999." + extension + " are all taken";
+    return false;
+}
+
 // Writes the frame on the screen as talvexNNNN.png, the next free number,
 // in the current directory, as a 4:3 screen showed it (1600 x 1200); a file
 // already there is never replaced. The title tells for a while which file
 // was written, or why none was.
 void Window::save_screenshot()
 {
-    std::string why;
-    for (; next_screenshot_ <= 9999; next_screenshot_++) {
-        char name[32];
-        std::snprintf(name, sizeof name, "talvex%04d.png", next_screenshot_);
-        int error = 0;
-        if (write_frame_png(name, shown_, Existing::keep, why, error, PictureSize::screen)) {
-            next_screenshot_++;
-            note_in_title(std::string("saved ") + name);
-            return;
-        }
-        if (error != EEXIST)
-            break;
+    std::string name, why;
+    const auto write = [this](const char* file, std::string& reason, int& error) {
+        return write_frame_png(file, shown_, Existing::keep, reason, error, PictureSize::screen);
+    };
+    if (make_next_free(next_screenshot_, "png", name, why, write)) {
+        note_in_title("saved " + name);
+        return;
     }
-    if (next_screenshot_ > 9999)
-        why = "talvex0001.png to talvex9999.png are all taken";
     std::fprintf(stderr, "talvex: screenshot not saved: %s\n", why.c_str());
     note_in_title("screenshot not saved: " + why);
 }
@@ -632,22 +648,15 @@ void Window::toggle_recording()
         note_in_title("saved " + name);
         return;
     }
-    std::string why;
-    for (; next_recording_ <= 9999; next_recording_++) {
-        char name[32];
-        std::snprintf(name, sizeof name, "talvex%04d.gif", next_recording_);
-        int error = 0;
-        if (recording_.start(name, Existing::keep, why, error)) {
-            next_recording_++;
-            title_reset_at_ = 0;
-            SDL_SetWindowTitle(window_, plain_title().c_str());
-            return;
-        }
-        if (error != EEXIST)
-            break;
+    std::string name, why;
+    const auto start = [this](const char* file, std::string& reason, int& error) {
+        return recording_.start(file, Existing::keep, reason, error);
+    };
+    if (make_next_free(next_recording_, "gif", name, why, start)) {
+        title_reset_at_ = 0;
+        SDL_SetWindowTitle(window_, plain_title().c_str());
+        return;
     }
-    if (next_recording_ > 9999)
-        why = "talvex0001.gif to talvex9999.gif are all taken";
     std::fprintf(stderr, "talvex: cannot record the flight: %s\n", why.c_str());
     note_in_title("not recording: " + why);
 }
