@@ -43,19 +43,13 @@ struct Machine {
 void linger_at_exit();
 
 // TALVEX_CONSOLE=window: the window shows the console too. (Unset, empty or
-// "terminal": standard output alone. The host's start refused other values.)
+// "terminal": standard output alone. The host's start refused other values,
+// and the console in the window with the flight in the terminal.)
 void read_console_setting(Machine& m)
 {
     const char* value = std::getenv("TALVEX_CONSOLE");
     if (!value || std::strcmp(value, "window") != 0)
         return;
-    const char* display = std::getenv("TALVEX_DISPLAY");
-    if (display && std::strcmp(display, "terminal") == 0) {
-        std::fprintf(stderr, "talvex: TALVEX_CONSOLE=window: the console can be shown in the window only, "
-                             "and TALVEX_DISPLAY is terminal\n");
-        terminal::restore();
-        std::exit(2);
-    }
     m.console_in_window = true;
     std::atexit(linger_at_exit);
 }

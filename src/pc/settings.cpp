@@ -130,6 +130,7 @@ const int setting_count = int(sizeof settings / sizeof settings[0]);
 
 bool check_settings(char* const* environment, std::string& error, std::vector<std::string>& warnings)
 {
+    std::string console, display;
     for (char* const* entry = environment; entry && *entry; entry++) {
         const char* text = *entry;
         if (std::strncmp(text, prefix, sizeof prefix - 1) != 0)
@@ -152,6 +153,15 @@ bool check_settings(char* const* environment, std::string& error, std::vector<st
             error = shown(name + "=" + value + ": " + why);
             return false;
         }
+        if (name == "TALVEX_CONSOLE")
+            console = value;
+        else if (name == "TALVEX_DISPLAY")
+            display = value;
+    }
+    // The console can be shown in the window only when there is one.
+    if (console == "window" && display == "terminal") {
+        error = "TALVEX_CONSOLE=window: the console can be shown in the window only, and TALVEX_DISPLAY is terminal";
+        return false;
     }
     return true;
 }

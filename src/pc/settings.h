@@ -23,8 +23,10 @@ extern const int setting_count;
 
 // Checks every TALVEX_* entry of environment ("NAME=value", ending with a
 // null pointer, as environ is). Returns false with one line (no line end)
-// in error for the first bad value. Names that are no setting of the host
-// are not an error; each gets one line (no line end) in warnings.
+// in error for the first bad value, or for settings that cannot go together
+// (the console in the window, the flight in the terminal). Names that are no
+// setting of the host are not an error; each gets one line (no line end) in
+// warnings.
 bool check_settings(char* const* environment, std::string& error, std::vector<std::string>& warnings);
 
 }  // namespace pc

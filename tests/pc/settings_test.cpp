@@ -102,6 +102,17 @@ TEST_F(Settings, TheFirstBadValueIsTold)
     EXPECT_EQ(got.error, "TALVEX_CONSOLE=no: it can be window or terminal");
 }
 
+TEST_F(Settings, TheConsoleInTheWindowNeedsTheWindow)
+{
+    const char* refused = "TALVEX_CONSOLE=window: the console can be shown in the window only, and "
+                          "TALVEX_DISPLAY is terminal";
+    EXPECT_EQ(check({"TALVEX_DISPLAY=terminal", "TALVEX_CONSOLE=window"}).error, refused);
+    EXPECT_EQ(check({"TALVEX_CONSOLE=window", "TALVEX_DISPLAY=terminal"}).error, refused);
+    EXPECT_TRUE(check({"TALVEX_CONSOLE=window", "TALVEX_DISPLAY=window"}).ok);
+    EXPECT_TRUE(check({"TALVEX_CONSOLE=terminal", "TALVEX_DISPLAY=terminal"}).ok);
+    EXPECT_TRUE(check({"TALVEX_CONSOLE=window", "TALVEX_DISPLAY="}).ok);
+}
+
 TEST_F(Settings, OtherNamesAreNamedAndLeftAlone)
 {
     const Checked got = check({"TALVEX_DISPLY=terminal", "TALVEXDISPLAY=x", "SDL_VIDEODRIVER=x",
