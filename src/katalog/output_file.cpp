@@ -36,10 +36,7 @@ class TemporaryFileGuard {
 public:
     TemporaryFileGuard()
     {
-        sigset_t set;
-        sigemptyset(&set);
-        for (const int s : cleanup_signals)
-            sigaddset(&set, s);
+        const sigset_t set = signals();
         ::sigprocmask(SIG_BLOCK, &set, &saved_mask_);
     }
     // Registers the name (kept alive by the caller) and lets the signals in.
@@ -73,12 +70,17 @@ public:
     TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
 
 private:
-    static void block()
+    static sigset_t signals()
     {
         sigset_t set;
         sigemptyset(&set);
         for (const int s : cleanup_signals)
             sigaddset(&set, s);
+        return set;
+    }
+    static void block()
+    {
+        const sigset_t set = signals();
         ::sigprocmask(SIG_BLOCK, &set, nullptr);
     }
     // Back to the signal mask from before the guard.
