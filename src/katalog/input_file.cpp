@@ -62,10 +62,7 @@ bool InputLines::next(std::string& line)
         const size_t take = lf ? size_t((const char*)lf - start) : left;
         if (line.size() + take > longest_input_line + 1) {  // + 1: a CR before the LF
             line_number_++;
-            error_ = message("line longer than " + std::to_string(longest_input_line) +
-                             " bytes; not a star catalogue line");
-            line.clear();
-            return false;
+            return refuse_long_line(line);
         }
         line.append(start, take);
         at_ += take;
@@ -84,12 +81,17 @@ bool InputLines::next(std::string& line)
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     line_number_++;
-    if (line.size() > longest_input_line) {
-        error_ = message("line longer than " + std::to_string(longest_input_line) +
-                         " bytes; not a star catalogue line");
-        return false;
-    }
+    if (line.size() > longest_input_line)
+        return refuse_long_line(line);
     return true;
+}
+
+bool InputLines::refuse_long_line(std::string& line)
+{
+    error_ = message("line longer than " + std::to_string(longest_input_line) +
+                     " bytes; not a star catalogue line");
+    line.clear();
+    return false;
 }
 
 std::string InputLines::message(const std::string& what) const

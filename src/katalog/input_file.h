@@ -39,6 +39,8 @@ public:
 
 private:
     bool refill();
+    // The line being read (line_number_) is too long: the error, and false.
+    bool refuse_long_line(std::string& line);
 
     std::string name_;
     std::FILE* file_ = nullptr;
