@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "magnitude.h"
+#include "selection.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void append_coordinate(std::string& text, double value)
 
 size_t stars_shown(size_t records)
 {
-    const size_t counted = std::min<size_t>(records, 32767);
+    const size_t counted = std::min(records, size_t(most_records));
     const size_t sampled = counted < sampling_step + 1 ? 0 : (counted - 1) / sampling_step;
     return std::min(sampled, most_stars_shown);
 }
