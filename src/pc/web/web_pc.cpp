@@ -13,6 +13,7 @@
 #include <string>
 
 #include "pc/display.h"
+#include "pc/interrupts.h"
 #include "pc/key_queue.h"
 #include "pc/mouse_driver.h"
 #include "pc/palette.h"
@@ -192,15 +193,8 @@ void delay(unsigned ms)
 int int86(int number, REGS* in, REGS* out)
 {
     Machine& m = machine();
-    if (out != in)
-        *out = *in;
-    if (number == 0x10) {
-        if (out->h.ah == 0)
-            set_mode(m, out->h.al);
-    } else if (number == 0x33) {
-        int33(m.mouse, *out, m.graphics ? &m.canvas : nullptr);
-    }
-    return out->x.ax;
+    return answer_int86(number, in, out, [&m](unsigned mode) { set_mode(m, mode); }, m.mouse,
+                        m.graphics ? &m.canvas : nullptr);
 }
 
 }  // namespace pc
