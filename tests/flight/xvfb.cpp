@@ -72,6 +72,20 @@ VirtualScreen::VirtualScreen()
     display_ = ":" + number;
 }
 
+std::vector<Launch::Variable> VirtualScreen::window_environment() const
+{
+    return {
+        {"DISPLAY", display_},
+        {"SDL_VIDEODRIVER", "x11"},
+        {"WAYLAND_DISPLAY", "", true},
+        {"TALVEX_RECORD", "rec"},
+        {"TALVEX_FRAME_TIMES", "", true},
+        // No desktop session bus: libdbus would try to start one through
+        // the X display, and loses memory when that fails.
+        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/talvex-test-bus"},
+    };
+}
+
 VirtualScreen::~VirtualScreen()
 {
     if (pid_ <= 0)

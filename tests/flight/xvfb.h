@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "flight/process.h"
+
 namespace flight {
 
 class VirtualScreen {
@@ -21,6 +23,10 @@ public:
     bool started() const { return !display_.empty(); }
     const std::string& display() const { return display_; }  // ":N"
     const std::string& why_not() const { return why_not_; }
+
+    // The variables that put a flight in a real window on this screen,
+    // recording its frames in the directory "rec", with no frame times.
+    std::vector<Launch::Variable> window_environment() const;
 
 private:
     pid_t pid_ = -1;

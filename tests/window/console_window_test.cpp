@@ -145,16 +145,9 @@ protected:
         l.program = TALVEX_EXECUTABLE;
         l.directory = scratch_.path();
         l.keys = keys;
-        l.environment = {
-            {"DISPLAY", screen_.display()},
-            {"SDL_VIDEODRIVER", "x11"},
-            {"WAYLAND_DISPLAY", "", true},
-            {"TALVEX_RECORD", "rec"},
-            {"TALVEX_FRAME_TIMES", "", true},
-            {"TALVEX_DISPLAY", "", true},
-            {"SDL_RENDER_DRIVER", "", true},
-            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/talvex-test-bus"},
-        };
+        l.environment = screen_.window_environment();
+        l.environment.push_back({"TALVEX_DISPLAY", "", true});
+        l.environment.push_back({"SDL_RENDER_DRIVER", "", true});
         l.environment.push_back(console_in_window ? Launch::Variable{"TALVEX_CONSOLE", "window"}
                                                   : Launch::Variable{"TALVEX_CONSOLE", "", true});
         return l;

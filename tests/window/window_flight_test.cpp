@@ -48,16 +48,7 @@ protected:
         l.program = TALVEX_EXECUTABLE;
         l.directory = scratch_.path();
         l.keys = "x";  // passes the key wait; then keys come from the window
-        l.environment = {
-            {"DISPLAY", screen_.display()},
-            {"SDL_VIDEODRIVER", "x11"},
-            {"WAYLAND_DISPLAY", "", true},
-            {"TALVEX_RECORD", "rec"},
-            {"TALVEX_FRAME_TIMES", "", true},
-            // No desktop session bus: libdbus would try to start one through
-            // the X display, and loses memory when that fails.
-            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/talvex-test-bus"},
-        };
+        l.environment = screen_.window_environment();
         const std::string r = renderer();
         l.environment.push_back(r == "auto" ? Launch::Variable{"SDL_RENDER_DRIVER", "", true}
                                             : Launch::Variable{"SDL_RENDER_DRIVER", r});
