@@ -101,7 +101,7 @@ void TerminalMouseState::keep_moving_at_edges(long long now_ms)
     edge_since_ms_ = now_ms;
     if (!have_cell_ || since < 0 || now_ms <= since)
         return;
-    const long long step_ms = now_ms - since < edge_longest_step_ms ? now_ms - since : edge_longest_step_ms;
+    const long long step_ms = std::min(now_ms - since, edge_longest_step_ms);
     const double mickeys = edge_mickeys_per_second * double(step_ms) / 1000.0;
     pending_x_ += edge_side(column_, picture_.left, picture_.width) * mickeys;
     pending_y_ += edge_side(row_, picture_.top, picture_.height) * mickeys;
