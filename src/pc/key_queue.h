@@ -1,5 +1,7 @@
-// The keyboard as a DOS program reads it: one queue of key codes in arrival
-// order, filled by every input source (terminal, piped input, window).
+// A list of key codes in arrival order, as a decoder of input (the terminal's
+// bytes, the window's key events) produces them: plain codes, and extended
+// keys as two codes, 0 and the BIOS scan code. The PC moves them into its
+// keyboard buffer (pc/key_buffer.h), which holds what the BIOS held.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +20,7 @@ class KeyQueue {
 public:
     static constexpr int capacity = 1024;
 
-    // Adds one code; a full queue drops it, as the BIOS did.
+    // Adds one code; a full list drops it.
     void push(uint8_t code)
     {
         if (count_ == capacity)
@@ -26,6 +28,7 @@ public:
         codes_[(first_ + count_) % capacity] = code;
         count_++;
     }
+    // An extended key is kept whole or not at all.
     void push_extended(uint8_t scan_code)
     {
         if (count_ + 2 > capacity)
@@ -35,7 +38,7 @@ public:
     }
     bool empty() const { return count_ == 0; }
     int size() const { return count_; }
-    // The oldest code; the queue must not be empty.
+    // The oldest code; the list must not be empty.
     int pop()
     {
         const int code = codes_[first_];

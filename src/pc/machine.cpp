@@ -1,343 +1,367 @@
-// The PC the program runs on: console, clock, video BIOS, mouse driver and
-// the mode 13h frame, put together from the terminal and a display backend.
-#include <time.h>
-#include <unistd.h>
+#include "pc/machine.h"
 
-#include <cerrno>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
-#include <memory>
-#include <string>
 
-#include "pc/clock.h"
-#include "pc/display.h"
 #include "pc/interrupts.h"
-#include "pc/key_queue.h"
-#include "pc/mouse_driver.h"
-#include "pc/pc.h"
-#include "pc/recorder.h"
-#include "pc/terminal/terminal.h"
-#include "pc/text_console.h"
 
 namespace pc {
 
 namespace {
 
-unsigned char frame[frame_width * frame_height];
+// The title names the controls; the program's own texts say nothing of them.
+constexpr const char* flight_title =
+    "talvex - mouse turns, left button faster, right button slower, Esc ends";
+// How long the title tells of a screenshot saved, or not saved.
+constexpr long long note_us = 2'000'000;
+// While text pours out, the window shows the console at most this often.
+constexpr long long console_every_us = 50'000;
+// The key wait looks at its sources this often while a screen is open
+// (which has input of its own), and waits on the console's keys this long
+// otherwise.
+constexpr int key_wait_with_screen_ms = 10;
+constexpr int key_wait_ms = 1000;
+// Input is taken in once a frame (at the end of delay); a test for a key
+// right after it does not read the sources again.
+constexpr long long input_fresh_us = 5'000;
+// Arrow keys turn and tilt as mouse motion would: a radian a second
+// (1000 counts), as a terminal's pointer resting at the picture's edge does.
+// A longer gap between frames counts no more than this.
+constexpr double arrow_counts_per_us = 1000.0 / 1'000'000.0;
+constexpr long long arrow_longest_step_us = 100'000;
 
-struct Machine {
-    KeyQueue keys;
-    MouseDriver mouse;
-    std::unique_ptr<Display> display;
-    Recorder recorder;
-    // TALVEX_CONSOLE=window: the window shows the text console as well, from
-    // the first console output on, as a PC's screen did.
-    bool console_in_window = false;
-    TextConsole console;
-    bool text_mode = true;
-    bool console_changed = false;   // since it was last shown
-    long long console_shown_ms = 0;
-};
+}  // namespace
 
-void linger_at_exit();
-
-// TALVEX_CONSOLE=window: the window shows the console too. (Unset, empty or
-// "terminal": standard output alone. The host's start refused other values,
-// and the console in the window with the flight in the terminal.)
-void read_console_setting(Machine& m)
+Machine::Machine(const HostSettings& settings, const Ports& ports, unsigned char* frame)
+    : settings_(settings),
+      ports_(ports),
+      frame_(frame),
+      recorder_(settings.record, settings.frame_times),
+      captures_(ports.captures)
 {
-    const char* value = std::getenv("TALVEX_CONSOLE");
-    if (!value || std::strcmp(value, "window") != 0)
-        return;
-    m.console_in_window = true;
-    std::atexit(linger_at_exit);
 }
 
-Machine& machine()
+Machine::~Machine()
 {
-    static Machine m;
-    static bool started = false;
-    terminal::start();
-    if (!started) {
-        started = true;
-        read_console_setting(m);
+    captures_.finish();
+    screen_.reset();
+}
+
+// --- the console ------------------------------------------------------
+
+void Machine::clrscr()
+{
+    console_.clear();
+    console_changed_ = true;
+    ports_.console.clear();
+}
+
+void Machine::print(const char* text, size_t n)
+{
+    console_.write(text, n);
+    console_changed_ = true;
+    ports_.console.write(text, n);
+    if (settings_.console_in_window) {
+        // The window opens at the first console output and shows it.
+        open_console_screen();
+        show_console(false);
     }
-    return m;
 }
 
-// The window that shows the console, opened at the first console output.
-void start_console_window(Machine& m)
+// The window that shows the console (TALVEX_CONSOLE=window).
+void Machine::open_console_screen()
 {
-    if (m.display)
+    if (screen_)
         return;
-    std::fflush(stdout);
+    ports_.console.flush();
     std::string why;
-    m.display = open_console_window(why);
-    if (!m.display) {
-        std::fprintf(stderr, "talvex: %s\n", why.c_str());
-        terminal::restore();
-        std::exit(2);
-    }
-    m.console_changed = true;
+    screen_ = ports_.screens.open_console(why);
+    if (!screen_)
+        ports_.console.give_up(why);
+    console_changed_ = true;
+    title_.clear();
+    update_title();
 }
 
 // Shows what the console holds in the window: now, or (while text pours
-// out) at most every 50 ms, with the window's input taken in meanwhile.
-void show_console(Machine& m, bool now)
+// out) at most every console_every_us, with the window's events taken in
+// meanwhile.
+void Machine::show_console(bool now)
 {
-    if (!m.display || !m.text_mode || !m.console_changed)
+    if (!screen_ || !text_mode_ || !console_changed_)
         return;
-    const long long t = monotonic_ms();
-    if (!now && t - m.console_shown_ms < 50)
+    const long long t = ports_.clock.now_us();
+    if (!now && t - console_shown_us_ < console_every_us)
         return;
-    m.display->show_console(m.console);
-    m.console_changed = false;
-    m.console_shown_ms = t;
-    if (!now)
-        m.display->pump(m.keys, m.mouse);
-}
-
-// Takes in whatever input is pending: the terminal or pipe, and the display.
-void take_input(Machine& m, int wait_ms)
-{
-    if (m.display)
-        m.display->pump(m.keys, m.mouse);
-    if (!m.keys.empty())
-        wait_ms = 0;
-    terminal::read_input(m.keys, wait_ms);
-}
-
-void sleep_ms(int ms)
-{
-    struct timespec t = {0, long(ms) * 1000000L};
-    while (nanosleep(&t, &t) == EINTR) {
+    screen_->show_console(console_);
+    console_changed_ = false;
+    console_shown_us_ = t;
+    if (!now) {
+        screen_->pump(input_);
+        after_pump();
     }
 }
 
-// Waits up to wait_ms for input from the window and from standard input,
-// whose end is no key here.
-void take_console_input(Machine& m, int wait_ms)
+// --- keys ---------------------------------------------------------------
+
+int Machine::getch()
 {
-    take_input(m, wait_ms);
-    if (m.keys.empty() && terminal::input_ended())
-        sleep_ms(wait_ms);
+    ports_.console.flush();
+    if (settings_.console_in_window)
+        return console_getch();
+    for (;;) {
+        if (!input_.keys.empty())
+            return input_.keys.pop();
+        // Piped input has ended: the wait ends as if Enter was pressed.
+        if (ports_.keys.ended() && !screen_)
+            return 13;
+        const bool ended_before = ports_.keys.ended();
+        take_input(screen_ ? key_wait_with_screen_ms : key_wait_ms);
+        if (input_.keys.empty() && !ended_before && ports_.keys.ended())
+            return 13;
+    }
 }
 
 // The key wait with the console in the window: keys from the window (and
 // from standard input while it lasts). A closed window answers Esc. In a
 // window nobody sees (SDL's offscreen driver, for scripts), the end of
 // standard input passes the wait as Enter, as it does without the setting.
-int console_getch(Machine& m)
+int Machine::console_getch()
 {
-    start_console_window(m);
-    show_console(m, true);
+    open_console_screen();
+    show_console(true);
     for (;;) {
-        if (!m.keys.empty())
-            return m.keys.pop();
-        if (m.display->closed())
+        if (!input_.keys.empty())
+            return input_.keys.pop();
+        if (console_closed_)
             return 27;
-        if (!m.display->seen() && terminal::input_ended())
+        if (!screen_->seen() && ports_.keys.ended())
             return 13;
-        take_console_input(m, 10);
+        take_input(key_wait_with_screen_ms);
     }
 }
 
-// When the program ends with the console on the screen, the window stays
-// until a key or a close, so its last words can be read (not a window that
-// nobody sees). The exit status is already the program's.
-void linger_at_exit()
+int Machine::kbhit()
 {
-    Machine& m = machine();
-    if (!m.display || !m.text_mode || m.display->closed() || !m.display->seen())
+    if (console_closed_)
+        return 1;  // the window is gone: Esc
+    if (input_.keys.empty() && ports_.clock.now_us() - last_input_us_ > input_fresh_us)
+        take_input(0);
+    return input_.keys.empty() ? 0 : 1;
+}
+
+// Takes in what every source of input has: the screen's own (window
+// events, the terminal's keys and mouse), then the console's keys, waiting
+// up to wait_ms for the first key.
+void Machine::take_input(int wait_ms)
+{
+    const long long start = ports_.clock.now_us();
+    last_input_us_ = start;
+    if (screen_) {
+        screen_->pump(input_);
+        after_pump();
+    }
+    if (!input_.keys.empty())
+        wait_ms = 0;
+    bool waited = false;
+    if (!(screen_ && screen_->reads_console_input()))
+        waited = ports_.keys.poll(input_, wait_ms);
+    if (!waited && wait_ms > 0 && input_.keys.empty())
+        ports_.clock.sleep_until_us(start + 1000LL * std::min(wait_ms, key_wait_with_screen_ms));
+    steer_by_arrows(ports_.clock.now_us());
+    if (note_until_us_ != 0 && ports_.clock.now_us() >= note_until_us_) {
+        note_until_us_ = 0;
+        note_.clear();
+        update_title();
+    }
+}
+
+// What a screen's pump brought besides keys and motion.
+void Machine::after_pump()
+{
+    if (input_.screen_closed) {
+        // Closing the window ends the flight the way the user would: with
+        // Esc. Keys still waiting are moot now, and must not crowd it out.
+        input_.screen_closed = false;
+        input_.keys.clear();
+        input_.keys.push(27);
+        if (settings_.console_in_window)
+            console_closed_ = true;
+    }
+    for (int i = 0; i < input_.host_key_count; i++)
+        take_host_key(input_.host_keys[i]);
+    input_.host_key_count = 0;
+}
+
+void Machine::take_host_key(HostKey key)
+{
+    switch (key) {
+    case HostKey::full_screen:
+        if (screen_)
+            screen_->toggle_full_screen();
+        break;
+    case HostKey::screenshot:
+        note(captures_.screenshot(shown_));
+        break;
+    case HostKey::record: {
+        const std::string said = captures_.toggle_recording();
+        if (said.empty())
+            update_title();
+        else
+            note(said);
+        break;
+    }
+    case HostKey::none:
+        break;
+    }
+}
+
+// Held arrow keys move the mouse at a steady rate while the flight is on.
+void Machine::steer_by_arrows(long long now_us)
+{
+    if (!screen_ || text_mode_ || input_.arrows_held == 0) {
+        arrows_since_us_ = -1;
         return;
-    std::fflush(stdout);
-    m.console_changed = true;
-    show_console(m, true);
-    while (m.keys.empty() && !m.display->closed())
-        take_console_input(m, 10);
-    m.display.reset();
+    }
+    if (arrows_since_us_ >= 0) {
+        const double counts = double(std::min(now_us - arrows_since_us_, arrow_longest_step_us)) * arrow_counts_per_us;
+        const unsigned held = input_.arrows_held;
+        arrow_motion_x_ += counts * ((held & arrow::right ? 1 : 0) - (held & arrow::left ? 1 : 0));
+        // Up tilts the view up, as the mouse moved toward the user does.
+        arrow_motion_y_ += counts * ((held & arrow::up ? 1 : 0) - (held & arrow::down ? 1 : 0));
+        const long dx = long(arrow_motion_x_), dy = long(arrow_motion_y_);
+        arrow_motion_x_ -= double(dx);
+        arrow_motion_y_ -= double(dy);
+        input_.mouse.add_motion(dx, dy);
+    }
+    arrows_since_us_ = now_us;
 }
 
-// Writes console text; on a terminal, control bytes other than tab, line
-// end and carriage return are shown as '?', so text from a file cannot
-// steer the terminal.
-void console_write(const char* text, size_t n)
+// --- the frame ------------------------------------------------------------
+
+void Machine::delay(unsigned ms)
 {
-    Machine& m = machine();
-    if (m.console_in_window) {
-        m.console.write(text, n);
-        m.console_changed = true;
-    }
-    if (n > 0)
-        terminal::set_line_open(text[n - 1] != '\n');
-    if (!terminal::output_is_terminal()) {
-        std::fwrite(text, 1, n, stdout);
-        return;
-    }
-    char safe[512];
-    size_t used = 0;
-    for (size_t i = 0; i < n; i++) {
-        const unsigned char c = (unsigned char)text[i];
-        const bool control = (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
-        safe[used++] = control ? '?' : char(c);
-        if (used == sizeof safe) {
-            std::fwrite(safe, 1, used, stdout);
-            used = 0;
-        }
-    }
-    std::fwrite(safe, 1, used, stdout);
+    const long long deadline = ports_.clock.now_us() + 1000LL * ms;
+    if (screen_ && !text_mode_)
+        present();
+    ports_.console.flush();
+    ports_.clock.sleep_until_us(deadline);
+    take_input(0);
 }
 
-// After console output: the window opens at the first, and shows the text.
-void console_written()
+// Hands the screen the frame and the rows that changed since the last
+// present, and then the captures and the recorder.
+void Machine::present()
 {
-    Machine& m = machine();
-    if (!m.console_in_window)
-        return;
-    start_console_window(m);
-    show_console(m, false);
-}
-
-void sleep_until(const struct timespec& deadline)
-{
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    FrameUpdate update{shown_, before_, row_changed_};
+    update.first_changed = frame_height;
+    update.all = redraw_all_;
+    for (int row = 0; row < frame_height; row++) {
+        const size_t at = size_t(row) * frame_width;
+        const bool changed = redraw_all_ || std::memcmp(frame_ + at, shown_ + at, frame_width) != 0;
+        row_changed_[row] = changed;
+        if (!changed)
+            continue;
+        std::memcpy(before_ + at, shown_ + at, frame_width);
+        std::memcpy(shown_ + at, frame_ + at, frame_width);
+        update.first_changed = std::min(update.first_changed, row);
+        update.end_changed = row + 1;
     }
+    if (!update.changed())
+        update.first_changed = update.end_changed = 0;
+    redraw_all_ = false;
+    screen_->present(update);
+    recorder_.frame_shown(shown_, ports_.clock.now_us());
+    const std::string stopped = captures_.frame_shown(shown_);
+    if (!stopped.empty())
+        note(stopped);
 }
 
-void set_mode(Machine& m, unsigned mode)
+// --- the BIOS --------------------------------------------------------------
+
+int Machine::int86(int number, const REGS* in, REGS* out)
 {
-    std::fflush(stdout);
+    return answer_int86(number, in, out, [this](unsigned mode) { set_mode(mode); }, input_.mouse,
+                        screen_.get());
+}
+
+void Machine::set_mode(unsigned mode)
+{
+    ports_.console.flush();
     if (mode == 0x13) {
-        std::memset(frame, 0, sizeof frame);
-        if (m.console_in_window) {
-            // The same window shows the frame from the next present on.
-            start_console_window(m);
-            m.text_mode = false;
-        }
-        if (!m.display) {
+        std::memset(frame_, 0, frame_bytes);
+        if (settings_.console_in_window)
+            open_console_screen();  // the same window shows the frame from the next present on
+        if (!screen_) {
             std::string why;
-            m.display = open_display(why);
-            if (!m.display) {
-                terminal::end_line();
-                std::fprintf(stderr, "talvex: %s\n", why.c_str());
-                terminal::restore();
-                std::exit(2);
-            }
+            screen_ = ports_.screens.open_flight(why);
+            if (!screen_)
+                ports_.console.give_up(why);
+            title_.clear();
         }
-        m.mouse = MouseDriver();
+        text_mode_ = false;
+        redraw_all_ = true;
+        input_.mouse = MouseDriver();
+        update_title();
         return;
     }
     if (mode == 0x03) {
-        if (m.console_in_window) {
+        const std::string saved = captures_.finish();
+        text_mode_ = true;
+        if (settings_.console_in_window) {
             // The window shows the console again, as it was.
-            m.text_mode = true;
-            m.console_changed = true;
-            show_console(m, true);
+            console_changed_ = true;
+            show_console(true);
         } else {
-            m.display.reset();
+            screen_.reset();
         }
-        m.mouse = MouseDriver();
-        m.keys.clear();
+        input_.mouse = MouseDriver();
+        input_.keys.clear();
+        input_.arrows_held = 0;
+        if (!saved.empty())
+            note(saved);
+        update_title();
     }
 }
 
-}  // namespace
-
-unsigned char* const vmem = frame;
-
-void clrscr()
+void Machine::linger()
 {
-    Machine& m = machine();
-    if (m.console_in_window) {
-        m.console.clear();
-        m.console_changed = true;
-    }
-    if (terminal::output_is_terminal()) {
-        std::fputs("\x1b[2J\x1b[H", stdout);
-        std::fflush(stdout);
-        terminal::set_line_open(false);
-    }
+    if (!settings_.console_in_window || !screen_ || !text_mode_ || console_closed_ || !screen_->seen())
+        return;
+    ports_.console.flush();
+    console_changed_ = true;
+    show_console(true);
+    while (input_.keys.empty() && !console_closed_)
+        take_input(key_wait_with_screen_ms);
+    screen_.reset();
 }
 
-int cprintf(const char* format, ...)
+// --- the title --------------------------------------------------------------
+
+void Machine::note(const std::string& text)
 {
-    machine();
-    char small[1024];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(small, sizeof small, format, args);
-    va_end(args);
-    if (n < 0)
-        return n;
-    if (size_t(n) < sizeof small) {
-        console_write(small, size_t(n));
-        console_written();
-        return n;
-    }
-    std::string big(size_t(n) + 1, '\0');
-    va_start(args, format);
-    std::vsnprintf(big.data(), big.size(), format, args);
-    va_end(args);
-    console_write(big.data(), size_t(n));
-    console_written();
-    return n;
+    note_ = text;
+    note_until_us_ = ports_.clock.now_us() + note_us;
+    update_title();
 }
 
-int getch()
+// The title without a passing note: the controls in the flight, and the
+// recording under way; the name alone while the console is shown.
+void Machine::update_title()
 {
-    Machine& m = machine();
-    std::fflush(stdout);
-    if (m.console_in_window)
-        return console_getch(m);
-    for (;;) {
-        if (!m.keys.empty())
-            return m.keys.pop();
-        if (terminal::input_ended() && !m.display)
-            return 13;  // piped input has ended: the wait ends as if Enter was pressed
-        const bool ended_before = terminal::input_ended();
-        take_input(m, m.display ? 10 : 1000);
-        if (m.keys.empty() && !ended_before && terminal::input_ended())
-            return 13;
-    }
-}
-
-int kbhit()
-{
-    Machine& m = machine();
-    if (m.console_in_window && m.display && m.display->closed())
-        return 1;  // the window is gone: Esc
-    if (m.keys.empty())
-        terminal::read_input(m.keys, 0);
-    return m.keys.empty() ? 0 : 1;
-}
-
-void delay(unsigned ms)
-{
-    Machine& m = machine();
-    struct timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += ms / 1000;
-    deadline.tv_nsec += long(ms % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-        deadline.tv_sec++;
-        deadline.tv_nsec -= 1000000000L;
-    }
-    if (m.display) {
-        m.display->present(frame);
-        m.recorder.frame_shown(frame);
-    }
-    std::fflush(stdout);
-    take_input(m, 0);
-    sleep_until(deadline);
-}
-
-int int86(int number, REGS* in, REGS* out)
-{
-    Machine& m = machine();
-    return answer_int86(number, in, out, [&m](unsigned mode) { set_mode(m, mode); }, m.mouse,
-                        m.display.get());
+    if (!screen_)
+        return;
+    std::string title;
+    if (!note_.empty())
+        title = "talvex - " + note_;
+    else if (captures_.recording())
+        title = "talvex - recording " + captures_.recording_path() + ", Ctrl+PrintScreen ends it";
+    else
+        title = text_mode_ ? "talvex" : flight_title;
+    if (title == title_)
+        return;
+    title_ = title;
+    screen_->set_title(title_);
 }
 
 }  // namespace pc

@@ -4,22 +4,14 @@
 #include <time.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
-#include "pc/clock.h"
 #include "pc/paths.h"
 #include "pc/png.h"
 
 namespace pc {
 
 namespace {
-
-std::string environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
 
 // Creates the directory and its missing parents; 0 or the errno.
 int make_directories(const std::string& path)
@@ -41,7 +33,7 @@ int make_directories(const std::string& path)
 
 }  // namespace
 
-Recorder::Recorder() : directory_(environment("TALVEX_RECORD")), times_path_(environment("TALVEX_FRAME_TIMES"))
+Recorder::Recorder(const std::string& record, const std::string& times) : directory_(record), times_path_(times)
 {
     if (names_gif(directory_))
         gif_path_.swap(directory_);
@@ -54,11 +46,11 @@ Recorder::~Recorder()
                      std::strerror(errno));
 }
 
-void Recorder::frame_shown(const unsigned char* frame)
+void Recorder::frame_shown(const unsigned char* frame, long long now_us)
 {
     count_++;
     if (!times_path_.empty())
-        note_time();
+        note_time(now_us);
     if (!directory_.empty())
         record(frame);
     if (!gif_path_.empty())
@@ -112,7 +104,7 @@ void Recorder::record(const unsigned char* frame)
     }
 }
 
-void Recorder::note_time()
+void Recorder::note_time(long long now_us)
 {
     if (!times_) {
         times_ = std::fopen(times_path_.c_str(), "w");
@@ -125,7 +117,7 @@ void Recorder::note_time()
     }
     // Each line is written through at once, so that the file is whole however
     // the program ends and a failed write is known at the frame it failed.
-    if (std::fprintf(times_, "%ld %lld\n", count_, monotonic_us()) < 0 || std::fflush(times_) != 0) {
+    if (std::fprintf(times_, "%ld %lld\n", count_, now_us) < 0 || std::fflush(times_) != 0) {
         std::fprintf(stderr, "talvex: frame times stopped: cannot write %s: %s\n", times_path_.c_str(),
                      std::strerror(errno));
         std::fclose(times_);

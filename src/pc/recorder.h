@@ -14,18 +14,21 @@ namespace pc {
 
 class Recorder {
 public:
-    Recorder();
+    // record: TALVEX_RECORD (a directory, NAME.gif, or empty: none);
+    // times: TALVEX_FRAME_TIMES (a file, or empty).
+    Recorder(const std::string& record, const std::string& times);
     ~Recorder();
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    // Called once for every frame shown, right after it was presented.
-    void frame_shown(const unsigned char* frame);
+    // Called once for every frame shown, right after it was presented, at
+    // now_us on the PC's clock.
+    void frame_shown(const unsigned char* frame, long long now_us);
 
 private:
     void record(const unsigned char* frame);
     void record_gif(const unsigned char* frame);
-    void note_time();
+    void note_time(long long now_us);
 
     std::string directory_;   // empty: no pictures
     bool directory_ready_ = false;

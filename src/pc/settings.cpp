@@ -113,24 +113,35 @@ std::string shown(const std::string& text)
     return out;
 }
 
+void store_display(const char* value, HostSettings& s)
+{
+    s.display = std::strcmp(value, "terminal") == 0 ? HostSettings::Display::terminal
+                                                     : HostSettings::Display::window;
+}
+void store_console(const char* value, HostSettings& s) { s.console_in_window = std::strcmp(value, "window") == 0; }
+void store_record(const char* value, HostSettings& s) { s.record = value; }
+void store_frame_times(const char* value, HostSettings& s) { s.frame_times = value; }
+
 }  // namespace
 
 const Setting settings[] = {
     {"TALVEX_DISPLAY", "window|terminal",
      "the flight in a window or in the terminal (default: a window if one opens)",
-     window_or_terminal},
+     window_or_terminal, store_display},
     {"TALVEX_CONSOLE", "window|terminal",
-     "window: the text console in the window too, as on a PC's screen", window_or_terminal},
+     "window: the text console in the window too, as on a PC's screen", window_or_terminal, store_console},
     {"TALVEX_RECORD", "DIR|FILE.gif",
-     "every frame shown as DIR/000001.png, ... (320 x 200), or one animated GIF", record_target},
+     "every frame shown as DIR/000001.png, ... (320 x 200), or one animated GIF", record_target,
+     store_record},
     {"TALVEX_FRAME_TIMES", "FILE", "the moment each frame was shown, one line a frame, to FILE",
-     times_file},
+     times_file, store_frame_times},
 };
 const int setting_count = int(sizeof settings / sizeof settings[0]);
 
-bool check_settings(char* const* environment, std::string& error, std::vector<std::string>& warnings)
+bool read_settings(char* const* environment, HostSettings& out, std::string& error,
+                   std::vector<std::string>& warnings)
 {
-    std::string console, display;
+    HostSettings read;
     for (char* const* entry = environment; entry && *entry; entry++) {
         const char* text = *entry;
         if (std::strncmp(text, prefix, sizeof prefix - 1) != 0)
@@ -148,22 +159,28 @@ bool check_settings(char* const* environment, std::string& error, std::vector<st
             warnings.push_back(shown(name) + " is no setting of talvex; left alone");
             continue;
         }
+        if (!*value)
+            continue;
         std::string why;
-        if (*value && setting->usable && !setting->usable(value, why)) {
+        if (setting->usable && !setting->usable(value, why)) {
             error = shown(name + "=" + value + ": " + why);
             return false;
         }
-        if (name == "TALVEX_CONSOLE")
-            console = value;
-        else if (name == "TALVEX_DISPLAY")
-            display = value;
+        setting->store(value, read);
     }
     // The console can be shown in the window only when there is one.
-    if (console == "window" && display == "terminal") {
+    if (read.console_in_window && read.display == HostSettings::Display::terminal) {
         error = "TALVEX_CONSOLE=window: the console can be shown in the window only, and TALVEX_DISPLAY is terminal";
         return false;
     }
+    out = read;
     return true;
+}
+
+bool check_settings(char* const* environment, std::string& error, std::vector<std::string>& warnings)
+{
+    HostSettings ignored;
+    return read_settings(environment, ignored, error, warnings);
 }
 
 }  // namespace pc

@@ -8,6 +8,15 @@
 
 namespace pc {
 
+// The settings as the host uses them, read once at the start.
+struct HostSettings {
+    enum class Display { automatic, window, terminal };
+    Display display = Display::automatic;  // TALVEX_DISPLAY
+    bool console_in_window = false;        // TALVEX_CONSOLE=window
+    std::string record;                    // TALVEX_RECORD: a directory, or NAME.gif
+    std::string frame_times;               // TALVEX_FRAME_TIMES: a file
+};
+
 struct Setting {
     const char* name;     // TALVEX_...
     const char* value;    // what it takes, for the help text
@@ -15,18 +24,24 @@ struct Setting {
     // Whether a non-empty value can be used; otherwise says why (without
     // the setting's name). An empty value means the setting is not made.
     bool (*usable)(const char* value, std::string& why);
+    // Puts a usable, non-empty value into the settings.
+    void (*store)(const char* value, HostSettings& settings);
 };
 
 // Every setting of the host, in the order the help text lists them.
 extern const Setting settings[];
 extern const int setting_count;
 
-// Checks every TALVEX_* entry of environment ("NAME=value", ending with a
-// null pointer, as environ is). Returns false with one line (no line end)
-// in error for the first bad value, or for settings that cannot go together
-// (the console in the window, the flight in the terminal). Names that are no
-// setting of the host are not an error; each gets one line (no line end) in
-// warnings.
+// Reads every TALVEX_* entry of environment ("NAME=value", ending with a
+// null pointer, as environ is) into out. Returns false with one line (no
+// line end) in error for the first bad value, or for settings that cannot go
+// together (the console in the window, the flight in the terminal). Names
+// that are no setting of the host are not an error; each gets one line (no
+// line end) in warnings.
+bool read_settings(char* const* environment, HostSettings& out, std::string& error,
+                   std::vector<std::string>& warnings);
+
+// The same check, when only the verdict is wanted.
 bool check_settings(char* const* environment, std::string& error, std::vector<std::string>& warnings);
 
 }  // namespace pc

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "pc/utf8.h"
+
 namespace pc {
 
 namespace {
@@ -19,35 +21,6 @@ constexpr char32_t upper_half[128] = {
     0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
     0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
-
-// The length of the UTF-8 sequence at text (up to n bytes) and its code
-// point; 0 when it is not a valid sequence (also an overlong one, a
-// surrogate or one cut short).
-size_t utf8_sequence(const unsigned char* text, size_t n, char32_t& code)
-{
-    const unsigned char lead = text[0];
-    size_t length;
-    char32_t least;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, code = lead & 0x1F, least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, code = lead & 0x0F, least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, code = lead & 0x07, least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (length > n)
-        return 0;
-    for (size_t i = 1; i < length; i++) {
-        if ((text[i] & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (text[i] & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
 
 }  // namespace
 
@@ -124,7 +97,7 @@ void TextConsole::write(const char* text, size_t n)
             continue;
         }
         char32_t code;
-        const size_t length = b >= 0x80 ? utf8_sequence(bytes + i, n - i, code) : 0;
+        const size_t length = b >= 0x80 ? utf8_decode(bytes + i, n - i, code) : 0;
         if (length > 0) {
             put(code);
             i += length - 1;

@@ -231,6 +231,7 @@ TEST(BrailleCanvas, UpdatingOnlyChangedRowsGivesTheSameCellsAndText)
     pc::CellScreen whole(pc::ColourDepth::xterm256, pc::vga_palette8());
     std::vector<pc::BrailleCell> cells(pc::braille_most_columns * pc::braille_most_rows);
     MovingField field;
+    std::vector<unsigned char> last(field.frame.size());
     int unchanged = 0;
     const int sizes[][2] = {{170, 60}, {60, 20}, {161, 51}, {80, 24}};
     for (int frame = 0; frame < 400; frame++) {
@@ -241,7 +242,12 @@ TEST(BrailleCanvas, UpdatingOnlyChangedRowsGivesTheSameCellsAndText)
         whole.set_layout(size[0], size[1], layout);
         field.step(frame % 3 == 0 ? 0 : frame % 5);
 
-        const pc::CellRows rows = canvas.draw(field.frame.data(), layout.width, layout.height);
+        bool row_changed[pc::frame_height];
+        for (int y = 0; y < pc::frame_height; y++)
+            row_changed[y] = std::memcmp(field.frame.data() + y * pc::frame_width,
+                                         last.data() + y * pc::frame_width, pc::frame_width) != 0;
+        last = field.frame;
+        const pc::CellRows rows = canvas.draw(field.frame.data(), row_changed, layout.width, layout.height);
         pc::draw_braille(field.frame.data(), pc::vga_palette8(), layout.width, layout.height, cells.data());
         ASSERT_EQ(0, std::memcmp(canvas.cells(), cells.data(), sizeof(pc::BrailleCell) * size_t(layout.width * layout.height)));
         unchanged += rows.empty();

@@ -29,7 +29,7 @@ TEST(SharpScaler, AFramePixelIsASharpBlockAtThreeTimesAndThreePointSix)
     pc::SharpScaler s;
     s.set_picture(960, 720, palette.data());
     std::vector<uint32_t> picture(960 * 720, 0x12345678u);
-    const pc::Rect r = s.draw(frame.data(), picture.data(), 960, false);
+    const pc::Rect r = s.draw(frame.data(), nullptr, nullptr, picture.data(), 960, false);
     EXPECT_EQ(r.w, 960);
     EXPECT_EQ(r.h, 720);
     // Across: columns 150, 151, 152 exactly, no blur at all.
@@ -68,15 +68,21 @@ TEST_P(SharpScalerSizes, DrawingTheChangesGivesTheSamePictureAsDrawingAll)
     all.set_picture(w, h, palette.data());
     const int pitch = w + 3;  // rows wider than the picture, as surfaces have
     std::vector<uint32_t> a(size_t(pitch) * size_t(h), 0), b(a.size(), 0);
-    changes.draw(frame.data(), a.data(), pitch, false);
+    changes.draw(frame.data(), nullptr, nullptr, a.data(), pitch, false);
     for (int step = 0; step < 20; step++) {
         // Stars move: some pixels go dark, others light up; sometimes none.
+        const std::vector<unsigned char> last = frame;
         const int moved = step % 5 == 4 ? 0 : int(random() % 2000);
         for (int i = 0; i < moved; i++)
             frame[random() % frame.size()] = random() % 3 == 0 ? 0 : uint8_t(random());
+        // The rows that changed, as the PC tells them (here: every row that
+        // was touched, changed or not).
+        bool row_changed[200] = {};
+        for (size_t i = 0; i < frame.size(); i++)
+            row_changed[i / 320] = row_changed[i / 320] || frame[i] != last[i] || step % 7 == 3;
         const std::vector<uint32_t> before = a;
-        const pc::Rect r = changes.draw(frame.data(), a.data(), pitch, false);
-        all.draw(frame.data(), b.data(), pitch, true);
+        const pc::Rect r = changes.draw(frame.data(), last.data(), row_changed, a.data(), pitch, false);
+        all.draw(frame.data(), nullptr, nullptr, b.data(), pitch, true);
         ASSERT_EQ(a, b) << "step " << step;
         if (moved == 0) {
             EXPECT_EQ(r.w * r.h, 0);

@@ -171,12 +171,15 @@ const KeyCase key_cases[] = {
     {"keypad_8_without_num_lock", SDLK_KP_8, 0, {0, 72}, none},
     {"keypad_period_without_num_lock", SDLK_KP_PERIOD, 0, {0, 83}, none},
     {"keypad_8_with_num_lock_comes_as_text", SDLK_KP_8, KMOD_NUM, {}, none},
-    {"alt_enter_is_the_hosts", SDLK_RETURN, KMOD_LALT, {}, pc::HostKey::toggle_full_screen},
-    {"alt_keypad_enter_is_the_hosts", SDLK_KP_ENTER, KMOD_RALT, {}, pc::HostKey::toggle_full_screen},
+    {"alt_enter_is_the_hosts", SDLK_RETURN, KMOD_LALT, {}, pc::HostKey::full_screen},
+    {"alt_keypad_enter_is_the_hosts", SDLK_KP_ENTER, KMOD_RALT, {}, pc::HostKey::full_screen},
     {"print_screen_is_the_hosts", SDLK_PRINTSCREEN, 0, {}, pc::HostKey::screenshot},
     {"shift_print_screen_is_the_hosts", SDLK_PRINTSCREEN, KMOD_LSHIFT, {}, pc::HostKey::screenshot},
     {"ctrl_print_screen_records", SDLK_PRINTSCREEN, KMOD_LCTRL, {}, pc::HostKey::record},
     {"right_ctrl_print_screen_records", SDLK_PRINTSCREEN, KMOD_RCTRL, {}, pc::HostKey::record},
+    // Desktops often keep PrintScreen: Ctrl+F5 and Ctrl+Alt+F5 do the same.
+    {"ctrl_f5_is_a_screenshot", SDLK_F5, KMOD_LCTRL, {}, pc::HostKey::screenshot},
+    {"ctrl_alt_f5_records", SDLK_F5, KMOD_RCTRL | KMOD_LALT, {}, pc::HostKey::record},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyPressed, ::testing::ValuesIn(key_cases),

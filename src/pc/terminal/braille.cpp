@@ -102,14 +102,13 @@ void BrailleCanvas::set_size(int width, int height)
     drawn_ = false;
 }
 
-CellRows BrailleCanvas::draw(const unsigned char* frame, int width, int height)
+CellRows BrailleCanvas::draw(const unsigned char* frame, const bool* row_changed, int width, int height)
 {
     width = std::clamp(width, 1, braille_most_columns);
     height = std::clamp(height, 1, braille_most_rows);
     if (width != width_ || height != height_)
         set_size(width, height);
     if (!drawn_) {
-        std::copy(frame, frame + frame_bytes, last_);
         for (int i = 0; i < width * height; i++)
             cells_[i] = BrailleCell{};
         draw_rows(frame, brightness_, column_dot_, row_dot_, width, 0, frame_height, cells_);
@@ -121,8 +120,7 @@ CellRows BrailleCanvas::draw(const unsigned char* frame, int width, int height)
     CellRows changed{height, 0};
     int y = 0;
     while (y < frame_height) {
-        const int offset = y * frame_width;
-        if (std::equal(frame + offset, frame + offset + frame_width, last_ + offset)) {
+        if (!row_changed[y]) {
             y++;
             continue;
         }
@@ -132,7 +130,6 @@ CellRows BrailleCanvas::draw(const unsigned char* frame, int width, int height)
             begin--;
         while (end < frame_height && row_dot_[end] / 4 == cell_row)
             end++;
-        std::copy(frame + begin * frame_width, frame + end * frame_width, last_ + begin * frame_width);
         BrailleCell* row_cells = cells_ + cell_row * width;
         for (int i = 0; i < width; i++)
             row_cells[i] = BrailleCell{};

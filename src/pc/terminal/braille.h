@@ -39,17 +39,21 @@ struct CellRows {
 };
 
 // The picture kept up to date frame after frame, as draw_braille would draw
-// it: only the cell rows over frame rows that changed are drawn again, and
-// a frame like the last one costs one comparison.
+// it: only the cell rows over frame rows that changed are drawn again.
 class BrailleCanvas {
 public:
     explicit BrailleCanvas(const Rgb* palette);
 
     // Brings the cells (width x height, clamped as by draw_braille) up to
-    // the frame; returns the cell rows that may differ from before (all of
-    // them after a change of size).
-    CellRows draw(const unsigned char* frame, int width, int height);
+    // the frame, whose rows differ from the frame drawn last only where
+    // row_changed (frame_height flags) says so. Returns the cell rows that
+    // may differ from before (all of them the first time and after a change
+    // of size).
+    CellRows draw(const unsigned char* frame, const bool* row_changed, int width, int height);
     const BrailleCell* cells() const { return cells_; }
+
+    // The next draw draws everything.
+    void forget() { drawn_ = false; }
 
 private:
     void set_size(int width, int height);
@@ -58,8 +62,7 @@ private:
     int width_ = 0, height_ = 0;
     int column_dot_[frame_width];
     int row_dot_[frame_height];
-    bool drawn_ = false;  // last_ and cells_ hold a frame and its picture
-    unsigned char last_[frame_bytes];
+    bool drawn_ = false;  // cells_ hold the picture of a frame
     BrailleCell cells_[braille_most_columns * braille_most_rows];
 };
 

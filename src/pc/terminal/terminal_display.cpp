@@ -4,7 +4,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <strings.h>
 
@@ -13,7 +15,7 @@
 #include "pc/terminal/cell_screen.h"
 #include "pc/mouse_driver.h"
 #include "pc/palette.h"
-#include "pc/terminal/terminal.h"
+#include "pc/native/terminal_session.h"
 #include "pc/terminal/terminal_mouse.h"
 
 namespace pc {
@@ -78,7 +80,7 @@ constexpr int leave_wait_ms = 150;
 class TerminalDisplay;
 TerminalDisplay* resumable = nullptr;
 
-class TerminalDisplay : public Display {
+class TerminalDisplay : public Screen {
 public:
     TerminalDisplay(ColourDepth depth, bool mouse)
         : screen_(depth, vga_palette8()), canvas_(vga_palette8()), mouse_reports_(mouse)
@@ -106,8 +108,11 @@ public:
             terminal::set_restore_text(nullptr);
     }
 
-    void present(const unsigned char* frame) override
+    void present(const FrameUpdate& frame) override
     {
+        // The rows of a frame the terminal never got are drawn with the next.
+        for (int row = frame.first_changed; row < frame.end_changed; row++)
+            rows_to_draw_[row] = rows_to_draw_[row] || frame.row_changed[row];
         // A terminal that has not yet taken the last frame is not given
         // another: this one is dropped, and the cell screen, which was not
         // told of it, still describes what the terminal will show once the
@@ -121,23 +126,26 @@ public:
         }
         fit();
         // Only the cell rows over frame rows that changed are drawn and
-        // compared again; a frame like the last one costs one comparison.
+        // compared again; a frame like the last one costs nothing.
         const PictureLayout& layout = screen_.layout();
-        const CellRows changed = canvas_.draw(frame, layout.width, layout.height);
+        const CellRows changed = canvas_.draw(frame.pixels, rows_to_draw_, layout.width, layout.height);
+        std::fill(std::begin(rows_to_draw_), std::end(rows_to_draw_), false);
         screen_.update(canvas_.cells(), out_, changed);
         send();
     }
 
-    void pump(KeyQueue& keys, MouseDriver& mouse) override
+    void pump(Input& input) override
     {
         // The terminal's input carries the mouse reports with the keys.
-        terminal::read_input(keys, 0);
+        terminal::read_input(input, 0);
         if (mouse_reports_) {
             if (!cursor_shown_)
                 mouse_.keep_moving_at_edges(monotonic_ms());
-            mouse_.deliver(mouse);
+            mouse_.deliver(input.mouse);
         }
     }
+
+    bool reads_console_input() const override { return true; }
 
     // A terminal pointer cannot be captured: while the cursor is hidden, a
     // pointer resting at the picture's edge goes on turning the view.
@@ -194,11 +202,12 @@ private:
     bool mouse_reports_;
     bool cursor_shown_ = false;  // the program's cursor: hidden, the edges keep turning
     bool reenter_ = false;
+    bool rows_to_draw_[frame_height] = {};  // frame rows changed since the last frame drawn
 };
 
 }  // namespace
 
-std::unique_ptr<Display> open_terminal_display(std::string& why)
+std::unique_ptr<Screen> open_terminal_display(std::string& why)
 {
     if (!terminal::output_is_terminal()) {
         why = "standard output is not a terminal";

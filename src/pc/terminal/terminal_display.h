@@ -5,13 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "pc/display.h"
+#include "pc/ports.h"
 
 namespace pc {
 
 // Takes over the terminal on standard output for the flight: its alternate
 // screen, cursor hidden, mouse reports on. Returns nullptr and says why when
 // standard output is no terminal that can draw.
-std::unique_ptr<Display> open_terminal_display(std::string& why);
+std::unique_ptr<Screen> open_terminal_display(std::string& why);
 
 }  // namespace pc

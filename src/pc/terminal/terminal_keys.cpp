@@ -1,5 +1,7 @@
 #include "pc/terminal/terminal_keys.h"
 
+#include "pc/utf8.h"
+
 namespace pc {
 
 namespace {
@@ -120,13 +122,14 @@ void TerminalKeys::feed(uint8_t byte, KeyQueue& keys)
             ground(byte, keys);
             return;
         }
-        code_point_ = (code_point_ << 6) | (byte & 0x3F);
-        if (--continuation_ == 0) {
+        utf8_[utf8_have_++] = byte;
+        if (utf8_have_ == utf8_need_) {
             state_ = State::ground;
             // Characters beyond one byte have no DOS code and are dropped;
             // so are the longer forms of small codes (F0 80 80 80 is no NUL).
-            if (!wide_ && code_point_ < 256)
-                keys.push(uint8_t(code_point_));
+            char32_t code = 0;
+            if (utf8_decode(utf8_, size_t(utf8_have_), code) > 0 && code < 256)
+                keys.push(uint8_t(code));
         }
         return;
 
@@ -199,11 +202,12 @@ void TerminalKeys::ground(uint8_t byte, KeyQueue& keys)
         length_ = 1;
         return;
     }
-    if (byte >= 0xC2 && byte <= 0xF4) {
+    const int length = utf8_length(byte);
+    if (length > 1) {
         state_ = State::utf8;
-        continuation_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
-        code_point_ = byte & (0x3F >> continuation_);
-        wide_ = continuation_ > 1;
+        utf8_[0] = byte;
+        utf8_have_ = 1;
+        utf8_need_ = length;
         return;
     }
     if (byte >= 0x80)
@@ -235,6 +239,14 @@ void TerminalKeys::finish_csi(uint8_t final_byte, KeyQueue& keys)
         return;  // other private sequences (terminal replies) are not keys
     int v[4] = {0, 0, 0, 0};
     const int count = parse_parameters(p, n, v, 4);
+    // Ctrl+F5 and Ctrl+Alt+F5 (the modifier parameter is 1 + Shift 1, Alt
+    // 2, Ctrl 4) belong to the host.
+    constexpr int f5 = 15, alt = 2, ctrl = 4;
+    if (final_byte == '~' && count >= 2 && v[0] == f5 && ((v[1] - 1) & ctrl)) {
+        if (host_sink_)
+            host_sink_(host_context_, (v[1] - 1) & alt ? HostKey::record : HostKey::screenshot);
+        return;
+    }
     uint8_t code = 0;
     if (final_byte == '~')
         code = count > 0 ? tilde_key(v[0]) : 0;

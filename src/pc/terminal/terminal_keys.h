@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "pc/host_key.h"
 #include "pc/key_queue.h"
 
 namespace pc {
@@ -28,6 +29,15 @@ public:
     {
         mouse_sink_ = sink;
         mouse_context_ = context;
+    }
+
+    // Where the host's own keys go (Ctrl+F5 a screenshot, Ctrl+Alt+F5 a
+    // recording: a terminal has no PrintScreen to send); nullptr drops them.
+    using HostKeySink = void (*)(void* context, HostKey key);
+    void on_host_key(HostKeySink sink, void* context)
+    {
+        host_sink_ = sink;
+        host_context_ = context;
     }
 
     void feed(uint8_t byte, KeyQueue& keys);
@@ -59,12 +69,14 @@ private:
     uint8_t sequence_[max_sequence];
     int length_ = 0;
     bool overlong_ = false;
-    // UTF-8 character being collected.
-    uint32_t code_point_ = 0;
-    int continuation_ = 0;
-    bool wide_ = false;  // three or four bytes long: no character below 256
+    // The bytes of a UTF-8 character being collected.
+    uint8_t utf8_[4];
+    int utf8_have_ = 0;
+    int utf8_need_ = 0;
     MouseSink mouse_sink_ = nullptr;
     void* mouse_context_ = nullptr;
+    HostKeySink host_sink_ = nullptr;
+    void* host_context_ = nullptr;
 };
 
 }  // namespace pc

@@ -3,10 +3,8 @@
 #include <SDL_ttf.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace pc {
 
@@ -33,29 +31,6 @@ std::string ask_fontconfig()
     if (!bar || (std::strncmp(answer, "100|", 4) != 0 && std::strncmp(answer, "110|", 4) != 0))
         return "";
     return bar + 1;
-}
-
-struct Tap {
-    int first, second;  // source pixels
-    int weight;         // of the second, out of 256
-};
-
-// The sharp bilinear taps along one axis: out pixels from in pixels, as if
-// enlarged k times (the largest whole k that fits, at least 1) and then
-// filtered linearly to out.
-std::vector<Tap> taps(int out, int in)
-{
-    const int k = std::max(1, out / in);
-    const int enlarged = in * k;
-    std::vector<Tap> t(size_t(std::max(out, 0)));
-    for (int o = 0; o < out; o++) {
-        double at = (o + 0.5) * enlarged / out - 0.5;
-        at = std::clamp(at, 0.0, double(enlarged - 1));
-        const int i0 = int(at);
-        const int i1 = std::min(i0 + 1, enlarged - 1);
-        t[size_t(o)] = Tap{i0 / k, i1 / k, int((at - i0) * 256.0 + 0.5)};
-    }
-    return t;
 }
 
 }  // namespace
@@ -161,25 +136,6 @@ void ConsoleView::render(const TextConsole& console, uint8_t* picture)
         std::memset(picture + (console.cursor_row() * cell_height + y) * text_picture_width +
                         console.cursor_column() * cell_width,
                     255, cell_width);
-}
-
-void scale_sharp(const uint8_t* picture, int width, int height, uint32_t* out, int pitch, int w, int h,
-                 const uint32_t* greys)
-{
-    const std::vector<Tap> across = taps(w, width);
-    const std::vector<Tap> down = taps(h, height);
-    for (int y = 0; y < h; y++) {
-        const Tap& ty = down[size_t(y)];
-        const uint8_t* r0 = picture + ty.first * width;
-        const uint8_t* r1 = picture + ty.second * width;
-        uint32_t* o = out + size_t(y) * size_t(pitch);
-        for (int x = 0; x < w; x++) {
-            const Tap& tx = across[size_t(x)];
-            const int top = r0[tx.first] * (256 - tx.weight) + r0[tx.second] * tx.weight;
-            const int bottom = r1[tx.first] * (256 - tx.weight) + r1[tx.second] * tx.weight;
-            o[x] = greys[(top * (256 - ty.weight) + bottom * ty.weight + 32768) >> 16];
-        }
-    }
 }
 
 }  // namespace pc

@@ -56,11 +56,4 @@ private:
     std::unordered_map<char32_t, Glyph> glyphs_;
 };
 
-// Scales a picture of brightness values (width x height) into out (w x h
-// 32-bit pixels, pitch in pixels) the sharp bilinear way: nearest-neighbour
-// up to a whole multiple, then linear to the final size. greys[v] is the
-// pixel of brightness v.
-void scale_sharp(const uint8_t* picture, int width, int height, uint32_t* out, int pitch, int w, int h,
-                 const uint32_t* greys);
-
 }  // namespace pc

@@ -22,11 +22,12 @@ uint32_t blend(uint32_t a, uint32_t b, uint32_t weight)
 
 }  // namespace
 
-void SharpScaler::make_taps(int out, int in, int prescale, std::vector<Tap>& taps, Span* reach)
+void SharpScaler::make_taps(int out, int in, int prescale, std::vector<Tap>& taps, std::vector<Span>& reach)
 {
     taps.resize(size_t(out));
+    reach.resize(size_t(in));
     for (int s = 0; s < in; s++)
-        reach[s] = Span{out, 0};
+        reach[size_t(s)] = Span{out, 0};
     const int enlarged = in * prescale;
     for (int o = 0; o < out; o++) {
         // The output pixel's centre in the enlarged frame, sampled linearly
@@ -46,30 +47,32 @@ void SharpScaler::make_taps(int out, int in, int prescale, std::vector<Tap>& tap
         }
         taps[size_t(o)] = t;
         for (const int s : {int(t.first), int(t.second)}) {
-            reach[s].begin = std::min(reach[s].begin, o);
-            reach[s].end = std::max(reach[s].end, o + 1);
+            reach[size_t(s)].begin = std::min(reach[size_t(s)].begin, o);
+            reach[size_t(s)].end = std::max(reach[size_t(s)].end, o + 1);
         }
     }
 }
 
-void SharpScaler::set_picture(int width, int height, const uint32_t* colours)
+void SharpScaler::set_picture(int width, int height, const uint32_t* colours, int source_width, int source_height)
 {
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
+    source_width_ = source_width;
+    source_height_ = source_height;
     std::memcpy(colours_, colours, sizeof colours_);
-    const Prescale p = prescale_for(Rect{0, 0, width_, height_}, 0, 0);
-    make_taps(width_, frame_width, p.x, columns_, column_reach_);
-    make_taps(height_, frame_height, p.y, rows_, row_reach_);
+    const Prescale p = prescale_for(Rect{0, 0, width_, height_}, 0, 0, source_width, source_height);
+    make_taps(width_, source_width, p.x, columns_, column_reach_);
+    make_taps(height_, source_height, p.y, rows_, row_reach_);
     have_drawn_ = false;
 }
 
-void SharpScaler::draw_block(const unsigned char* frame, uint32_t* picture, int pitch, int x0, int x1, int y0,
+void SharpScaler::draw_block(const unsigned char* source, uint32_t* picture, int pitch, int x0, int x1, int y0,
                              int y1) const
 {
     for (int y = y0; y < y1; y++) {
         const Tap ty = rows_[size_t(y)];
-        const unsigned char* upper = frame + ty.first * frame_width;
-        const unsigned char* lower = frame + ty.second * frame_width;
+        const unsigned char* upper = source + ty.first * source_width_;
+        const unsigned char* lower = source + ty.second * source_width_;
         uint32_t* out = picture + size_t(y) * size_t(pitch);
         for (int x = x0; x < x1; x++) {
             const Tap tx = columns_[size_t(x)];
@@ -84,12 +87,13 @@ void SharpScaler::draw_block(const unsigned char* frame, uint32_t* picture, int 
     }
 }
 
-Rect SharpScaler::draw(const unsigned char* frame, uint32_t* picture, int pitch, bool full)
+Rect SharpScaler::draw(const unsigned char* source, const unsigned char* before, const bool* row_changed,
+                       uint32_t* picture, int pitch, bool all)
 {
     if (width_ == 0 || height_ == 0)
         return Rect{0, 0, 0, 0};
-    if (full || !have_drawn_) {
-        // Rows that read the same frame row alone are copies of the one above.
+    if (all || !have_drawn_ || !before || !row_changed) {
+        // Rows that read the same source row alone are copies of the one above.
         for (int y = 0; y < height_; y++) {
             if (y > 0 && rows_[size_t(y)].weight == 0 && rows_[size_t(y - 1)].weight == 0 &&
                 rows_[size_t(y)].first == rows_[size_t(y - 1)].first) {
@@ -97,25 +101,23 @@ Rect SharpScaler::draw(const unsigned char* frame, uint32_t* picture, int pitch,
                             size_t(width_) * sizeof(uint32_t));
                 continue;
             }
-            draw_block(frame, picture, pitch, 0, width_, y, y + 1);
+            draw_block(source, picture, pitch, 0, width_, y, y + 1);
         }
-        std::memcpy(drawn_, frame, sizeof drawn_);
         have_drawn_ = true;
         return Rect{0, 0, width_, height_};
     }
     int left = width_, right = 0, top = height_, bottom = 0;
-    for (int fy = 0; fy < frame_height; fy++) {
-        const unsigned char* now = frame + fy * frame_width;
-        unsigned char* before = drawn_ + fy * frame_width;
-        if (std::memcmp(now, before, frame_width) == 0)
+    for (int sy = 0; sy < source_height_; sy++) {
+        if (!row_changed[sy])
             continue;
-        const Span rows = row_reach_[fy];
-        for (int fx = 0; fx < frame_width; fx++) {
-            if (now[fx] == before[fx])
+        const unsigned char* now = source + sy * source_width_;
+        const unsigned char* was = before + sy * source_width_;
+        const Span rows = row_reach_[size_t(sy)];
+        for (int sx = 0; sx < source_width_; sx++) {
+            if (now[sx] == was[sx])
                 continue;
-            before[fx] = now[fx];
-            const Span columns = column_reach_[fx];
-            draw_block(frame, picture, pitch, columns.begin, columns.end, rows.begin, rows.end);
+            const Span columns = column_reach_[size_t(sx)];
+            draw_block(source, picture, pitch, columns.begin, columns.end, rows.begin, rows.end);
             left = std::min(left, columns.begin);
             right = std::max(right, columns.end);
             top = std::min(top, rows.begin);

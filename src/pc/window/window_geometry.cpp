@@ -17,13 +17,14 @@ Rect picture_in(int width, int height)
     return Rect{(width - w) / 2, (height - h) / 2, w, h};
 }
 
-Prescale prescale_for(const Rect& picture, int max_texture_width, int max_texture_height)
+Prescale prescale_for(const Rect& picture, int max_texture_width, int max_texture_height, int source_width,
+                      int source_height)
 {
-    Prescale p{picture.w / frame_width, picture.h / frame_height};
-    if (max_texture_width > 0 && p.x > max_texture_width / frame_width)
-        p.x = max_texture_width / frame_width;
-    if (max_texture_height > 0 && p.y > max_texture_height / frame_height)
-        p.y = max_texture_height / frame_height;
+    Prescale p{picture.w / source_width, picture.h / source_height};
+    if (max_texture_width > 0 && p.x > max_texture_width / source_width)
+        p.x = max_texture_width / source_width;
+    if (max_texture_height > 0 && p.y > max_texture_height / source_height)
+        p.y = max_texture_height / source_height;
     if (p.x < 1)
         p.x = 1;
     if (p.y < 1)

@@ -21,15 +21,17 @@ struct Rect {
 // centred (the rest stays black).
 Rect picture_in(int width, int height);
 
-// Sharp bilinear scaling: the frame is first enlarged by whole numbers with
-// nearest-neighbour sampling (every frame pixel a block of x by y), then
-// smoothly to the picture's size. The factors are the largest that do not
-// exceed the picture (at least 1) and keep the enlarged frame within the
-// largest texture the renderer takes (0: no limit).
+// Sharp bilinear scaling: the frame (or another picture: the console's) is
+// first enlarged by whole numbers with nearest-neighbour sampling (every
+// pixel a block of x by y), then smoothly to the picture's size. The factors
+// are the largest that do not exceed the picture (at least 1) and keep the
+// enlarged source within the largest texture the renderer takes (0: no
+// limit).
 struct Prescale {
     int x, y;
 };
-Prescale prescale_for(const Rect& picture, int max_texture_width, int max_texture_height);
+Prescale prescale_for(const Rect& picture, int max_texture_width, int max_texture_height,
+                      int source_width = frame_width, int source_height = frame_height);
 
 // The frame pixel (0..319, 0..199) under a window position, given where the
 // picture lies in the window (in the same units); positions outside the

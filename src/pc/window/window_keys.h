@@ -8,12 +8,10 @@
 
 #include <cstdint>
 
+#include "pc/host_key.h"
 #include "pc/key_queue.h"
 
 namespace pc {
-
-// What a key press asks of the host besides (or instead of) key codes.
-enum class HostKey { none, toggle_full_screen, screenshot, record };
 
 // A key press (also an auto-repeated one): queues the codes of keys that
 // text input does not deliver (Enter, Backspace, Tab, Esc, Ctrl+letter,

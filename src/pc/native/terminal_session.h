@@ -1,9 +1,10 @@
-// The terminal the program was started from: raw keyboard input while the
-// program runs, and the settings put back on every way out.
+// The terminal session the program was started from: raw keyboard input
+// while the program runs, and the settings put back on every way out.
 #pragma once
 
 #include <cstddef>
 
+#include "pc/input.h"
 #include "pc/terminal/terminal_keys.h"
 
 namespace pc::terminal {
@@ -50,13 +51,16 @@ void set_restore_text(const char* text);
 // raw mode is taken again, to set the screen up and redraw what it shows.
 void on_resume(void (*callback)());
 
-// Reads what standard input has, into keys: through the key decoder when it
-// is a terminal, byte for byte otherwise. Waits up to wait_ms milliseconds for
-// the first byte (0: do not wait). A terminal is read empty, and its keys
-// beyond the sixteenth waiting are dropped, as the BIOS dropped them; a pipe
-// is read only while the queue is short, so a long pipe is taken in as the
-// program asks for keys.
-void read_input(KeyQueue& keys, int wait_ms);
+// Reads what standard input has, into the input: through the key decoder
+// when it is a terminal (keys, the host's keys, and mouse reports for
+// whoever takes them from decoder()), byte for byte otherwise. Waits up to
+// wait_ms milliseconds for the first byte (0: do not wait). A terminal is
+// read empty, and the keys that find the keyboard buffer full are dropped,
+// as the BIOS dropped them; a pipe is read only as far as the buffer has
+// room, so a long pipe is taken in as the program asks for keys and nothing
+// is lost. Returns whether it waited for input (it does not once the input
+// has ended).
+bool read_input(Input& input, int wait_ms);
 
 // True once standard input has ended: piped input at its end, or a
 // terminal that hung up.

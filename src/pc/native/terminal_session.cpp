@@ -1,4 +1,4 @@
-#include "pc/terminal/terminal.h"
+#include "pc/native/terminal_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -47,12 +47,6 @@ constexpr int restore_wait_ms = 300;
 constexpr unsigned helper_life_s = 60;
 constexpr int handled_signals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
                                    SIGBUS,  SIGFPE,  SIGILL, SIGABRT, SIGTSTP, SIGCONT};
-// Keys the terminal may leave waiting in the queue, about what the BIOS's
-// keyboard buffer held (15). Keys typed beyond that are dropped, as there, so
-// a large paste never leaves a backlog in front of the next key.
-constexpr int most_keys_waiting = 16;
-
-
 void open_output()
 {
     int fd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -249,30 +243,15 @@ void install(int sig, void (*handler)(int))
     sigaction(sig, &sa, nullptr);
 }
 
-// Moves the keys just decoded into the queue while it has fewer than
-// most_keys_waiting; an extended key moves whole or not at all.
-void take_keys(KeyQueue& decoded, KeyQueue& keys)
-{
-    while (!decoded.empty()) {
-        const int code = decoded.pop();
-        const int more = code == 0 && !decoded.empty() ? 1 : 0;
-        const bool room = keys.size() + more < most_keys_waiting;
-        if (room)
-            keys.push(uint8_t(code));
-        if (more) {
-            const int second = decoded.pop();
-            if (room)
-                keys.push(uint8_t(second));
-        }
-    }
-}
+void push_host_key(void* input, HostKey key) { static_cast<Input*>(input)->host_key(key); }
 
 // Takes in everything the terminal has: keys, and mouse reports (which the
 // decoder hands to the mouse), however much was typed or pasted.
-void read_terminal(KeyQueue& keys)
+void read_terminal(Input& input)
 {
     unsigned char buf[4096];
     KeyQueue decoded;
+    keys_decoder.on_host_key(push_host_key, &input);
     // The first read follows a poll that found input: nothing there means
     // the terminal went away. Later reads find nothing once all is taken
     // (VMIN = 0).
@@ -284,18 +263,19 @@ void read_terminal(KeyQueue& keys)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno == EAGAIN)
-            return;
+            break;
         if (n <= 0) {
             if (first)
                 ended = true;
-            return;
+            break;
         }
         last_byte_ms = monotonic_ms();
         for (ssize_t i = 0; i < n; i++) {
             keys_decoder.feed(buf[i], decoded);
-            take_keys(decoded, keys);
+            take_decoded(decoded, input.keys);
         }
     }
+    keys_decoder.on_host_key(nullptr, nullptr);
 }
 
 void check_resumed()
@@ -410,53 +390,55 @@ TerminalKeys& decoder() { return keys_decoder; }
 
 bool input_ended() { return ended; }
 
-void read_input(KeyQueue& keys, int wait_ms)
+bool read_input(Input& input, int wait_ms)
 {
     start();
     check_resumed();
     if (ended)
-        return;
+        return false;
+    KeyBuffer& keys = input.keys;
     const bool escape_pending = in_is_tty && keys_decoder.pending();
     if (escape_pending) {
         const long long left = last_byte_ms + keys_decoder.wait_ms() - monotonic_ms();
         if (left <= 0) {
-            keys_decoder.flush(keys);
-            return;
+            KeyQueue decoded;
+            keys_decoder.flush(decoded);
+            take_decoded(decoded, keys);
+            return false;
         }
         if (wait_ms < 0 || wait_ms > left)
             wait_ms = int(left);
     }
-    // Piped input is taken in as it is asked for, so a long pipe does not
-    // fill the queue; a terminal is always read, so escape sequences are
-    // never left half-read.
-    if (!in_is_tty && keys.size() > 0)
-        return;
+    // Piped input is taken in as the buffer has room for it; a terminal is
+    // always read, so escape sequences are never left half-read.
+    if (!in_is_tty && keys.room() == 0)
+        return false;
     struct pollfd p = {STDIN_FILENO, POLLIN, 0};
     const int ready = poll(&p, 1, wait_ms);
     if (ready <= 0) {
-        if (escape_pending && monotonic_ms() - last_byte_ms >= keys_decoder.wait_ms())
-            keys_decoder.flush(keys);
-        return;
+        if (escape_pending && monotonic_ms() - last_byte_ms >= keys_decoder.wait_ms()) {
+            KeyQueue decoded;
+            keys_decoder.flush(decoded);
+            take_decoded(decoded, keys);
+        }
+        return wait_ms > 0;
     }
     if (in_is_tty) {
-        read_terminal(keys);
-        return;
+        read_terminal(input);
+        return wait_ms > 0;
     }
-    unsigned char buf[256];
-    const size_t room = size_t(KeyQueue::capacity - keys.size());
-    const size_t want = room < sizeof buf ? room : sizeof buf;
-    if (want == 0)
-        return;
-    const ssize_t n = read(STDIN_FILENO, buf, want);
+    unsigned char buf[KeyBuffer::capacity];
+    const ssize_t n = read(STDIN_FILENO, buf, size_t(keys.room()));
     if (n < 0 && (errno == EINTR || errno == EAGAIN))
-        return;
+        return wait_ms > 0;
     if (n <= 0) {
         // End of piped input.
         ended = true;
-        return;
+        return wait_ms > 0;
     }
     for (ssize_t i = 0; i < n; i++)
         keys.push(buf[i]);
+    return wait_ms > 0;
 }
 
 }  // namespace pc::terminal

@@ -1,0 +1,55 @@
+// The ports of the PC on a native machine: the console on standard output,
+// the keys of the terminal or of piped standard input, the system's
+// monotonic clock, screens in a window or in the terminal, and captures in
+// the current directory.
+#pragma once
+
+#include "pc/ports.h"
+#include "pc/settings.h"
+
+namespace pc {
+
+// Standard output, as the program's console: on a terminal, control bytes
+// other than tab, line end, carriage return and backspace are shown as '?',
+// so text from a file cannot steer the terminal; piped output is left byte
+// for byte as the program wrote it.
+class StdoutConsole : public Console {
+public:
+    void write(const char* text, size_t n) override;
+    void clear() override;
+    void flush() override;
+    [[noreturn]] void give_up(const std::string& why) override;
+};
+
+// Keys from standard input: the terminal (raw, decoded) or a pipe (a byte a
+// key).
+class StdinKeys : public KeySource {
+public:
+    bool poll(Input& input, int wait_ms) override;
+    bool ended() const override;
+};
+
+class SystemClock : public Clock {
+public:
+    long long now_us() override;
+    void sleep_until_us(long long deadline) override;
+};
+
+// The window, or the terminal when no window opens (TALVEX_DISPLAY chooses).
+class NativeScreens : public Screens {
+public:
+    explicit NativeScreens(HostSettings::Display display) : display_(display) {}
+    std::unique_ptr<Screen> open_flight(std::string& why) override;
+    std::unique_ptr<Screen> open_console(std::string& why) override;
+
+private:
+    HostSettings::Display display_;
+};
+
+// Captures go to the current directory.
+class CurrentDirectory : public CaptureFiles {
+public:
+    std::string directory() override { return "."; }
+};
+
+}  // namespace pc

@@ -1,0 +1,58 @@
+// Where the process starts. The program's main takes no arguments and reads
+// no environment; it is built under the name talvex_program_main, and this
+// main of the host runs first: it answers --help and --version, reads the
+// host's settings, puts the PC together from the native ports, and then runs
+// the program, whose result is the exit status.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pc/command_line.h"
+#include "pc/machine.h"
+#include "pc/native/native_ports.h"
+#include "pc/native/terminal_session.h"
+#include "pc/pc.h"
+#include "pc/pc_calls.h"
+#include "pc/settings.h"
+
+int talvex_program_main();
+
+int main(int argc, char** argv)
+{
+    if (pc::answer_command_line(argc, argv, stdout)) {
+        if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+            return 0;
+        std::fprintf(stderr, "talvex: cannot write the answer: %s\n", std::strerror(errno));
+        return 2;
+    }
+    pc::HostSettings settings;
+    std::string error;
+    std::vector<std::string> warnings;
+    if (!pc::read_settings(environ, settings, error, warnings)) {
+        std::fprintf(stderr, "talvex: %s\n", error.c_str());
+        return 2;
+    }
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "talvex: %s\n", warning.c_str());
+
+    pc::terminal::start();
+    pc::StdoutConsole console;
+    pc::StdinKeys keys;
+    pc::SystemClock clock;
+    pc::NativeScreens screens(settings.display);
+    pc::CurrentDirectory captures;
+    int status;
+    {
+        pc::Machine machine(settings, pc::Ports{console, keys, clock, screens, captures}, pc::vmem);
+        pc::run_on(&machine);
+        status = talvex_program_main();
+        std::fflush(stdout);
+        machine.linger();
+        pc::run_on(nullptr);
+    }
+    return status;
+}

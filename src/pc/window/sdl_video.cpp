@@ -1,0 +1,144 @@
+#include "pc/window/sdl_video.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+namespace {
+
+// The desktops a window can open on, in SDL's order, with the variable that
+// shows the desktop is there. Left alone, SDL would fall back to drawing
+// nowhere, and the flight would run unseen. (A text console without a
+// desktop is the terminal's case; SDL_VIDEODRIVER=KMSDRM still asks SDL to
+// take the whole screen.)
+struct VideoDriver {
+    const char* name;
+    const char* display_variable;
+};
+constexpr VideoDriver video_drivers[] = {
+    {"x11", "DISPLAY"},
+    {"wayland", "WAYLAND_DISPLAY"},
+};
+
+}  // namespace
+
+bool start_video(std::string& why)
+{
+    // A driver named in SDL_VIDEODRIVER is the user's choice, even one that
+    // shows nothing (offscreen, dummy: tests and recordings use them).
+    const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (chosen && *chosen) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+            return true;
+        why = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    std::string failures;
+    for (const VideoDriver& driver : video_drivers) {
+        const char* value = SDL_getenv(driver.display_variable);
+        if (!value || !*value)
+            continue;
+        // Above an empty SDL_VIDEODRIVER, which SDL would take as "any".
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.name, SDL_HINT_OVERRIDE);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+            return true;
+        failures += std::string(failures.empty() ? "" : "; ") + driver.name + " on " + value + ": " +
+                    SDL_GetError();
+    }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    why = "cannot open a window: " +
+          (failures.empty() ? std::string("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)")
+                            : failures);
+    return false;
+}
+
+// Whether the renderer is OpenGL rasterized in software (Mesa's llvmpipe,
+// softpipe, swrast). Left alone when the user chose a renderer.
+bool drawn_by_the_cpu_through_gl(SDL_Renderer* renderer)
+{
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (chosen && *chosen)
+        return false;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!get_string)
+        return false;
+    constexpr unsigned gl_renderer = 0x1F01;
+    const auto* name = reinterpret_cast<const char*>(get_string(gl_renderer));
+    if (!name)
+        return false;
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (std::strstr(name, software))
+            return true;
+    return false;
+}
+
+// Whether the window's X server certainly has no graphics processor to
+// draw with: it offers none of the extensions a direct-rendering OpenGL
+// driver needs (DRI3, DRI2) nor NVIDIA's own. Xvfb, Xvnc and a server over the
+// network are such servers; there OpenGL would be Mesa's rasterizer on the
+// processor (llvmpipe), whose libraries alone take some 50 MB. Asked before
+// any renderer is made: a few round trips to the server. Anything but X11,
+// and anything uncertain, counts as having one.
+bool x_server_without_gpu(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return false;
+    // SDL loaded Xlib itself; nothing more is loaded or linked for this.
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib)
+        return false;
+    const auto query = reinterpret_cast<decltype(&XQueryExtension)>(dlsym(xlib, "XQueryExtension"));
+    bool without = query != nullptr;
+    for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
+        int opcode, event, error;
+        if (without && query(info.info.x11.display, extension, &opcode, &event, &error))
+            without = false;
+    }
+    dlclose(xlib);
+    return without;
+}
+
+bool video_shows_nothing()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+namespace {
+
+int note_library(struct dl_phdr_info* info, size_t, void* names)
+{
+    if (info->dlpi_name && info->dlpi_name[0] == '/')
+        static_cast<std::vector<std::string>*>(names)->push_back(info->dlpi_name);
+    return 0;
+}
+
+}  // namespace
+
+// Keeps every library loaded now resident until the program ends. Unloading
+// them at the window's close would gain nothing, and some keep global state
+// that must outlive it: caches they free only at exit, and the memory a leak
+// check must still be able to see as theirs.
+void keep_libraries_loaded()
+{
+    // Listed first: no library is opened while the list is being walked.
+    std::vector<std::string> names;
+    dl_iterate_phdr(note_library, &names);
+    for (const std::string& name : names)
+        dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+}  // namespace pc

@@ -1,0 +1,34 @@
+// Starting SDL's video for the window, and what the window needs to know of
+// the machine it draws on: whether a graphics processor draws its pictures.
+#pragma once
+
+#include <string>
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace pc {
+
+// Starts SDL's video on a desktop that is there: X11 (DISPLAY) or Wayland
+// (WAYLAND_DISPLAY), or the driver SDL_VIDEODRIVER names. SDL's own fallback
+// to drivers that show nothing is not taken, so a flight is never run unseen
+// by mistake. On failure says why.
+bool start_video(std::string& why);
+
+// Whether the current driver shows nothing (offscreen, dummy: scripts and
+// tests choose them).
+bool video_shows_nothing();
+
+// Whether the window's X server certainly has no graphics processor to
+// draw with (Xvfb, Xvnc, a server over the network).
+bool x_server_without_gpu(SDL_Window* window);
+
+// Whether the renderer is OpenGL rasterized in software (Mesa's llvmpipe,
+// softpipe, swrast). False when the user chose a renderer.
+bool drawn_by_the_cpu_through_gl(SDL_Renderer* renderer);
+
+// Keeps every library loaded now (SDL's video and input backends, the GL
+// driver it brought in) resident until the program ends.
+void keep_libraries_loaded();
+
+}  // namespace pc

@@ -1,0 +1,19 @@
+// The window backend (SDL2): the flight, and with TALVEX_CONSOLE=window the
+// text console too, in a window of its own.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "pc/ports.h"
+
+namespace pc {
+
+// Opens a window for the flight; nullptr, with why, when none opens.
+std::unique_ptr<Screen> open_window(std::string& why);
+
+// Opens a window that shows the text console as well as the flight (it
+// loads the console's font); nullptr, with why, when it cannot.
+std::unique_ptr<Screen> open_console_window(std::string& why);
+
+}  // namespace pc
