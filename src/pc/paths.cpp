@@ -16,7 +16,9 @@ std::string directory_of(std::string path)
 
 bool names_gif(const std::string& path)
 {
-    return path.size() > 4 && path.compare(path.size() - 4, 4, ".gif") == 0;
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".gif") == 0;
 }
 
 }  // namespace pc

@@ -10,8 +10,9 @@ namespace pc {
 // name, "/" for a name at the root.
 std::string directory_of(std::string path);
 
-// A name ending in ".gif" (with a name before it) records the flight as one
-// animated GIF; any other name is a directory of PNG frames.
+// A file name ending in ".gif", with a name before it, records the flight as
+// one animated GIF; any other name (".gif" alone is a hidden directory's) is
+// a directory of PNG frames.
 bool names_gif(const std::string& path);
 
 }  // namespace pc

@@ -4,13 +4,11 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include <png.h>
-
 #include <cerrno>
-#include <csetjmp>
 #include <cstring>
 #include <new>
 
+#include "pc/deflate.h"
 #include "pc/palette.h"
 #include "pc/paths.h"
 #include "pc/frame.h"
@@ -20,91 +18,64 @@ namespace pc {
 
 namespace {
 
-// libpng reports errors by a message and a jump back into the encoder.
-struct Encoder {
-    std::string* out;
-    char message[200];
-};
-
-void on_error(png_structp png, png_const_charp message)
+void put_u32(std::string& out, uint32_t v)
 {
-    auto* e = static_cast<Encoder*>(png_get_error_ptr(png));
-    std::snprintf(e->message, sizeof e->message, "%s", message);
-    png_longjmp(png, 1);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += char((v >> shift) & 0xFF);
 }
 
-void on_warning(png_structp, png_const_charp) {}
-
-void on_write(png_structp png, png_bytep data, png_size_t length)
+// One chunk: length, type, data, and the CRC of type and data.
+void put_chunk(std::string& out, const char* type, const std::string& data)
 {
-    auto* e = static_cast<Encoder*>(png_get_io_ptr(png));
-    bool stored = true;
-    try {
-        e->out->append(reinterpret_cast<const char*>(data), length);
-    } catch (const std::bad_alloc&) {
-        stored = false;
-    }
-    if (!stored)
-        png_error(png, "out of memory");
+    put_u32(out, uint32_t(data.size()));
+    const size_t from = out.size();
+    out.append(type, 4);
+    out += data;
+    put_u32(out, crc32_of(reinterpret_cast<const unsigned char*>(out.data() + from), out.size() - from));
 }
 
-void on_flush(png_structp) {}
-
-// Only plain values live in this frame: the jump back from libpng skips no
-// destructor.
-bool encode(const unsigned char* frame, PictureSize size, Encoder& e)
+// The picture: every row a filter byte (0, none: indexed pictures compress
+// best unfiltered) and its pixels, each widened to its block and repeated
+// for its height.
+void encode(const unsigned char* frame, PictureSize size, std::string& png)
 {
     const bool screen = size == PictureSize::screen;
     const int block_w = screen ? screen_block_width : 1;
     const int block_h = screen ? screen_block_height : 1;
-    // One row of the picture, every pixel widened to its block.
-    static unsigned char wide[frame_width * screen_block_width];
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &e, on_error, on_warning);
-    if (!png) {
-        std::snprintf(e.message, sizeof e.message, "out of memory");
-        return false;
+    const int width = frame_width * block_w, height = frame_height * block_h;
+    const size_t row_bytes = size_t(width) + 1;
+    std::string rows(row_bytes * size_t(height), '\0');
+    for (int y = 0; y < height; y++) {
+        const unsigned char* line = frame + (y / block_h) * frame_width;
+        char* out = rows.data() + size_t(y) * row_bytes + 1;
+        for (int x = 0; x < width; x++)
+            out[x] = char(line[x / block_w]);
     }
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        std::snprintf(e.message, sizeof e.message, "out of memory");
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, &e, on_write, on_flush);
-    png_set_IHDR(png, info, frame_width * block_w, frame_height * block_h, 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color colours[256];
+
+    png.assign("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    put_u32(header, uint32_t(width));
+    put_u32(header, uint32_t(height));
+    header += std::string("\x08\x03\x00\x00\x00", 5);  // 8 bits, indexed, deflate, no filter choice, no interlace
+    put_chunk(png, "IHDR", header);
+    std::string colours;
     const Rgb* vga = vga_palette8();
     for (int i = 0; i < 256; i++)
-        colours[i] = png_color{vga[i].r, vga[i].g, vga[i].b};
-    png_set_PLTE(png, info, colours, 256);
+        colours += {char(vga[i].r), char(vga[i].g), char(vga[i].b)};
+    put_chunk(png, "PLTE", colours);
     // A pixel is 5 units wide and 6 high: 320 x 200 shows as 4:3. (The
     // enlarged picture has square pixels.)
-    if (!screen)
-        png_set_pHYs(png, info, 5, 6, PNG_RESOLUTION_UNKNOWN);
-    // Indexed pictures compress best unfiltered; mostly black frames are
-    // quick to pack at a low level.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_compression_level(png, 3);
-    png_write_info(png, info);
-    for (int row = 0; row < frame_height; row++) {
-        const unsigned char* line = frame + row * frame_width;
-        if (screen) {
-            for (int col = 0; col < frame_width; col++)
-                std::memset(wide + col * block_w, line[col], size_t(block_w));
-            line = wide;
-        }
-        for (int copy = 0; copy < block_h; copy++)
-            png_write_row(png, line);
+    if (!screen) {
+        std::string aspect;
+        put_u32(aspect, 5);
+        put_u32(aspect, 6);
+        aspect += '\0';  // the unit is unknown: a ratio only
+        put_chunk(png, "pHYs", aspect);
     }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    std::string data;
+    zlib_compress(reinterpret_cast<const unsigned char*>(rows.data()), rows.size(), row_bytes, data);
+    put_chunk(png, "IDAT", data);
+    put_chunk(png, "IEND", "");
 }
 
 // Puts the finished temporary file at path, without replacing a file that
@@ -127,10 +98,10 @@ int place_new(const std::string& temporary, const std::string& path)
 
 bool encode_frame_png(const unsigned char* frame, std::string& png, std::string& why, PictureSize size)
 {
-    png.clear();
-    Encoder e{&png, {}};
-    if (!encode(frame, size, e)) {
-        why = std::string("cannot encode the picture: ") + e.message;
+    try {
+        encode(frame, size, png);
+    } catch (const std::bad_alloc&) {
+        why = "cannot encode the picture: out of memory";
         return false;
     }
     return true;

@@ -22,15 +22,19 @@ TEST(Paths, TheDirectoryAFileIsIn)
         EXPECT_EQ(pc::directory_of(c.path), c.directory) << c.path;
 }
 
+// What TALVEX_RECORD=NAME makes: one animated GIF when the last part of the
+// name is a file name ending in ".gif" (as the user would name one),
+// otherwise a directory of frames, however the name is spelled before it.
 TEST(Paths, ANameEndingInGifIsOneAnimatedGif)
 {
     const struct {
         const char* path;
         bool gif;
     } cases[] = {
-        {"flight.gif", true}, {"dir/a.gif", true}, {"dir/.gif", true},  {"x.gif", true},
-        {".gif", false},      {"frames", false},   {"flight.GIF", false}, {"flight.gif/", false},
-        {"gif", false},
+        {"flight.gif", true},   {"dir/a.gif", true},      {"x.gif", true},
+        {"/tmp/.x/f.gif", true}, {".gif", false},          {"dir/.gif", false},
+        {"frames", false},      {"flight.GIF", false},    {"flight.gif/", false},
+        {"gif", false},         {"flights.gif/frames", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(pc::names_gif(c.path), c.gif) << c.path;

@@ -13,23 +13,36 @@ mergeInto(LibraryManager.library, {
   talvex_page_set_palette: function (rgb) {
     Module.talvexRun.setPalette(HEAPU8.slice(rgb, rgb + 768));
   },
+  talvex_page_set_keys: function (json) {
+    Module.talvexRun.setKeys(JSON.parse(UTF8ToString(json)));
+  },
   talvex_page_present: function (frame) {
     Module.talvexRun.present(HEAPU8.subarray(frame, frame + 64000));
   },
   talvex_page_next_key: function () {
     return Module.talvexRun.nextKey();
   },
+  talvex_page_next_host_key: function () {
+    return Module.talvexRun.nextHostKey();
+  },
   talvex_page_pointer: function (state) {
     var p = Module.talvexRun.pointer();
     var i = state >> 2;
-    HEAP32[i] = p[0];
-    HEAP32[i + 1] = p[1];
-    HEAP32[i + 2] = p[2];
-    HEAP32[i + 3] = p[3];
-    HEAP32[i + 4] = p[4];
+    for (var k = 0; k < 6; k++)
+      HEAP32[i + k] = p[k] | 0;
   },
   talvex_page_show_cursor: function (shown) {
     Module.talvexRun.showCursor(shown !== 0);
+  },
+  talvex_page_set_title: function (title) {
+    Module.talvexRun.setTitle(UTF8ToString(title));
+  },
+  talvex_page_saved: function (path) {
+    var name = UTF8ToString(path);
+    var bytes = FS.readFile(name);
+    // The page keeps the file now; the program's memory need not.
+    FS.unlink(name);
+    Module.talvexRun.saved(name.replace(/^.*\//, ''), bytes);
   },
   talvex_page_cancelled: function () {
     return Module.talvexRun.cancelled ? 1 : 0;

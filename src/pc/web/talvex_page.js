@@ -117,7 +117,7 @@ const talvexPage = (function () {
       pointer.dx -= dx;
       pointer.dy -= dy;
     }
-    const reading = [dx, dy, pointer.buttons, pointer.x, pointer.y];
+    const reading = [dx, dy, pointer.buttons, pointer.x, pointer.y, arrowsHeld];
     if (inputLog) inputLog.push(reading);
     return reading;
   }
@@ -146,17 +146,13 @@ const talvexPage = (function () {
   }
 
   // --- keyboard -------------------------------------------------------
-  const extended = {
-    ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79,
-    PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
-    F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68, F11: 133, F12: 134,
-  };
-  const plain = { Enter: 13, Backspace: 8, Tab: 9, Escape: 27 };
+  // The PC's table of named keys (Enter, the arrows, F1 ...), as the
+  // program gives it at its start: name -> codes.
+  let named = {};
   const browserKeeps = { F5: true, F11: true, F12: true };  // reload, full screen, tools
   function keyCodes(e) {
     if (e.key === 'Tab' && e.shiftKey) return [0, 15];
-    if (e.key in extended) return [0, extended[e.key]];
-    if (e.key in plain) return [plain[e.key]];
+    if (e.key in named) return named[e.key];
     if (e.ctrlKey && !e.altKey && /^[a-zA-Z]$/.test(e.key)) return [e.key.toLowerCase().charCodeAt(0) - 96];
     if (e.key.length === 1 && !e.metaKey && (!e.ctrlKey || e.altKey)) {
       const c = e.key.charCodeAt(0);
@@ -164,6 +160,12 @@ const talvexPage = (function () {
     }
     return null;
   }
+  // Arrow keys held turn the view (the PC moves the mouse while they are).
+  const arrowBits = { ArrowLeft: 1, ArrowRight: 2, ArrowUp: 4, ArrowDown: 8 };
+  let arrowsHeld = 0;
+  // The host's own keys, for the PC: 1 full screen, 2 screenshot, 3 recording.
+  const hostKeys = [];
+  const HOST_SCREENSHOT = 2, HOST_RECORD = 3;
   let printScreenDown = false;
   function onKeyDown(e) {
     if (e.key === 'Enter' && e.altKey) {
@@ -174,10 +176,17 @@ const talvexPage = (function () {
     if (e.key === 'PrintScreen') {
       e.preventDefault();
       printScreenDown = true;
-      if (!e.repeat) screenshot();
+      if (!e.repeat) hostKeys.push(e.ctrlKey ? HOST_RECORD : HOST_SCREENSHOT);
       return;
     }
     if (!run || run.status !== null || e.isComposing) return;
+    // Ctrl+F5 and Ctrl+Alt+F5, where the system keeps PrintScreen.
+    if (e.key === 'F5' && e.ctrlKey) {
+      e.preventDefault();
+      if (!e.repeat) hostKeys.push(e.altKey ? HOST_RECORD : HOST_SCREENSHOT);
+      return;
+    }
+    if (e.key in arrowBits) arrowsHeld |= arrowBits[e.key];
     const codes = keyCodes(e);
     if (!codes) return;
     if (!(e.key in browserKeeps) && !(e.ctrlKey && !e.altKey)) e.preventDefault();
@@ -185,10 +194,11 @@ const talvexPage = (function () {
     keys.push(...codes);
   }
   function onKeyUp(e) {
+    if (e.key in arrowBits) arrowsHeld &= ~arrowBits[e.key];
     // Some systems deliver PrintScreen only as it is let go.
     if (e.key === 'PrintScreen') {
       e.preventDefault();
-      if (!printScreenDown) screenshot();
+      if (!printScreenDown) hostKeys.push(e.ctrlKey ? HOST_RECORD : HOST_SCREENSHOT);
       printScreenDown = false;
     }
   }
@@ -208,24 +218,28 @@ const talvexPage = (function () {
     c.drawImage(frameCanvas, 0, 0, big.width, big.height);
     return big;
   }
-  function screenshot() {
-    const name = 'talvex' + String(++shots).padStart(4, '0') + '.png';
-    screenshotCanvas().toBlob((blob) => {
-      const a = document.createElement('a');
-      a.href = URL.createObjectURL(blob);
-      a.download = name;
-      document.body.appendChild(a);
-      a.click();
-      a.remove();
-      setTimeout(() => URL.revokeObjectURL(a.href), 10000);
-      setStatus('Saved ' + name);
-    }, 'image/png');
+  // The PC writes the pictures (the same indexed PNG as everywhere); the
+  // page asks for one and hands what the PC made to the browser.
+  function screenshot() { hostKeys.push(HOST_SCREENSHOT); }
+  function download(name, bytes) {
+    const type = name.endsWith('.gif') ? 'image/gif' : 'image/png';
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob([bytes], { type }));
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+    shots++;
+    if (typeof window.talvexDownloadHook === 'function') window.talvexDownloadHook(name, bytes);
   }
 
   // --- runs -----------------------------------------------------------
   function setStatus(text) { statusEl.textContent = text; }
   function resetMachine() {
     keys.length = 0;
+    hostKeys.length = 0;
+    arrowsHeld = 0;
     pointer.dx = pointer.dy = 0;
     pointer.buttons = 0;
     restX = restY = 0;
@@ -263,7 +277,21 @@ const talvexPage = (function () {
         consoleEl.classList.remove('waiting');
         return keys.shift();
       },
-      pointer() { return r.live() ? takePointer() : [0, 0, 0, 0, 0]; },
+      nextHostKey() {
+        if (!r.live() || hostKeys.length === 0) return 0;
+        return hostKeys.shift();
+      },
+      pointer() { return r.live() ? takePointer() : [0, 0, 0, 0, 0, 0]; },
+      setKeys(table) { if (r.live()) named = table; },
+      setTitle(text) {
+        if (!r.live()) return;
+        document.title = text;
+        // What the PC notes in passing (a picture saved, a recording) shows
+        // in the status line too.
+        const note = text.replace(/^talvex - /, '');
+        if (/^(saved|recording|not recording|screenshot not saved)/.test(note)) setStatus(note);
+      },
+      saved(name, bytes) { if (r.live()) download(name, bytes); },
       showCursor(shown) { if (r.live()) showCursor(shown); },
       ended(status) {
         if (!r.live()) return;
@@ -366,7 +394,7 @@ const talvexPage = (function () {
       }, RELEASE_JUDGED_MS);
     });
     const focusChanged = () => { focusChanges++; };
-    window.addEventListener('blur', focusChanged);
+    window.addEventListener('blur', () => { focusChanged(); arrowsHeld = 0; });
     window.addEventListener('focus', focusChanged);
     document.addEventListener('visibilitychange', focusChanged);
     new ResizeObserver(() => { if (!stage.hidden) fitCanvas(); }).observe(canvas);

@@ -1,6 +1,6 @@
 # The web page: the program built to WebAssembly with Emscripten, on the
-# web PC of src/pc/web (console in the page, mode 13h on a canvas, keys and
-# pointer lock from the page's events). Included from the top CMakeLists.txt
+# PC's core with the page's ports of src/pc/web (console in the page, mode
+# 13h on a canvas, keys and pointer lock from the page's events). Included from the top CMakeLists.txt
 # when configured with emcmake; the window, the terminal, the converter and
 # the native tests are left out there.
 set(web_dir ${CMAKE_CURRENT_LIST_DIR})
@@ -8,11 +8,11 @@ set(web_dir ${CMAKE_CURRENT_LIST_DIR})
 add_executable(talvex_web
   src/main.cpp
   ${web_dir}/web_main.cpp
-  ${web_dir}/web_pc.cpp
+  ${web_dir}/web_ports.cpp
 )
-# The program's main stays as it is; the web PC's main calls it.
+# The program's main stays as it is; the page's start-up calls it.
 set_source_files_properties(src/main.cpp PROPERTIES COMPILE_DEFINITIONS main=talvex_program_main)
-target_link_libraries(talvex_web PRIVATE talvex_program talvex_pc_pure)
+target_link_libraries(talvex_web PRIVATE talvex_program talvex_pc_core)
 set_target_properties(talvex_web PROPERTIES OUTPUT_NAME talvex SUFFIX .js)
 target_link_options(talvex_web PRIVATE
   -sASYNCIFY=1
