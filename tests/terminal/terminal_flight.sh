@@ -391,6 +391,53 @@ for case in "no_window_no_terminal:" "terminal_asked_for_on_a_file:terminal"; do
   fi
 done
 
+# Screenshots and recordings in the terminal: Ctrl+F5 saves the frame as
+# talvexNNNN.png (the terminal has no PrintScreen to send), Ctrl+Alt+F5
+# starts and stops talvexNNNN.gif; both are made from the frame itself.
+cat >check_captures.py <<'EOF_PY'
+import struct, sys, zlib
+stars = [tuple(map(int, s.split())) for s in sys.argv[1:]]
+png = open("talvex0001.png", "rb").read()
+assert png[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+w, h, depth, colour = struct.unpack(">IIBB", png[16:26])
+assert (w, h, depth, colour) == (1600, 1200, 8, 3), "not 1600 x 1200 indexed: %r" % ((w, h, depth, colour),)
+data, at = b"", 8
+while at < len(png):
+    n, kind = struct.unpack(">I4s", png[at:at + 8])
+    if kind == b"IDAT":
+        data += png[at + 8:at + 8 + n]
+    at += 12 + n
+rows = zlib.decompress(data)
+pixel = lambda x, y: rows[y * (w + 1) + 1 + x]
+for column, row, depth in stars:
+    got = pixel(column * 5 + 2, row * 6 + 3)
+    assert got == depth // 1000, "pixel %d, %d is %d" % (column, row, got)
+lit = sum(1 for y in range(3, h, 6) for x in range(2, w, 5) if pixel(x, y))
+assert lit == len(stars), "%d pixels lit, not %d" % (lit, len(stars))
+gif = open("talvex0001.gif", "rb").read()
+assert gif[:6] == b"GIF89a" and gif[-1:] == b";", "not a whole GIF"
+assert struct.unpack("<HH", gif[6:10]) == (640, 480), "the GIF is not 640 x 480"
+print("%d stars in the picture" % lit)
+EOF_PY
+start_pane 170 60
+rm -f talvex0001.png talvex0001.gif
+if fly captures; then
+  tm send-keys -l $'\e[15;5~'
+  tm send-keys -l $'\e[15;7~'
+  sleep 0.3
+  tm send-keys -l $'\e[15;7~'
+  if wait_until file_there talvex0001.png && wait_until file_there talvex0001.gif &&
+    said=$(/usr/bin/python3 check_captures.py "${stars[@]}" 2>&1); then
+    pass "captures: Ctrl+F5 saved the frame ($said), Ctrl+Alt+F5 recorded a GIF"
+  else
+    fail "captures: $said $(ls)"
+  fi
+  tm send-keys Escape
+  check_restored captures 1
+else
+  fail "captures: the flight did not start"
+fi
+
 # Control bytes in the catalogue's title show as '?': a catalogue cannot
 # steer the terminal (here: set the pane's title, clear the screen).
 mkdir -p title

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "pc/clock.h"
-#include "pc/native/terminal_session.h"
+#include "pc/terminal/terminal_session.h"
 #include "pc/terminal/terminal_display.h"
 #include "pc/window/window.h"
 

@@ -14,7 +14,7 @@
 #include "pc/command_line.h"
 #include "pc/machine.h"
 #include "pc/native/native_ports.h"
-#include "pc/native/terminal_session.h"
+#include "pc/terminal/terminal_session.h"
 #include "pc/pc.h"
 #include "pc/pc_calls.h"
 #include "pc/settings.h"

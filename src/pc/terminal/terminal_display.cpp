@@ -15,7 +15,7 @@
 #include "pc/terminal/cell_screen.h"
 #include "pc/mouse_driver.h"
 #include "pc/palette.h"
-#include "pc/native/terminal_session.h"
+#include "pc/terminal/terminal_session.h"
 #include "pc/terminal/terminal_mouse.h"
 
 namespace pc {

@@ -1,4 +1,4 @@
-#include "pc/native/terminal_session.h"
+#include "pc/terminal/terminal_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
