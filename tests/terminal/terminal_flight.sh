@@ -421,6 +421,7 @@ print("%d stars in the picture" % lit)
 EOF_PY
 start_pane 170 60
 rm -f talvex0001.png talvex0001.gif
+said=""
 if fly captures; then
   tm send-keys -l $'\e[15;5~'
   tm send-keys -l $'\e[15;7~'
@@ -441,12 +442,13 @@ fi
 # Control bytes in the catalogue's title show as '?': a catalogue cannot
 # steer the terminal (here: set the pane's title, clear the screen).
 mkdir -p title
-{ printf '#Moje\033]2;ukradeno\007 hvezdy\033[2J\001\r\n'; tail -n +2 talvex.dat; } >title/talvex.dat
+# A backspace moves the cursor back, as on the DOS console.
+{ printf '#Moje\033]2;ukradeno\007 hvezdy\033[2J\001 abc\b\bXY\r\n'; tail -n +2 talvex.dat; } >title/talvex.dat
 start_pane 170 60
 tm send-keys "clear; cd title && TALVEX_DISPLAY=terminal '$talvex'; cd .." Enter
-if wait_until pane_has "Nacteno: 2000 z $records hvezd" && pane_has 'Moje?]2;ukradeno? hvezdy?\[2J?' &&
+if wait_until pane_has "Nacteno: 2000 z $records hvezd" && pane_has 'Moje?]2;ukradeno? hvezdy?\[2J? aXY' &&
   pane_has 'Nacitam ze souboru' && ! flag_is pane_title ukradeno; then
-  pass "title: control bytes shown as ?"
+  pass "title: control bytes shown as ?, a backspace moves back"
 else
   fail "title: control bytes of the title reached the terminal (pane title: $(tm display -p '#{pane_title}'))"
   tm capture-pane -p | grep -v '^$' | head -5

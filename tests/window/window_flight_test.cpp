@@ -409,6 +409,36 @@ TEST_F(WindowFlight, PointerIsCapturedOnlyWhileTheWindowHasTheFocus)
     EXPECT_EQ(o.status, 1) << o.errors;
 }
 
+// A mouse that moves over the window, or is clicked there, while another
+// window has the focus is no mouse of the flight's: the view stays as it
+// was (the speed is 0, so any turn or speed-up would show).
+TEST_F(WindowFlight, TheMouseOverTheWindowWithoutTheFocusChangesNothing)
+{
+    ASSERT_TRUE(set_focus(screen_.display(), 0));
+    ASSERT_TRUE(grab_becomes(screen_.display(), false));
+    const Picture before = frame_after_a_while();
+    const std::string id = std::to_string(window_);
+    for (int i = 0; i < 20; i++) {
+        xdotool({"mousemove", "--window", id, std::to_string(100 + 13 * i), std::to_string(80 + 7 * i)});
+        pause_ms(20);
+    }
+    xdotool({"click", "1"});
+    xdotool({"click", "3"});
+    const Picture after = frame_after_a_while(10);
+    EXPECT_EQ(after.pixels, before.pixels) << "the view moved while the window had no focus";
+    // With the focus back, the mouse turns the view again.
+    ASSERT_TRUE(set_focus(screen_.display(), window_));
+    ASSERT_TRUE(grab_becomes(screen_.display(), true));
+    for (int i = 0; i < 5; i++) {
+        xdotool({"mousemove_relative", "--", "10", "0"});
+        pause_ms(30);
+    }
+    EXPECT_NE(frame_after_a_while().pixels, before.pixels) << "the view did not turn with the focus back";
+    const Outcome o = close_and_wait();
+    EXPECT_EQ(o.status, 1) << o.errors;
+}
+
+
 const std::string controls_title = "talvex - mouse turns, left button faster, right button slower, Esc ends";
 
 // A screenshot is the frame as a 4:3 screen showed it: 1600 x 1200, every
