@@ -1,5 +1,6 @@
 #include "pc/terminal/terminal_keys.h"
 
+#include "pc/key_map.h"
 #include "pc/utf8.h"
 
 namespace pc {
@@ -72,39 +73,51 @@ bool parse_mouse_report(const uint8_t* p, int n, int* out)
     return i == n;
 }
 
+// The scan code of a key of the PC's table (pc/key_map.h).
+uint8_t scan_of(const char* name) { return find_named_key(name)->code; }
+
 // CSI n ~ : the editing and function keys.
+struct TildeKey {
+    int number;
+    const char* name;
+};
+constexpr TildeKey tilde_keys[] = {
+    {1, "Home"},  {7, "Home"},  {2, "Insert"}, {3, "Delete"}, {4, "End"},  {8, "End"},
+    {5, "PageUp"}, {6, "PageDown"}, {11, "F1"}, {12, "F2"},   {13, "F3"},  {14, "F4"},
+    {15, "F5"},   {17, "F6"},   {18, "F7"},    {19, "F8"},    {20, "F9"},  {21, "F10"},
+    {23, "F11"},  {24, "F12"},
+};
+
 uint8_t tilde_key(int n)
 {
-    switch (n) {
-    case 1: case 7: return scan::home;
-    case 2: return scan::insert;
-    case 3: return scan::del;
-    case 4: case 8: return scan::end;
-    case 5: return scan::page_up;
-    case 6: return scan::page_down;
-    case 11: case 12: case 13: case 14: case 15: return uint8_t(scan::f1 + n - 11);
-    case 17: case 18: case 19: case 20: case 21: return uint8_t(scan::f1 + 5 + n - 17);
-    case 23: return scan::f11;
-    case 24: return scan::f12;
-    default: return 0;
-    }
+    for (const TildeKey& k : tilde_keys)
+        if (k.number == n)
+            return scan_of(k.name);
+    return 0;
 }
 
 // The final byte of CSI or SS3 letter keys (arrows, Home, End, F1-F4).
+struct LetterKey {
+    uint8_t letter;
+    const char* name;
+};
+constexpr LetterKey letter_keys[] = {
+    {'A', "ArrowUp"}, {'B', "ArrowDown"}, {'C', "ArrowRight"}, {'D', "ArrowLeft"}, {'H', "Home"},
+    {'F', "End"},     {'P', "F1"},        {'Q', "F2"},         {'R', "F3"},        {'S', "F4"},
+};
+
 uint8_t letter_key(uint8_t c)
 {
-    switch (c) {
-    case 'A': return scan::up;
-    case 'B': return scan::down;
-    case 'C': return scan::right;
-    case 'D': return scan::left;
-    case 'H': return scan::home;
-    case 'F': return scan::end;
-    case 'P': case 'Q': case 'R': case 'S': return uint8_t(scan::f1 + c - 'P');
-    case 'Z': return scan::shift_tab;
-    default: return 0;
-    }
+    if (c == 'Z')
+        return scan::shift_tab;
+    for (const LetterKey& k : letter_keys)
+        if (k.letter == c)
+            return scan_of(k.name);
+    return 0;
 }
+
+// The Linux console's F1-F5: ESC [ [ A .. E.
+constexpr const char* linux_function_keys[] = {"F1", "F2", "F3", "F4", "F5"};
 
 }  // namespace
 
@@ -160,7 +173,7 @@ void TerminalKeys::feed(uint8_t byte, KeyQueue& keys)
         state_ = State::ground;
         length_ = 0;
         if (byte >= 'A' && byte <= 'E')
-            keys.push_extended(uint8_t(scan::f1 + byte - 'A'));
+            keys.push_extended(scan_of(linux_function_keys[byte - 'A']));
         else if (!(byte >= 0x40 && byte <= 0x7E))
             ground(byte, keys);
         return;
