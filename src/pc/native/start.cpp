@@ -3,6 +3,7 @@
 // main of the host runs first: it answers --help and --version, reads the
 // host's settings, puts the PC together from the native ports, and then runs
 // the program, whose result is the exit status.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,8 +22,30 @@
 
 int talvex_program_main();
 
+namespace {
+
+// Standard input, output and error that were closed when the process began
+// are opened on /dev/null before anything else opens a file: otherwise the
+// first file opened (the X server's connection, a recording) would take the
+// descriptor, and the console or a message would be written into it.
+void fill_closed_standard_descriptors()
+{
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    fill_closed_standard_descriptors();
     if (pc::answer_command_line(argc, argv, stdout)) {
         if (std::fflush(stdout) == 0 && !std::ferror(stdout))
             return 0;
