@@ -165,6 +165,10 @@ void Window::present(const FrameUpdate& frame)
         drawn_ = false;
         apply_capture();
     }
+    // A window nobody sees (SDL's offscreen and dummy drivers) is not
+    // painted: the captures and recordings are made from the frame itself.
+    if (unseen_)
+        return;
     painter_->paint_frame(frame, !drawn_ || frame.all);
     drawn_ = true;
 }
@@ -218,7 +222,8 @@ void Window::draw_console()
     if (!console_ || !console_view_)
         return;
     console_view_->render(*console_, text_picture_.data());
-    painter_->paint_console(text_picture_.data());
+    if (!unseen_)
+        painter_->paint_console(text_picture_.data());
     drawn_ = true;
 }
 
