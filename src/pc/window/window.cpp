@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/capture_files.h"
 #include "pc/display.h"
 #include "pc/key_queue.h"
 #include "pc/mouse_driver.h"
@@ -582,40 +583,15 @@ void Window::draw_console()
     drawn_ = true;
 }
 
-// Makes talvexNNNN.EXT in the current directory, the next free number from
-// next on, with make(name, why, error), which refuses a name already taken
-// with EEXIST; next is then the number after it. False, with why, when no
-// file could be made.
-template <typename Make>
-bool make_next_free(int& next, const char* extension, std::string& made, std::string& why, Make make)
-{
-    for (; next <= 9999; next++) {
-        char name[32];
-        std::snprintf(name, sizeof name, "talvex%04d.%s", next, extension);
-        int error = 0;
-        if (make(name, why, error)) {
-            next++;
-            made = name;
-            return true;
-        }
-        if (error != EEXIST)
-            return false;
-    }
-    why = std::string("talvex0001.") + extension + " to talvex9999." + extension + " are all taken";
-    return false;
-}
-
 // Writes the frame on the screen as talvexNNNN.png, the next free number,
 // in the current directory, as a 4:3 screen showed it (1600 x 1200); a file
 // already there is never replaced. The title tells for a while which file
 // was written, or why none was.
 void Window::save_screenshot()
 {
-    std::string name, why;
-    const auto write = [this](const char* file, std::string& reason, int& error) {
-        return write_frame_png(file, shown_, Existing::keep, reason, error, PictureSize::screen);
-    };
-    if (make_next_free(next_screenshot_, "png", name, why, write)) {
+    std::string png, name, why;
+    if (encode_frame_png(shown_, png, why, PictureSize::screen) &&
+        save_as_next_free(".", "png", png, next_screenshot_, name, why)) {
         note_in_title("saved " + name);
         return;
     }
@@ -645,14 +621,12 @@ void Window::toggle_recording()
     if (recording_.recording()) {
         const std::string name = recording_.path();
         recording_.finish();
-        note_in_title("saved " + name);
+        // Ended before the flight showed a frame: no file is left.
+        note_in_title(recording_.frames() > 0 ? "saved " + name : "nothing recorded: no frame was shown");
         return;
     }
-    std::string name, why;
-    const auto start = [this](const char* file, std::string& reason, int& error) {
-        return recording_.start(file, Existing::keep, reason, error);
-    };
-    if (make_next_free(next_recording_, "gif", name, why, start)) {
+    std::string why;
+    if (recording_.start_as_next_free(".", next_recording_, why)) {
         title_reset_at_ = 0;
         SDL_SetWindowTitle(window_, plain_title().c_str());
         return;
