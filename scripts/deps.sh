@@ -10,8 +10,8 @@ set -euo pipefail
 # Building and running.
 packages=(
   cmake g++ make pkg-config
-  libsdl2-dev libpng-dev
-  libgif-dev libsdl2-ttf-dev fonts-dejavu-core fontconfig
+  libsdl2-dev
+  libsdl2-ttf-dev fonts-dejavu-core fontconfig
 )
 # Making the Debian package.
 if [ "${1:-}" = package ]; then
@@ -20,7 +20,7 @@ fi
 # The tests, the benchmark and the fuzzers.
 if [ "${1:-}" != run ] && [ "${1:-}" != package ]; then
   packages+=(
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libpng-dev zlib1g-dev
     xvfb xdotool x11-utils tmux libx11-dev
     clang libclang-rt-14-dev python3 strace
     kstars-data

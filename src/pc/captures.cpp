@@ -1,72 +1,35 @@
 #include "pc/captures.h"
 
-#include <cerrno>
 #include <cstdio>
 
+#include "pc/capture_files.h"
 #include "pc/png.h"
 #include "pc/ports.h"
 
 namespace pc {
 
-namespace {
-
-// Makes DIR/talvexNNNN.EXT (a bare name in the current directory: the name
-// the title gives it), the next free number from next on, with
-// make(path, why, error), which refuses a name already taken with EEXIST;
-// next is then the number after it. False, with why, when no file could be
-// made.
-template <typename Make>
-bool make_next_free(const std::string& directory, int& next, const char* extension, std::string& made,
-                    std::string& why, Make make)
-{
-    for (; next <= 9999; next++) {
-        char name[32];
-        std::snprintf(name, sizeof name, "talvex%04d.%s", next, extension);
-        const std::string path = directory == "." ? std::string(name) : directory + "/" + name;
-        int error = 0;
-        if (make(path, why, error)) {
-            next++;
-            made = path;
-            return true;
-        }
-        if (error != EEXIST)
-            return false;
-    }
-    why = std::string("talvex0001.") + extension + " to talvex9999." + extension + " are all taken";
-    return false;
-}
-
-}  // namespace
-
 std::string Captures::screenshot(const unsigned char* frame)
 {
-    const std::string directory = files_.directory();
-    std::string path, why;
-    const auto write = [frame](const std::string& file, std::string& reason, int& error) {
-        return write_frame_png(file, frame, Existing::keep, reason, error, PictureSize::screen);
-    };
-    if (!make_next_free(directory, next_screenshot_, "png", path, why, write)) {
-        std::fprintf(stderr, "talvex: screenshot not saved: %s\n", why.c_str());
-        return "screenshot not saved: " + why;
+    std::string png, path, why;
+    if (encode_frame_png(frame, png, why, PictureSize::screen) &&
+        save_as_next_free(files_.directory(), "png", png, next_screenshot_, path, why)) {
+        files_.saved(path);
+        return "saved " + path;
     }
-    files_.saved(path);
-    return "saved " + path;
+    std::fprintf(stderr, "talvex: screenshot not saved: %s\n", why.c_str());
+    return "screenshot not saved: " + why;
 }
 
 std::string Captures::toggle_recording()
 {
     if (recording_.recording())
         return finish();
-    const std::string directory = files_.directory();
-    std::string path, why;
-    const auto start = [this](const std::string& file, std::string& reason, int& error) {
-        return recording_.start(file, Existing::keep, reason, error);
-    };
-    if (!make_next_free(directory, next_recording_, "gif", path, why, start)) {
+    std::string why;
+    if (!recording_.start_as_next_free(files_.directory(), next_recording_, why)) {
         std::fprintf(stderr, "talvex: cannot record the flight: %s\n", why.c_str());
         return "not recording: " + why;
     }
-    recording_path_ = path;
+    recording_path_ = recording_.path();
     return "";
 }
 
@@ -77,9 +40,11 @@ std::string Captures::frame_shown(const unsigned char* frame)
     std::string why;
     if (recording_.add(frame, why))
         return "";
+    // The file keeps the frames before, and ends there.
     std::fprintf(stderr, "talvex: recording stopped: %s\n", why.c_str());
     recording_.finish();
-    files_.saved(recording_path_);
+    if (recording_.frames() > 0)
+        files_.saved(recording_path_);
     return "recording stopped: " + why;
 }
 
@@ -88,6 +53,9 @@ std::string Captures::finish()
     if (!recording_.recording())
         return "";
     recording_.finish();
+    // Ended before the flight showed a frame: no file is left.
+    if (recording_.frames() == 0)
+        return "nothing recorded: no frame was shown";
     files_.saved(recording_path_);
     return "saved " + recording_path_;
 }

@@ -11,18 +11,28 @@
 //
 // The file is a complete GIF after every frame (the trailer is written and
 // then overwritten by the next frame), so a recording cut short by a signal
-// still opens.
+// still opens; when a frame cannot be written whole (a full disk), the file
+// is cut back to the frames before and ends there. A recording that ends
+// before its first frame leaves no file (a GIF without an image is one
+// that decoders refuse). A recording starts under
+// a hidden temporary name in its directory and takes its name once its
+// header is written: a start that fails leaves nothing, and a name that is
+// a symbolic link is replaced, never followed.
+//
+// The pictures are packed by an LZW encoder of our own (pc/gif_lzw.h),
+// which takes the long runs of black of the sky at once.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "pc/frame.h"
 #include "pc/png.h"
 
-struct GifFileType;
-
 namespace pc {
+
+class GifLzw;
 
 constexpr int gif_width = 640;
 constexpr int gif_height = 480;
@@ -33,45 +43,54 @@ constexpr int gif_frame_column(int x) { return x * frame_width / gif_width; }
 
 class GifRecording {
 public:
-    GifRecording() = default;
+    GifRecording();
     ~GifRecording();
     GifRecording(const GifRecording&) = delete;
     GifRecording& operator=(const GifRecording&) = delete;
 
     // Starts a recording into path. With Existing::keep a file already
-    // there is left alone and the call fails with EEXIST in error_number.
+    // there is left alone and the call fails with EEXIST in error_number;
+    // with Existing::replace it is replaced (a symbolic link itself, not
+    // what it points to). On failure nothing is left at path.
     bool start(const std::string& path, Existing existing, std::string& why, int& error_number);
+
+    // Starts a recording as talvexNNNN.gif in directory, the first free
+    // number from next on (pc/capture_files.h); next is then the number
+    // after it, and path() the name (joined to the directory unless it is
+    // "."). False, with why, when no name is free or none can be made.
+    bool start_as_next_free(const std::string& directory, int& next, std::string& why);
 
     // Adds one frame shown (320 x 200 palette indices). On a write error the
     // recording ends, the file keeping the frames before, and says why.
     bool add(const unsigned char* frame, std::string& why);
 
-    // Ends the recording; the file stays a complete GIF.
+    // Ends the recording; the file stays a complete GIF, or is removed when
+    // it holds no frame.
     void finish();
 
-    bool recording() const { return gif_ != nullptr; }
+    bool recording() const { return fd_ >= 0; }
+    // The frames in the file (of the recording under way, or the last one).
+    int frames() const { return frames_; }
     const std::string& path() const { return path_; }
 
-    // Bytes written so far (for the figures of a recording).
-    long long bytes() const { return bytes_; }
-
-    // giflib's writer calls back with the encoded bytes.
-    static int write_bytes(GifFileType* gif, const unsigned char* bytes, int count);
+    // The size of the file so far (for the figures of a recording).
+    long long bytes() const { return end_ + 1; }
 
 private:
-    bool put_header(std::string& why);
-    bool put_trailer();
+    // The header in a new temporary file in directory; the descriptor then
+    // is fd_. False, with the errno in error_number, when it cannot be made.
+    bool begin(const std::string& directory, std::string& temporary, int& error_number);
+    // Writes pending_ (ending with the trailer) where the trailer was.
+    bool put_pending(int& error_number);
 
-    GifFileType* gif_ = nullptr;
     int fd_ = -1;
-    bool failed_ = false;  // a write failed: giflib is told, and stops
-    int write_errno_ = 0;
-    std::vector<unsigned char> pending_;  // giflib's bytes of the frame being made
-    long long bytes_ = 0;
+    long long end_ = -1;  // where the trailer is: the next frame goes there
+    int frames_ = 0;
+    std::vector<unsigned char> pending_;
+    std::unique_ptr<GifLzw> lzw_;
     std::string path_;
     bool have_previous_ = false;
     unsigned char previous_[frame_bytes] = {};
-    unsigned char line_[gif_width] = {};
 };
 
 }  // namespace pc

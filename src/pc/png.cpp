@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "pc/capture_files.h"
 #include "pc/deflate.h"
 #include "pc/palette.h"
 #include "pc/paths.h"
@@ -78,22 +79,6 @@ void encode(const unsigned char* frame, PictureSize size, std::string& png)
     put_chunk(png, "IEND", "");
 }
 
-// Puts the finished temporary file at path, without replacing a file that
-// is already there.
-int place_new(const std::string& temporary, const std::string& path)
-{
-    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // A file system without the no-replace rename: a hard link fails the
-    // same way when the name is taken.
-    if (link(temporary.c_str(), path.c_str()) != 0)
-        return errno;
-    unlink(temporary.c_str());
-    return 0;
-}
-
 }  // namespace
 
 bool encode_frame_png(const unsigned char* frame, std::string& png, std::string& why, PictureSize size)
@@ -115,12 +100,8 @@ bool write_frame_png(const std::string& path, const unsigned char* frame, Existi
     if (!encode_frame_png(frame, bytes, why, size))
         return false;
 
-    // The temporary name is hidden and unique to this process and call.
-    static unsigned serial = 0;
-    char name[64];
-    std::snprintf(name, sizeof name, "/.talvex-%ld-%u.png.part", long(getpid()), serial++);
-    const std::string temporary = directory_of(path) + name;
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::string temporary;
+    const int fd = create_temporary(directory_of(path), "png", temporary);
     if (fd < 0) {
         error_number = errno;
         why = "cannot write " + path + ": " + std::strerror(error_number);
@@ -139,7 +120,7 @@ bool write_frame_png(const std::string& path, const unsigned char* frame, Existi
         return false;
     }
     const int placed = existing == Existing::keep
-                           ? place_new(temporary, path)
+                           ? place_without_replacing(temporary, path)
                            : (rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno);
     if (placed != 0) {
         unlink(temporary.c_str());

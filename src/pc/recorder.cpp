@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "pc/paths.h"
 #include "pc/png.h"
+#include "pc/write_all.h"
 
 namespace pc {
 
@@ -107,10 +109,16 @@ void Recorder::record(const unsigned char* frame)
 void Recorder::note_time(long long now_us)
 {
     if (!times_) {
-        times_ = std::fopen(times_path_.c_str(), "w");
+        // A link is not followed, nor a FIFO waited on (pc/write_all.h).
+        std::string why;
+        const int fd = open_to_write(times_path_, why);
+        times_ = fd >= 0 ? fdopen(fd, "w") : nullptr;
         if (!times_) {
-            std::fprintf(stderr, "talvex: cannot write frame times to %s: %s\n", times_path_.c_str(),
-                         std::strerror(errno));
+            if (fd >= 0) {
+                why = times_path_ + ": " + std::strerror(errno);
+                close(fd);
+            }
+            std::fprintf(stderr, "talvex: cannot write frame times to %s\n", why.c_str());
             times_path_.clear();
             return;
         }

@@ -89,17 +89,41 @@ bool file_possible(const std::string& path, bool make_parents, std::string& why)
     return make_parents ? directory_possible(directory_of(path), why) : can_write_in(directory_of(path), why);
 }
 
+// A FIFO would hold the program up until someone reads it; a link is not
+// followed where the host makes a file. Both are refused before anything
+// starts.
+bool plain_name(const std::string& path, bool links_too, std::string& why)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return true;
+    if (S_ISFIFO(st.st_mode)) {
+        why = path + " is a FIFO: name a file";
+        return false;
+    }
+    if (links_too && S_ISLNK(st.st_mode)) {
+        why = path + " is a symbolic link (not followed): name the file itself";
+        return false;
+    }
+    return true;
+}
+
 // A directory for the frames as PNG pictures, made when missing; or one
-// animated GIF file.
+// animated GIF file, written under a temporary name in its directory (made
+// when missing) and then put in place, so the directory must take new files.
 bool record_target(const char* value, std::string& why)
 {
     const std::string path = value;
     if (names_gif(path))
-        return file_possible(path, true, why);
+        return plain_name(path, false, why) && directory_possible(directory_of(path), why) &&
+               file_possible(path, true, why);
     return directory_possible(path, why);
 }
 
-bool times_file(const char* value, std::string& why) { return file_possible(value, false, why); }
+bool times_file(const char* value, std::string& why)
+{
+    return plain_name(value, true, why) && file_possible(value, false, why);
+}
 
 constexpr char prefix[] = "TALVEX_";
 

@@ -5,6 +5,7 @@
 #include <gif_lib.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -218,6 +219,106 @@ TEST(GifRecording, MissingDirectoriesAreMadeAndAnImpossibleNameIsToldAtTheStart)
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.output, "");
     EXPECT_EQ(refused.errors.rfind("talvex: TALVEX_RECORD=talvex.dat/flight.gif: ", 0), 0u) << refused.errors;
+}
+
+// The frames recorded as PNG pictures in dir, in order.
+std::vector<Picture> png_frames(const std::string& dir)
+{
+    std::vector<Picture> frames;
+    for (const std::string& name : list_directory(dir)) {
+        Picture p;
+        std::string why;
+        if (read_picture(dir + "/" + name, p, why))
+            frames.push_back(std::move(p));
+        else
+            ADD_FAILURE() << why;
+    }
+    return frames;
+}
+
+// Whether the GIF's images, each drawn over the ones before, are the first
+// frames of the flight, one for one.
+::testing::AssertionResult shows_the_first_frames(const Gif& gif, const std::vector<Picture>& frames)
+{
+    if (!gif.file)
+        return ::testing::AssertionFailure() << "no GIF: " << gif.why();
+    if (gif.file->ImageCount > int(frames.size()))
+        return ::testing::AssertionFailure() << gif.file->ImageCount << " images for " << frames.size() << " frames";
+    std::vector<uint8_t> canvas(size_t(gif_w) * gif_h, 0);
+    for (int n = 0; n < gif.file->ImageCount; n++) {
+        const SavedImage& image = gif.file->SavedImages[n];
+        const GifImageDesc& d = image.ImageDesc;
+        for (int y = 0; y < d.Height; y++)
+            for (int x = 0; x < d.Width; x++)
+                canvas[size_t(d.Top + y) * gif_w + d.Left + x] = image.RasterBits[size_t(y) * d.Width + x];
+        if (canvas != enlarged(frames[size_t(n)]))
+            return ::testing::AssertionFailure() << "image " << n + 1 << " is not frame " << n + 1;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A disk that fills during the flight (here a limit on the file size, the
+// same for root and for anyone, with its signal ignored as the program's
+// parent passes it on): the recording stops with one line, the flight goes
+// on, and the file holds the frames before the one that did not fit, whole,
+// with the trailer after them.
+TEST(GifRecording, AFullDiskEndsTheRecordingWithTheFramesBeforeKeptWhole)
+{
+    const std::string keys = "x" + std::string(30, 'i') + std::string(40, '.') + "\033";
+    Scratch scratch;
+    scratch.write("talvex.dat", catalogue(field()));
+    ASSERT_EQ(run(launch_in(scratch, keys, "rec"), run_limit_ms).status, 1);
+    const std::vector<Picture> frames = png_frames(scratch.file("rec"));
+    ASSERT_EQ(frames.size(), keys.size() - 1);
+    ASSERT_EQ(run(launch_in(scratch, keys, "whole.gif"), run_limit_ms).status, 1);
+    struct stat whole {};
+    ASSERT_EQ(stat(scratch.file("whole.gif").c_str(), &whole), 0);
+
+    const long long limit = whole.st_size / 2;
+    Launch l = launch_in(scratch, keys, "flight.gif");
+    l.arguments = {"--fsize=" + std::to_string(limit), l.program};
+    l.program = "prlimit";
+    const sighandler_t before = signal(SIGXFSZ, SIG_IGN);
+    const Outcome o = run(l, run_limit_ms);
+    signal(SIGXFSZ, before);
+    EXPECT_EQ(o.status, 1) << o.errors;
+    EXPECT_EQ(o.errors, "talvex: recording stopped: flight.gif: File too large\n");
+    const Gif gif(scratch.file("flight.gif"));
+    ASSERT_NE(gif.file, nullptr) << gif.why();
+    EXPECT_GT(gif.file->ImageCount, 5);
+    EXPECT_LT(gif.file->ImageCount, int(frames.size()));
+    EXPECT_TRUE(shows_the_first_frames(gif, frames));
+    struct stat cut {};
+    ASSERT_EQ(stat(scratch.file("flight.gif").c_str(), &cut), 0);
+    EXPECT_LE(cut.st_size, limit);
+}
+
+// TALVEX_RECORD names a symbolic link to someone's file, or a FIFO: the
+// recording takes the name (the link or the FIFO is replaced) and leaves
+// the file the link points to alone; a FIFO does not stop the flight
+// waiting for a reader.
+TEST(GifRecording, ANameThatIsALinkOrAFifoIsReplacedNeverFollowed)
+{
+    const std::string keys = "xiiii.\033";
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a link");
+        Scratch scratch;
+        scratch.write("talvex.dat", catalogue(field()));
+        scratch.write("victim", "someone else's");
+        const std::string name = scratch.file("rec.gif");
+        ASSERT_EQ(fifo ? mkfifo(name.c_str(), 0666) : symlink("victim", name.c_str()), 0);
+        const Outcome o = run(launch_in(scratch, keys, "rec.gif"), run_limit_ms);
+        EXPECT_FALSE(o.timed_out);
+        EXPECT_EQ(o.status, 1) << o.errors;
+        EXPECT_EQ(o.errors, "");
+        EXPECT_TRUE(read_file(scratch.file("victim")) == "someone else's") << "the file it points to was written";
+        struct stat st {};
+        ASSERT_EQ(lstat(name.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        const Gif gif(name);
+        ASSERT_NE(gif.file, nullptr) << gif.why();
+        EXPECT_EQ(gif.file->ImageCount, int(keys.size()) - 1);
+    }
 }
 
 TEST(GifRecording, AFlightEndedByASignalLeavesAGifThatOpens)

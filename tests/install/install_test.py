@@ -318,8 +318,10 @@ def package(scratch):
     depends = re.search(r"^Depends: (.*)$", control, re.M)
     depends = depends.group(1) if depends else ""
     check(all(lib in depends for lib in ("libsdl2-2.0-0", "libsdl2-ttf-2.0-0",
-                                         "libgif7", "libc6", "libstdc++6", "fonts-dejavu-core")),
+                                         "libc6", "libstdc++6", "fonts-dejavu-core")),
           "the package depends on the runtime libraries and the console's font")
+    check(not any(lib in depends for lib in ("libpng", "libgif")),
+          "the package needs no picture library: the program writes its pictures itself")
 
     listing = run(["dpkg-deb", "-c", deb]).stdout.decode().splitlines()
     files = {line.split()[-1].removeprefix("./usr/") for line in listing if not line.startswith("d")}

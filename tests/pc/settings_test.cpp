@@ -32,13 +32,16 @@ Checked check(std::vector<std::string> entries)
     return c;
 }
 
-// A scratch directory with a file "file" and a directory "dir" in it.
+// A scratch directory with a file "file", a directory "dir", a FIFO "fifo"
+// and a symbolic link "link" (to "file") in it.
 class Settings : public ::testing::Test {
 protected:
     void SetUp() override
     {
         scratch_dir.write("file", "");
         ASSERT_EQ(mkdir(scratch_dir.file("dir").c_str(), 0755), 0);
+        ASSERT_EQ(mkfifo(scratch_dir.file("fifo").c_str(), 0644), 0);
+        ASSERT_EQ(symlink("file", scratch_dir.file("link").c_str()), 0);
     }
     test_support::Scratch scratch_dir;
     const std::string scratch = scratch_dir.path();
@@ -85,6 +88,13 @@ TEST_F(Settings, ValuesAreCheckedOneByOne)
         {"TALVEX_FRAME_TIMES=@/dir", "TALVEX_FRAME_TIMES=@/dir: @/dir is a directory"},
         {"TALVEX_FRAME_TIMES=@/no/times.txt", "TALVEX_FRAME_TIMES=@/no/times.txt: @/no: No such file or directory"},
         {"TALVEX_FRAME_TIMES=@/file/times.txt", "TALVEX_FRAME_TIMES=@/file/times.txt: @/file is not a directory"},
+        // A FIFO would hold the flight up until someone read it; a link to
+        // another file is not followed.
+        {"TALVEX_FRAME_TIMES=@/fifo", "TALVEX_FRAME_TIMES=@/fifo: @/fifo is a FIFO: name a file"},
+        {"TALVEX_FRAME_TIMES=@/link",
+         "TALVEX_FRAME_TIMES=@/link: @/link is a symbolic link (not followed): name the file itself"},
+        {"TALVEX_RECORD=@/fifo.gif", nullptr},
+        {"TALVEX_RECORD=@/link.gif", nullptr},
     };
     for (const Case& c : cases) {
         const Checked got = check({"HOME=/root", with_scratch(c.entry, scratch)});
@@ -93,6 +103,38 @@ TEST_F(Settings, ValuesAreCheckedOneByOne)
         EXPECT_EQ(got.error, c.error ? with_scratch(c.error, scratch) : "");
         EXPECT_TRUE(got.warnings.empty());
     }
+}
+
+TEST_F(Settings, AFifoNamedAsTheGifIsRefused)
+{
+    ASSERT_EQ(mkfifo(scratch_dir.file("flight.gif").c_str(), 0644), 0);
+    const Checked got = check({"TALVEX_RECORD=" + scratch_dir.file("flight.gif")});
+    EXPECT_EQ(got.error, "TALVEX_RECORD=" + scratch_dir.file("flight.gif") + ": " + scratch_dir.file("flight.gif") +
+                             " is a FIFO: name a file");
+}
+
+TEST_F(Settings, TheValuesReadAreTheOnesTheHostUses)
+{
+    std::vector<std::string> entries = {"TALVEX_DISPLAY=terminal", "TALVEX_RECORD=" + scratch_dir.file("f.gif"),
+                                        "TALVEX_FRAME_TIMES=" + scratch_dir.file("t"), "TALVEX_CONSOLE=terminal"};
+    std::vector<char*> environment;
+    for (std::string& e : entries)
+        environment.push_back(e.data());
+    environment.push_back(nullptr);
+    pc::HostSettings s;
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(pc::read_settings(environment.data(), s, error, warnings)) << error;
+    EXPECT_EQ(s.display, pc::HostSettings::Display::terminal);
+    EXPECT_FALSE(s.console_in_window);
+    EXPECT_EQ(s.record, scratch_dir.file("f.gif"));
+    EXPECT_EQ(s.frame_times, scratch_dir.file("t"));
+    // Nothing set: the defaults.
+    char* none[] = {nullptr};
+    pc::HostSettings d;
+    ASSERT_TRUE(pc::read_settings(none, d, error, warnings));
+    EXPECT_EQ(d.display, pc::HostSettings::Display::automatic);
+    EXPECT_TRUE(d.record.empty());
 }
 
 TEST_F(Settings, TheFirstBadValueIsTold)
