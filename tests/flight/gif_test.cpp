@@ -297,28 +297,43 @@ TEST(GifRecording, AFullDiskEndsTheRecordingWithTheFramesBeforeKeptWhole)
 // recording takes the name (the link or the FIFO is replaced) and leaves
 // the file the link points to alone; a FIFO does not stop the flight
 // waiting for a reader.
-TEST(GifRecording, ANameThatIsALinkOrAFifoIsReplacedNeverFollowed)
+TEST(GifRecording, ANameThatIsALinkIsReplacedNeverFollowed)
 {
     const std::string keys = "xiiii.\033";
-    for (const bool fifo : {false, true}) {
-        SCOPED_TRACE(fifo ? "a FIFO" : "a link");
-        Scratch scratch;
-        scratch.write("talvex.dat", catalogue(field()));
-        scratch.write("victim", "someone else's");
-        const std::string name = scratch.file("rec.gif");
-        ASSERT_EQ(fifo ? mkfifo(name.c_str(), 0666) : symlink("victim", name.c_str()), 0);
-        const Outcome o = run(launch_in(scratch, keys, "rec.gif"), run_limit_ms);
-        EXPECT_FALSE(o.timed_out);
-        EXPECT_EQ(o.status, 1) << o.errors;
-        EXPECT_EQ(o.errors, "");
-        EXPECT_TRUE(read_file(scratch.file("victim")) == "someone else's") << "the file it points to was written";
-        struct stat st {};
-        ASSERT_EQ(lstat(name.c_str(), &st), 0);
-        EXPECT_TRUE(S_ISREG(st.st_mode));
-        const Gif gif(name);
-        ASSERT_NE(gif.file, nullptr) << gif.why();
-        EXPECT_EQ(gif.file->ImageCount, int(keys.size()) - 1);
-    }
+    Scratch scratch;
+    scratch.write("talvex.dat", catalogue(field()));
+    scratch.write("victim", "someone else's");
+    const std::string name = scratch.file("rec.gif");
+    ASSERT_EQ(symlink("victim", name.c_str()), 0);
+    const Outcome o = run(launch_in(scratch, keys, "rec.gif"), run_limit_ms);
+    EXPECT_FALSE(o.timed_out);
+    EXPECT_EQ(o.status, 1) << o.errors;
+    EXPECT_EQ(o.errors, "");
+    EXPECT_TRUE(read_file(scratch.file("victim")) == "someone else's") << "the file it points to was written";
+    struct stat st {};
+    ASSERT_EQ(lstat(name.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    const Gif gif(name);
+    ASSERT_NE(gif.file, nullptr) << gif.why();
+    EXPECT_EQ(gif.file->ImageCount, int(keys.size()) - 1);
+}
+
+// A FIFO would hold the flight up until someone read it: refused before
+// anything is loaded, and left as it was.
+TEST(GifRecording, ANameThatIsAFifoIsRefusedAtTheStart)
+{
+    Scratch scratch;
+    scratch.write("talvex.dat", catalogue(field()));
+    const std::string name = scratch.file("rec.gif");
+    ASSERT_EQ(mkfifo(name.c_str(), 0666), 0);
+    const Outcome o = run(launch_in(scratch, "x\033", "rec.gif"), run_limit_ms);
+    EXPECT_FALSE(o.timed_out);
+    EXPECT_EQ(o.status, 2) << o.errors;
+    EXPECT_EQ(o.errors, "talvex: TALVEX_RECORD=rec.gif: rec.gif is a FIFO: name a file\n");
+    EXPECT_EQ(o.output, "");
+    struct stat st {};
+    ASSERT_EQ(lstat(name.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(GifRecording, AFlightEndedByASignalLeavesAGifThatOpens)
