@@ -85,6 +85,13 @@ int create_temporary(const std::string& directory, const char* extension, std::s
 
 int place_without_replacing(const std::string& temporary, const std::string& path)
 {
+#ifdef __EMSCRIPTEN__
+    // The web page's file system is the program's alone: nobody else can
+    // make the name between the look and the rename.
+    if (access(path.c_str(), F_OK) == 0)
+        return EEXIST;
+    return rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+#else
     if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
@@ -95,6 +102,7 @@ int place_without_replacing(const std::string& temporary, const std::string& pat
         return errno;
     unlink(temporary.c_str());
     return 0;
+#endif
 }
 
 bool claim_next_free(const std::string& temporary, const std::string& directory, const char* extension,

@@ -302,6 +302,9 @@ void Machine::set_mode(unsigned mode)
         text_mode_ = false;
         redraw_all_ = true;
         input_.mouse = MouseDriver();
+        // The mouse was just reset and the keys were taken by the key wait:
+        // the first frame's key test finds input as fresh as any frame's.
+        last_input_us_ = ports_.clock.now_us();
         update_title();
         return;
     }

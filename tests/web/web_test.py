@@ -347,41 +347,61 @@ def case_keys_flight(args):
         last = frames[-1][1]
         wrong = sum(1 for i in range(FRAME) if rgba[4 * i:4 * i + 3] != palette[3 * last[i]:3 * last[i] + 3])
         check(wrong == 0, "%d canvas pixels are not the frame's colours" % wrong)
-        # The screenshot: 1600 x 1200, each frame pixel a block of 5 x 6.
-        bad = p.ev("""(() => {
-          const big = talvexPage.screenshotCanvas();
-          if (big.width !== 1600 || big.height !== 1200) return -1;
-          const a = big.getContext('2d').getImageData(0, 0, 1600, 1200).data;
-          const f = talvexPage.frameCanvas.getContext('2d').getImageData(0, 0, 320, 200).data;
-          let bad = 0;
-          for (let y = 0; y < 1200; y++)
-            for (let x = 0; x < 1600; x++) {
-              const i = 4 * (y * 1600 + x), j = 4 * (Math.floor(y / 6) * 320 + Math.floor(x / 5));
-              if (a[i] !== f[j] || a[i + 1] !== f[j + 1] || a[i + 2] !== f[j + 2]) bad++;
-            }
-          return bad;
-        })()""")
-        check(bad == 0, "the screenshot is not the frame in blocks of 5 x 6 (%d pixels off)" % bad)
-        # The Screenshot button downloads it as talvex0001.png.
-        downloads = tempfile.mkdtemp(prefix="talvex-web-downloads-")
-        try:
+
+
+def downloaded(p, folder, name, timeout=10):
+    """The bytes of a file the page hands the browser, once it is whole."""
+    path = os.path.join(folder, name)
+    deadline = time.monotonic() + timeout
+    while not os.path.exists(path) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    check(os.path.exists(path), "no %s downloaded: %s" % (name, os.listdir(folder)))
+    time.sleep(0.2)
+    return open(path, "rb").read()
+
+
+def case_captures(args):
+    """The Screenshot button and PrintScreen hand the PC's own picture to the
+    browser: talvex0001.png, 1600 x 1200, 8-bit indexed with the VGA palette,
+    a frame the page showed in blocks of 5 x 6; Ctrl+Alt+F5 twice records
+    talvex0001.gif, 640 x 480, whole."""
+    out, status, frames = native(args.native, bundled(args), b"x\x1b", record=True)
+    palette = frames[0][0]
+    downloads = tempfile.mkdtemp(prefix="talvex-web-downloads-")
+    try:
+        with Page(args, args.site) as p:
             p.b.send("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
+            p.wait_key_wait()
+            p.type_at_once("x" + "i" * 15)
+            p.wait("__frames.length >= 25")
             p.ev("document.getElementById('screenshot').click()")
-            path = os.path.join(downloads, "talvex0001.png")
-            deadline = time.monotonic() + 10
-            while not os.path.exists(path) and time.monotonic() < deadline:
-                time.sleep(0.05)
-            check(os.path.exists(path), "no talvex0001.png downloaded: %s" % os.listdir(downloads))
-            time.sleep(0.2)
-            w, h, colour, _, pixels = decode_png(open(path, "rb").read())
-            check((w, h) == (1600, 1200), "the screenshot is %d x %d" % (w, h))
-            bpp = {2: 3, 6: 4}[colour]
-            off = sum(1 for y in range(3, 1200, 6) for x in range(2, 1600, 5)
-                      if pixels[(y * 1600 + x) * bpp:(y * 1600 + x) * bpp + 3]
-                      != palette[3 * last[(y // 6) * 320 + x // 5]:3 * last[(y // 6) * 320 + x // 5] + 3])
-            check(off == 0, "%d pixels of the downloaded screenshot are not the last frame's" % off)
-        finally:
-            shutil.rmtree(downloads, ignore_errors=True)
+            png = downloaded(p, downloads, "talvex0001.png")
+            w, h, colour, plte, pixels = decode_png(png)
+            check((w, h, colour) == (1600, 1200, 3), "the screenshot is %d x %d of colour type %d" % (w, h, colour))
+            check(plte == palette, "the screenshot's palette is not the VGA palette")
+            picture = bytes(pixels[(y * 6 + 3) * 1600 + x * 5 + 2] for y in range(200) for x in range(320))
+            blocks = all(pixels[(y * 1600) + x] == picture[(y // 6) * 320 + x // 5]
+                         for y in range(0, 1200, 7) for x in range(0, 1600, 3))
+            check(blocks, "the screenshot's pixels are not blocks of 5 x 6")
+            shown = [p.frame(i) for i in range(p.frames())]
+            check(picture in shown, "the screenshot is none of the frames the page showed")
+            check(picture.count(0) < FRAME, "the screenshot shows no star")
+            # Ctrl+Alt+F5 starts a recording and ends it: a GIF of the frames between.
+            for _ in range(2):
+                n = p.frames()
+                p.b.send("Input.dispatchKeyEvent", type="rawKeyDown", key="F5", code="F5",
+                         windowsVirtualKeyCode=116, modifiers=3)
+                p.b.send("Input.dispatchKeyEvent", type="keyUp", key="F5", code="F5",
+                         windowsVirtualKeyCode=116, modifiers=3)
+                p.wait("__frames.length >= %d" % (n + 10))
+            gif = downloaded(p, downloads, "talvex0001.gif")
+            check(gif[:6] == b"GIF89a" and gif[-1:] == b";", "the recording is no whole GIF")
+            check(struct.unpack("<HH", gif[6:10]) == (640, 480), "the recording is not 640 x 480")
+            check(gif.count(b"\x21\xf9\x04") >= 10, "the recording holds fewer than 10 frames")
+            p.b.key("\x1b")
+            check(p.wait_status() == 1, "exit status %r" % p.status())
+    finally:
+        shutil.rmtree(downloads, ignore_errors=True)
 
 
 MOTIONS = [(100, 0), (-37, 0), (0, 60), (25, -45), (-300, 20)]
@@ -663,6 +683,7 @@ CASES = {
     "console": case_console,
     "keys": case_keys,
     "keys_flight": case_keys_flight,
+    "captures": case_captures,
     "motion": case_motion,
     "buttons": case_buttons,
     "escape": case_escape,
