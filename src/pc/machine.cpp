@@ -21,9 +21,6 @@ constexpr long long console_every_us = 50'000;
 // otherwise.
 constexpr int key_wait_with_screen_ms = 10;
 constexpr int key_wait_ms = 1000;
-// Input is taken in once a frame (at the end of delay); a test for a key
-// right after it does not read the sources again.
-constexpr long long input_fresh_us = 5'000;
 // Arrow keys turn and tilt as mouse motion would: a radian a second
 // (1000 counts), as a terminal's pointer resting at the picture's edge does.
 // A longer gap between frames counts no more than this.
@@ -145,8 +142,12 @@ int Machine::kbhit()
 {
     if (console_closed_)
         return 1;  // the window is gone: Esc
-    if (input_.keys.empty() && ports_.clock.now_us() - last_input_us_ > input_fresh_us)
+    // Input is taken in once a frame, at the end of delay: the key test
+    // right after it reads nothing again. Called again without a delay in
+    // between (a program waiting in a loop), it takes input in itself.
+    if (input_.keys.empty() && !input_fresh_)
         take_input(0);
+    input_fresh_ = false;
     return input_.keys.empty() ? 0 : 1;
 }
 
@@ -156,7 +157,7 @@ int Machine::kbhit()
 void Machine::take_input(int wait_ms)
 {
     const long long start = ports_.clock.now_us();
-    last_input_us_ = start;
+    input_fresh_ = true;
     if (screen_) {
         screen_->pump(input_);
         after_pump();
@@ -304,7 +305,7 @@ void Machine::set_mode(unsigned mode)
         input_.mouse = MouseDriver();
         // The mouse was just reset and the keys were taken by the key wait:
         // the first frame's key test finds input as fresh as any frame's.
-        last_input_us_ = ports_.clock.now_us();
+        input_fresh_ = true;
         update_title();
         return;
     }

@@ -77,7 +77,7 @@ private:
     bool console_changed_ = false;  // since it was last shown in the window
     long long console_shown_us_ = 0;
 
-    long long last_input_us_ = -1;  // when input was last taken in
+    bool input_fresh_ = false;  // input was taken in since the last key test
     long long arrows_since_us_ = -1;
     double arrow_motion_x_ = 0, arrow_motion_y_ = 0;  // fractions of a count
 

@@ -503,6 +503,9 @@ TEST_F(WindowFlight, CtrlPrintScreenRecordsTheFlightAsAGifUnderTheNextFreeName)
 {
     scratch_.write("talvex0001.gif", "taken");
     const Picture frame = frame_after_a_while();
+    // Frames shown before the first press, and after the second is seen:
+    // the recording holds no more than the frames between.
+    const int before_press = frames_so_far();
     xdotool({"key", "ctrl+Print"});
     std::string name;
     for (int waited = 0; waited < limit_ms && name.find("recording") == std::string::npos; waited += 20) {
@@ -530,7 +533,7 @@ TEST_F(WindowFlight, CtrlPrintScreenRecordsTheFlightAsAGifUnderTheNextFreeName)
     // Every frame shown between the two presses, give or take the frames
     // around each press.
     EXPECT_GE(gif->ImageCount, 30);
-    EXPECT_LE(gif->ImageCount, last - first + 2);
+    EXPECT_LE(gif->ImageCount, last - before_press + 1);
     // The view stood still: the first picture is the frame, 2 x 2.4 a pixel.
     ASSERT_GE(gif->ImageCount, 1);
     const SavedImage& image = gif->SavedImages[0];
