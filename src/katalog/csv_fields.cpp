@@ -1,45 +1,63 @@
 #include "csv_fields.h"
 
-bool split_csv_line(const std::string& line, std::vector<std::string>& fields)
+#include <cstring>
+
+bool split_csv_line(std::string_view line, std::vector<std::string_view>& fields,
+                    std::string& unquoted)
 {
     fields.clear();
-    size_t i = 0;
+    unquoted.clear();
+    // Every unquoted field is shorter than the line: with room for all of
+    // them reserved, appending never moves the views already taken.
+    unquoted.reserve(line.size());
+    const char* const end = line.data() + line.size();
+    const char* p = line.data();
     for (;;) {
-        std::string value;
-        size_t j = i;
-        while (j < line.size() && (line[j] == ' ' || line[j] == '\t'))
-            j++;
-        if (j < line.size() && line[j] == '"') {
+        const char* q = p;
+        while (q < end && (*q == ' ' || *q == '\t'))
+            q++;
+        if (q < end && *q == '"') {
             // Quoted: up to the closing quote, then only spaces before the comma.
-            j++;
+            const char* first = ++q;
+            bool doubled = false;
             for (;;) {
-                if (j >= line.size())
+                if (q >= end)
                     return false;
-                if (line[j] == '"') {
-                    if (j + 1 < line.size() && line[j + 1] == '"') {
-                        value += '"';
-                        j += 2;
+                if (*q == '"') {
+                    if (q + 1 < end && q[1] == '"') {
+                        doubled = true;
+                        q += 2;
                         continue;
                     }
-                    j++;
                     break;
                 }
-                value += line[j++];
+                q++;
             }
-            while (j < line.size() && (line[j] == ' ' || line[j] == '\t'))
-                j++;
-            if (j < line.size() && line[j] != ',')
+            std::string_view value(first, size_t(q - first));
+            if (doubled) {
+                const size_t start = unquoted.size();
+                for (size_t i = 0; i < value.size(); i++) {
+                    unquoted += value[i];
+                    if (value[i] == '"')
+                        i++;  // the second of the pair
+                }
+                value = std::string_view(unquoted).substr(start);
+            }
+            q++;  // the closing quote
+            while (q < end && (*q == ' ' || *q == '\t'))
+                q++;
+            if (q < end && *q != ',')
                 return false;
-            i = j;
+            fields.push_back(value);
+            p = q;
         } else {
-            const size_t comma = line.find(',', i);
-            const size_t end = comma == std::string::npos ? line.size() : comma;
-            value = line.substr(i, end - i);
-            i = end;
+            const void* comma = std::memchr(p, ',', size_t(end - p));
+            const char* stop = comma ? static_cast<const char*>(comma) : end;
+            fields.emplace_back(p, size_t(stop - p));
+            p = stop;
         }
-        fields.push_back(value);
-        if (i >= line.size())
+        if (p >= end)
             return true;
-        i++;  // the comma
+        p++;  // the comma
     }
 }

@@ -4,7 +4,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
-// False when a quoted field is not closed or text follows its closing quote.
-bool split_csv_line(const std::string& line, std::vector<std::string>& fields);
+// The fields as views: into the line, or, for a quoted field holding "",
+// into unquoted (which the fields then depend on too). False when a quoted
+// field is not closed or text follows its closing quote.
+bool split_csv_line(std::string_view line, std::vector<std::string_view>& fields,
+                    std::string& unquoted);

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <string_view>
 
+#include "flight_placement.h"
 #include "numbers.h"
 
 namespace {
 
 enum class Flag {
     input,
+    input_list,
     output,
     max_distance,
     min_parallax,
@@ -20,6 +22,9 @@ enum class Flag {
     look_radec,
     look_galactic,
     origin,
+    place,
+    quality,
+    jobs,
     repeat,
     title,
     help
@@ -32,8 +37,9 @@ struct FlagName {
     bool takes_value;
 };
 
-constexpr std::array<FlagName, 14> flags = {{
+constexpr std::array<FlagName, 18> flags = {{
     {Flag::input, "-i", "--input", true},
+    {Flag::input_list, "-l", "--input-list", true},
     {Flag::output, "-o", "--output", true},
     {Flag::max_distance, "-d", "--max-distance", true},
     {Flag::min_parallax, "-p", "--min-parallax", true},
@@ -44,6 +50,9 @@ constexpr std::array<FlagName, 14> flags = {{
     {Flag::look_radec, "-a", "--look-radec", true},
     {Flag::look_galactic, "-g", "--look-galactic", true},
     {Flag::origin, "-O", "--origin", true},
+    {Flag::place, "-P", "--place", true},
+    {Flag::quality, "-q", "--min-parallax-over-error", true},
+    {Flag::jobs, "-j", "--jobs", true},
     {Flag::repeat, "-R", "--repeat", true},
     {Flag::title, "-t", "--title", true},
     {Flag::help, "-h", "--help", false},
@@ -77,17 +86,27 @@ bool number_pair(const std::string& text, double& a, double a_low, double a_high
     return true;
 }
 
+bool is_placement(Flag flag)
+{
+    return flag == Flag::unit || flag == Flag::frame || flag == Flag::look_radec ||
+           flag == Flag::look_galactic || flag == Flag::origin;
+}
+
 bool set_flag(const FlagName& f, const std::string& value, Options& options, std::string& error)
 {
     const std::string bad = "bad value for " + std::string(f.long_name) + ": \"" + value + "\"";
     switch (f.flag) {
     case Flag::input:
+    case Flag::input_list:
     case Flag::output:
         if (value.empty()) {
             error = bad + " (a file name is needed)";
             return false;
         }
-        (f.flag == Flag::input ? options.input : options.output) = value;
+        if (f.flag == Flag::output)
+            options.output = value;
+        else
+            (f.flag == Flag::input ? options.inputs : options.input_lists).push_back(value);
         return true;
     case Flag::max_distance:
         if (!positive_number(value, options.selection.max_distance)) {
@@ -108,11 +127,13 @@ bool set_flag(const FlagName& f, const std::string& value, Options& options, std
             return false;
         }
         options.selection.max_count = int(n);
+        options.count_given = true;
         return true;
     }
     case Flag::order:
         if (value == "brightest" || value == "nearest") {
             options.selection.order = value == "nearest" ? Order::nearest : Order::brightest;
+            options.order_given = true;
             return true;
         }
         error = bad + " (brightest or nearest)";
@@ -157,6 +178,29 @@ bool set_flag(const FlagName& f, const std::string& value, Options& options, std
             return false;
         }
         return true;
+    case Flag::place:
+        if (value == "flight" || value == "sun") {
+            options.place = value == "sun" ? Place::sun : Place::flight;
+            return true;
+        }
+        error = bad + " (flight or sun)";
+        return false;
+    case Flag::quality:
+        if (!parse_number(value, options.min_parallax_over_error) ||
+            options.min_parallax_over_error < 0) {
+            error = bad + " (a number, 0 or more; 0 takes every positive parallax)";
+            return false;
+        }
+        return true;
+    case Flag::jobs: {
+        long n;
+        if (!parse_digits(value, n) || n < 1 || n > 256) {
+            error = bad + " (a whole number from 1 to 256)";
+            return false;
+        }
+        options.jobs = int(n);
+        return true;
+    }
     case Flag::repeat: {
         constexpr std::pair<const char*, Repeat> names[] = {
             {"auto", Repeat::automatic}, {"on", Repeat::on}, {"off", Repeat::off}};
@@ -182,6 +226,7 @@ bool set_flag(const FlagName& f, const std::string& value, Options& options, std
 
 bool parse_options(int argc, const char* const* argv, Options& options, std::string& error)
 {
+    bool placement_given = false, place_given = false;
     for (int a = 1; a < argc; a++) {
         const std::string_view argument = argv[a];
         const FlagName* found = nullptr;
@@ -218,8 +263,26 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
         }
         if (!set_flag(*found, value, options, error))
             return false;
+        if (is_placement(found->flag))
+            placement_given = true;
+        if (found->flag == Flag::place)
+            place_given = true;
     }
-    if (!options.help && options.input.empty()) {
+    if (placement_given) {
+        if (place_given && options.place == Place::flight) {
+            error = "--place flight chooses the unit, frame, look and origin itself; give "
+                    "--place sun with --unit, --frame, --look-radec, --look-galactic or --origin";
+            return false;
+        }
+        options.place = Place::sun;
+    }
+    // The flight's field is the stars nearest the Sun, as many as the
+    // viewer samples from; the plain placement keeps the brightest.
+    if (!options.order_given)
+        options.selection.order = options.place == Place::flight ? Order::nearest : Order::brightest;
+    if (!options.count_given && options.place == Place::flight)
+        options.selection.max_count = flight_star_count;
+    if (!options.help && options.inputs.empty() && options.input_lists.empty()) {
         error = "no input file (-i FILE)";
         return false;
     }
