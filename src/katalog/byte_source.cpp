@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -64,6 +65,46 @@ private:
     std::string name_;
     std::atomic<uint64_t>* consumed_;
     std::string first_;
+};
+
+class RangeSource : public ByteSource {
+public:
+    RangeSource(int fd, std::string name, uint64_t from, uint64_t length,
+                std::atomic<uint64_t>* consumed)
+        : fd_(fd), name_(std::move(name)), at_(from), left_(length), consumed_(consumed)
+    {
+        ::posix_fadvise(fd, off_t(from), off_t(length), POSIX_FADV_SEQUENTIAL);
+    }
+    ~RangeSource() override { ::close(fd_); }
+
+    bool read(char* buffer, size_t size, size_t& got, std::string& error) override
+    {
+        got = 0;
+        if (left_ == 0)
+            return true;
+        ssize_t n;
+        do
+            n = ::pread(fd_, buffer, size_t(std::min<uint64_t>(size, left_)), off_t(at_));
+        while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            error = read_failure(name_, errno);
+            return false;
+        }
+        if (n == 0)
+            left_ = 0;  // the file got shorter while read: its end is here
+        got = size_t(n);
+        at_ += got;
+        left_ -= std::min<uint64_t>(left_, got);
+        if (consumed_)
+            consumed_->fetch_add(got, std::memory_order_relaxed);
+        return true;
+    }
+
+private:
+    int fd_;
+    std::string name_;
+    uint64_t at_, left_;
+    std::atomic<uint64_t>* consumed_;
 };
 
 // Inflates a gzip file block by block.
@@ -318,6 +359,12 @@ std::unique_ptr<ByteSource> open_byte_source(int fd, const std::string& name,
         return std::make_unique<GzipSource>(fd, name, consumed, first);
     }
     return std::make_unique<PlainSource>(fd, name, consumed, first);
+}
+
+std::unique_ptr<ByteSource> range_byte_source(int fd, const std::string& name, uint64_t from,
+                                              uint64_t length, std::atomic<uint64_t>* consumed)
+{
+    return std::make_unique<RangeSource>(fd, name, from, length, consumed);
 }
 
 std::unique_ptr<ByteSource> text_byte_source(const std::string& text, const std::string&)

@@ -25,5 +25,10 @@ public:
 std::unique_ptr<ByteSource> open_byte_source(int fd, const std::string& name,
                                              std::atomic<uint64_t>* consumed, bool threaded);
 
+// Bytes from..from + length of a plain file (taken over and closed), read
+// with pread: a piece of a large file that a reader of its own takes.
+std::unique_ptr<ByteSource> range_byte_source(int fd, const std::string& name, uint64_t from,
+                                              uint64_t length, std::atomic<uint64_t>* consumed);
+
 // The text held in memory, as if it were a file (for the tests).
 std::unique_ptr<ByteSource> text_byte_source(const std::string& text, const std::string& name);

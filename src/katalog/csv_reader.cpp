@@ -1,5 +1,6 @@
 #include "csv_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <limits>
@@ -129,6 +130,8 @@ bool check_ecsv(const EcsvHeader& ecsv, const Header& header, CsvLayout layout,
 
 bool missing_value(std::string_view field)
 {
+    if (!field.empty() && ((field[0] >= '0' && field[0] <= '9') || field[0] == '-'))
+        return false;  // the common case: a number
     const std::string_view t = trimmed(field);
     return t.empty() || t == "null" || t == "NULL";
 }
@@ -185,6 +188,16 @@ bool read_csv(InputLines& input, std::string_view header_line, const EcsvHeader*
             needed = index[c] + 1;
     }
     const size_t named = header.names.size();
+    // The fields every row is read for: its distance, its quality, and for
+    // the brightest first its magnitude.
+    size_t counted_fields = 0;
+    for (const Column c : {parallax, parallax_over_error, dist, g_mag, mag}) {
+        const bool counted = c == (gaia ? parallax : dist) ||
+                             (c == parallax_over_error && has_quality) ||
+                             (c == (gaia ? g_mag : mag));
+        if (counted && index[c] != absent)
+            counted_fields = std::max(counted_fields, index[c] + 1);
+    }
     const Column magnitude_column = gaia ? g_mag : mag;
     const Column distance_column = gaia ? parallax : dist;
     const double longest_ra = gaia ? 360 : 24;
@@ -201,14 +214,22 @@ bool read_csv(InputLines& input, std::string_view header_line, const EcsvHeader*
             error = input.message(what);
             return false;
         };
-        if (!split_csv_line(line, fields, unquoted))
+        // First only as far as the fields every row is counted by; the whole
+        // row only when the selection takes it.
+        bool whole;
+        if (!split_csv_line(line, fields, unquoted, counted_fields, whole))
             return fail("a quoted field is not closed properly");
-        if (fields.size() > named)
-            return fail(std::to_string(fields.size()) + " fields; the header names " +
-                        std::to_string(named));
-        if (fields.size() < needed)
-            return fail("only " + std::to_string(fields.size()) +
-                        " fields; the columns read reach field " + std::to_string(needed));
+        auto check_count = [&] {
+            if (fields.size() > named)
+                return fail(std::to_string(fields.size()) + " fields; the header names " +
+                            std::to_string(named));
+            if (fields.size() < needed)
+                return fail("only " + std::to_string(fields.size()) +
+                            " fields; the columns read reach field " + std::to_string(needed));
+            return true;
+        };
+        if (whole && !check_count())
+            return false;
 
         std::array<double, column_count> value = {};
         auto number = [&](Column c) {
@@ -273,6 +294,12 @@ bool read_csv(InputLines& input, std::string_view header_line, const EcsvHeader*
             continue;
 
         // The rest of a row the selection takes.
+        if (!whole) {
+            if (!split_csv_line(line, fields, unquoted))
+                return fail("a quoted field is not closed properly");
+            if (!check_count())
+                return false;
+        }
         if ((!by_magnitude && !number(magnitude_column)) || !number(ra) || !number(dec))
             return false;
         if (!(value[ra] >= 0 && value[ra] <= longest_ra))

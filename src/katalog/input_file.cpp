@@ -12,6 +12,8 @@ constexpr size_t read_size = 1 << 18;
 constexpr size_t buffer_size = read_size + longest_input_line + 2;
 }  // namespace
 
+size_t InputLines::buffer_bytes() { return buffer_size; }
+
 bool InputLines::open(const std::string& name, std::string& error,
                       std::atomic<uint64_t>* consumed, bool threaded)
 {
@@ -22,6 +24,22 @@ bool InputLines::open(const std::string& name, std::string& error,
         return false;
     }
     source_ = open_byte_source(fd, name, consumed, threaded);
+    buffer_.resize(buffer_size);
+    return true;
+}
+
+bool InputLines::open_range(const std::string& name, uint64_t from, uint64_t length,
+                            std::function<long()> line_base, std::string& error,
+                            std::atomic<uint64_t>* consumed)
+{
+    name_ = name;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot open " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    source_ = range_byte_source(fd, name, from, length, consumed);
+    line_base_ = std::move(line_base);
     buffer_.resize(buffer_size);
     return true;
 }
@@ -103,7 +121,8 @@ std::string InputLines::message(const std::string& what) const
 
 std::string InputLines::message(long line, const std::string& what) const
 {
-    return name_ + ":" + std::to_string(line) + ": " + what;
+    const long before = line_base_ ? line_base_() : 0;
+    return name_ + ":" + std::to_string(before + line) + ": " + what;
 }
 
 bool is_blank_or_comment(std::string_view line)

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,12 @@ public:
     // threaded inflates a gzip file on a thread of its own.
     bool open(const std::string& name, std::string& error,
               std::atomic<uint64_t>* consumed = nullptr, bool threaded = false);
+    // Opens bytes from..from + length of a plain file, a piece of it whose
+    // lines are numbered from the piece's start; line_base, called when a
+    // message is made, tells how many lines the file has before the piece.
+    bool open_range(const std::string& name, uint64_t from, uint64_t length,
+                    std::function<long()> line_base, std::string& error,
+                    std::atomic<uint64_t>* consumed = nullptr);
     // Reads text held in memory instead, as if it were the file name.
     void open_text(const std::string& name, const std::string& text);
 
@@ -35,6 +42,9 @@ public:
     // call. False at the end of the input, and when it cannot be read or a
     // line is too long: failed() then tells, and error() says why.
     bool next(std::string_view& line);
+
+    // The memory an open input takes for its blocks.
+    static size_t buffer_bytes();
 
     const std::string& name() const { return name_; }
     long line_number() const { return line_number_; }  // of the line last read
@@ -59,6 +69,7 @@ private:
     size_t at_ = 0, end_ = 0;  // the bytes of buffer_ not yet taken
     bool end_of_input_ = false;
     long line_number_ = 0;
+    std::function<long()> line_base_;  // for messages: the lines before a piece
     std::string error_;
 };
 

@@ -28,9 +28,10 @@ struct ReadSettings {
     bool threaded_gzip = false; // inflate on a thread of its own
 };
 
-// How many files to read at once by default: the cores free for the
-// process (those it may run on, less the load already there), at most one
-// a file; and whether a core is left for inflating beside each reader.
+// How many files (or pieces of a large file) to read at once: those asked
+// for, else the cores free for the process (those it may run on, less the
+// load already there); and whether a core is left for inflating beside
+// each reader of a gzip file.
 ReadSettings default_parallelism(ReadSettings settings, size_t files, int jobs_asked);
 
 // False with InputsRead::error set when a file cannot be read or parsed.

@@ -28,6 +28,11 @@ struct Selection {
 // order they are offered in, and selectors that saw parts of the input can
 // be merged into the one that would have seen it all.
 class Selector {
+    struct Entry {
+        double key;
+        Star star;
+    };
+
 public:
     explicit Selector(const Selection& selection);
 
@@ -51,6 +56,8 @@ public:
     }
     // Keeps the star when it is within the limits and among the best so far.
     void offer(const Star& star);
+    // The memory a star kept takes.
+    static constexpr size_t bytes_per_star() { return sizeof(Entry); }
     // Forgets every star kept (the room stays).
     void clear() { heap_.clear(); }
     // Offers every star the other selector kept.
@@ -59,10 +66,6 @@ public:
     std::vector<Star> take();
 
 private:
-    struct Entry {
-        double key;
-        Star star;
-    };
     static bool better(const Entry& a, const Entry& b);
     void keep(const Entry& entry);
 
