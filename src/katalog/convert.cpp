@@ -150,8 +150,12 @@ int run_katalog(int argc, const char* const* argv, std::ostream& out, std::ostre
     Placement placement = options.placement;
     std::string note;
     if (options.place == Place::flight) {
-        const FlightPlacement flight =
-            choose_flight_placement(stars_shown_of(chosen, repeated));
+        // Fitted to the stars the viewer shows (to all when it shows none:
+        // fewer than 9 records written once).
+        std::vector<Star> shown = stars_shown_of(chosen, repeated);
+        if (shown.empty())
+            shown = chosen;
+        const FlightPlacement flight = choose_flight_placement(shown);
         placement = flight.placement;
         note = flight.note;
     }
