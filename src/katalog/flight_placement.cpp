@@ -25,10 +25,14 @@ constexpr double to_galactic[3][3] = {
 // catalogue: the start 34 pc from the Sun, the field 55.3 pc about it, in
 // units of 8 pc: 89.3 / 8 = 11.2.)
 constexpr double far_edge_units = 11.15;
+// Standing back from a small field, its near edge at most this many units
+// ahead, so that the flight reaches it within a few seconds.
+constexpr double near_edge_units = 3;
 // How far before the field's centre the start stands, in field radii: the
 // bundled catalogue's 34 / 55.3 first, then farther back for small fields.
-constexpr std::array<double, 9> start_distances = {0.615, 0.8, 1.0, 1.25, 1.6, 2.0, 2.5, 3.2, 4.0};
-// A first frame that shows this many stars (or a third of all, if fewer)
+constexpr std::array<double, 12> start_distances = {0.615, 0.8, 1.0, 1.25, 1.6, 2.0,
+                                                    2.5,   3.2, 4.0, 5.0,  6.0, 8.0};
+// A first frame that shows this many stars (or two thirds of all, if fewer)
 // is enough; otherwise the start steps back.
 constexpr int enough_in_view = 80;
 
@@ -144,13 +148,14 @@ FlightPlacement choose_flight_placement(const std::vector<Star>& shown)
     if (!(radius > 0))
         radius = 1;  // all at one point: any unit shows them
 
-    const int enough = std::min<int>(enough_in_view, int(shown.size()) / 3);
+    const int enough = std::min<int>(enough_in_view, 2 * int(shown.size()) / 3);
     FlightPlacement best{};
     best.stars_in_view = -1;
     for (const double f : start_distances) {
         Placement p = placement;
         const double start = f * radius;
-        p.unit = round_unit((start + radius) / far_edge_units);
+        p.unit = round_unit(std::max((start + radius) / far_edge_units,
+                                     (start - radius) / near_edge_units));
         // The camera stands half a unit before the origin; the origin to a
         // quarter unit.
         p.origin = std::round((centre - start + 0.5 * p.unit) / (0.25 * p.unit)) * 0.25 * p.unit;

@@ -11,7 +11,9 @@
 //   (blue at 1 unit, then green, cyan, red, ..., light cyan at 11) span the
 //   field and none cycles;
 // - for a small field, whose stars would mostly lie outside the view from its
-//   edge, the start steps back until the first frame shows enough of them.
+//   edge, the start steps back until the first frame shows enough of them,
+//   and the unit grows so that the field's near edge stays at most 3 units
+//   ahead.
 // The first frame is worked out as the viewer draws it (its camera half a
 // unit before the origin looking along +x, 500 units to the view plane,
 // 320 x 200 pixels, a colour for each unit of depth).
