@@ -24,7 +24,16 @@ namespace {
 // A large plain file is read in pieces of about this size, each by a reader
 // of its own, cut just after a line end. Where the cuts fall depends on the
 // file alone, so the result does not depend on how many readers there are.
-constexpr uint64_t piece_size = uint64_t(64) << 20;
+constexpr uint64_t default_piece_size = uint64_t(64) << 20;
+
+// For the tests: TALVEX_KATALOG_PIECE_BYTES sets a smaller piece, so that
+// small files are cut too.
+uint64_t piece_size()
+{
+    const char* bytes = std::getenv("TALVEX_KATALOG_PIECE_BYTES");
+    const long long n = bytes ? std::atoll(bytes) : 0;
+    return n > 0 ? uint64_t(n) : default_piece_size;
+}
 
 // One piece of the input: a whole file, or the bytes from..from + length of one.
 struct Piece {
@@ -136,6 +145,7 @@ void plan_pieces(const std::vector<InputFile>& files, std::vector<Piece>& pieces
         const int first = int(pieces.size());
         const InputFile& file = files[f];
         std::vector<uint64_t> cuts;
+        const uint64_t piece_size = ::piece_size();
         if (file.size >= 2 * piece_size) {
             const int fd = ::open(file.name.c_str(), O_RDONLY | O_CLOEXEC);
             unsigned char magic[2] = {0, 0};
