@@ -59,6 +59,18 @@ const ErrorCase error_cases[] = {
      "talvex-katalog: IN:1: the CSV header does not name the column(s): mag\n"},
     {"CSV text for a number", HEADER ROW "1.0,north,2.0,2.00,1,1,1\n", {"-i", "IN", "-o", "OUT"},
      1, "talvex-katalog: IN:3: column dec is not a number: \"north\"\n"},
+    {"CSV number too small for a double", HEADER ROW "1.0,1e-400,2.0,2.00,1,1,1\n",
+     {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN:3: column dec is a number too small for a double (nearer 0 than "
+     "1e-308): \"1e-400\"\n"},
+    {"CSV number too large for a double", HEADER "1.0,0.0,1e400,2.00,1,1,1\n",
+     {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN:2: column dist is a number too large for a double (beyond 1.8e308): "
+     "\"1e400\"\n"},
+    {"stars.dat parallax too small for a double",
+     STAR "120000.00 +445960.0 +000001.0-000002.0 1e-400 03.50\n", {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN:2: parallax in columns 39-45 is a number too small for a double "
+     "(nearer 0 than 1e-308): \" 1e-400\"\n"},
     {"CSV short row", HEADER ROW ROW "1.0,0.0,2.0\n", {"-i", "IN", "-o", "OUT"}, 1,
      "talvex-katalog: IN:4: only 3 fields; the columns read reach field 7\n"},
     {"CSV open quote", HEADER "\"1.0,0.0,2.0,2.00,1,1,1\n", {"-i", "IN", "-o", "OUT"}, 1,
