@@ -106,14 +106,26 @@ std::string check_katalog_gzip(const uint8_t* data, size_t size)
         file[where % file.size()] = char(file[where % file.size()] ^ (data[3] | 1));
         break;
     }
+    // Without gzip's two magic bytes (cut before them, or one of them
+    // changed) the file is read as it is.
+    const bool plain = file.size() < 2 || (unsigned char)file[0] != 0x1f ||
+                       (unsigned char)file[1] != 0x8b;
     const Read inline_read = read_all(file, false);
     const Read threaded = read_all(file, true);
     if (inline_read.ok != threaded.ok || inline_read.bytes != threaded.bytes ||
         inline_read.error != threaded.error)
         return "threaded inflating reads otherwise: " + inline_read.error + " / " + threaded.error;
+    if (plain) {
+        if (!inline_read.ok || inline_read.bytes != file)
+            return "a file without gzip's magic is not read as it is";
+        return "";
+    }
     if (mode == 1 && !inline_read.ok)
         return "an intact stream fails: " + inline_read.error;
-    if (mode != 0 && inline_read.ok && inline_read.bytes != rest)
+    // Cut just after a member, the stream is whole: the members before it.
+    if (mode == 2 && inline_read.ok && rest.compare(0, inline_read.bytes.size(), inline_read.bytes) != 0)
+        return "a stream cut after a member gives other bytes than its members held";
+    if ((mode == 1 || mode == 3) && inline_read.ok && inline_read.bytes != rest)
         return "a stream read to its end gives other bytes than were compressed";
     if (!inline_read.ok && inline_read.error.find("f.gz: ") != 0)
         return "a message that does not name the file: " + inline_read.error;

@@ -15,7 +15,12 @@
 
 namespace {
 
-constexpr size_t block_size = 1 << 18;  // 256 KiB read or inflated at a time
+// 256 KiB read or inflated at a time; the fuzz build takes a few bytes, so
+// that every stream crosses many blocks.
+#ifndef KATALOG_BLOCK_BYTES
+#define KATALOG_BLOCK_BYTES (1 << 18)
+#endif
+constexpr size_t block_size = KATALOG_BLOCK_BYTES;
 
 // Reads the descriptor, retrying interrupted reads.
 ssize_t read_some(int fd, char* buffer, size_t size)
@@ -129,9 +134,27 @@ public:
     Inflater& operator=(const Inflater&) = delete;
 
     // Fills buffer with up to size inflated bytes; got 0 at the end.
+    // The bytes inflated before a fault come first; the fault is told at
+    // the next call.
     bool inflate_some(char* buffer, size_t size, size_t& got, std::string& error)
     {
         got = 0;
+        if (!pending_error_.empty()) {
+            error = pending_error_;
+            return false;
+        }
+        if (!inflate_into(buffer, size, got, pending_error_) && got == 0) {
+            error = pending_error_;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool inflate_into(char* buffer, size_t size, size_t& got, std::string& error)
+    {
+        got = 0;
+        auto produced = [&] { got = size - stream_.avail_out; };
         if (!ready_) {
             error = name_ + ": cannot start zlib";
             return false;
@@ -139,43 +162,48 @@ public:
         stream_.next_out = reinterpret_cast<Bytef*>(buffer);
         stream_.avail_out = uInt(size);
         while (stream_.avail_out > 0 && !finished_) {
-            if (stream_.avail_in == 0 && !end_of_file_ && !fill(error))
+            if (stream_.avail_in == 0 && !end_of_file_ && !fill(error)) {
+                produced();
                 return false;
-            if (stream_.avail_in == 0 && end_of_file_) {
-                if (!in_member_)  // the end falls between members: done
-                    finished_ = true;
-                else {
-                    error = name_ + ": gzip data cut short at byte " + std::to_string(offset()) +
-                            " (the file ends inside a compressed stream)";
-                    return false;
-                }
+            }
+            if (stream_.avail_in == 0 && end_of_file_ && !in_member_) {
+                finished_ = true;  // the end falls between members: done
                 break;
             }
             in_member_ = true;
+            // Inflated even with no input left: zlib may hold output that an
+            // earlier, full buffer had no room for.
             const int status = inflate(&stream_, Z_NO_FLUSH);
             if (status == Z_STREAM_END) {
                 // A member ends; another may follow right after it.
                 in_member_ = false;
                 if (inflateReset(&stream_) != Z_OK) {
                     error = name_ + ": cannot restart zlib";
+                    produced();
                     return false;
                 }
                 continue;
             }
-            if (status == Z_BUF_ERROR && stream_.avail_in == 0)
-                continue;  // needs more input
+            if (status == Z_BUF_ERROR && stream_.avail_in == 0) {
+                if (!end_of_file_)
+                    continue;  // needs more input
+                error = name_ + ": gzip data cut short at byte " + std::to_string(offset()) +
+                        " (the file ends inside a compressed stream)";
+                produced();
+                return false;
+            }
             if (status != Z_OK) {
                 error = name_ + ": damaged gzip data at byte " + std::to_string(offset()) + " (" +
                         (stream_.msg ? stream_.msg : "zlib error " + std::to_string(status)) +
                         ")";
+                produced();
                 return false;
             }
         }
-        got = size - stream_.avail_out;
+        produced();
         return true;
     }
 
-private:
     bool fill(std::string& error)
     {
         const ssize_t n = read_some(fd_, input_.data(), input_.size());
@@ -206,6 +234,7 @@ private:
     bool finished_ = false;
     uint64_t read_so_far_ = 0;
     uint64_t first_size_;  // the bytes looked at before, put first in input_
+    std::string pending_error_;  // a fault found after some bytes were inflated
 };
 
 class GzipSource : public ByteSource {

@@ -17,6 +17,8 @@ std::string_view trim(std::string_view text)
 // The YAML text of a comment line: "# text" or "#text".
 std::string_view yaml_of(std::string_view line)
 {
+    if (line.empty())
+        return line;
     line.remove_prefix(1);
     if (!line.empty() && line[0] == ' ')
         line.remove_prefix(1);
@@ -229,7 +231,8 @@ bool read_ecsv_header(const std::vector<std::string>& lines, EcsvHeader& header,
             in_column = false;
             if (!rest.empty() && rest[0] == '{') {
                 size_t last = i;
-                while (!closed(rest) && last + 1 < lines.size()) {
+                while (!closed(rest) && last + 1 < lines.size() && !lines[last + 1].empty() &&
+                       lines[last + 1][0] == '#') {
                     rest += ' ';
                     rest += trim(yaml_of(lines[++last]));
                 }
