@@ -78,7 +78,6 @@ public:
                 std::atomic<uint64_t>* consumed)
         : fd_(fd), name_(std::move(name)), at_(from), left_(length), consumed_(consumed)
     {
-        ::posix_fadvise(fd, off_t(from), off_t(length), POSIX_FADV_SEQUENTIAL);
     }
     ~RangeSource() override { ::close(fd_); }
 
@@ -368,7 +367,7 @@ private:
 std::unique_ptr<ByteSource> open_byte_source(int fd, const std::string& name,
                                              std::atomic<uint64_t>* consumed, bool threaded)
 {
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+
     // The first two bytes tell gzip (1f 8b) from anything else. They are
     // read here and handed on, so that pipes and FIFOs work too.
     char magic[2];
