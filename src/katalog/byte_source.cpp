@@ -367,7 +367,6 @@ private:
 std::unique_ptr<ByteSource> open_byte_source(int fd, const std::string& name,
                                              std::atomic<uint64_t>* consumed, bool threaded)
 {
-
     // The first two bytes tell gzip (1f 8b) from anything else. They are
     // read here and handed on, so that pipes and FIFOs work too.
     char magic[2];
