@@ -252,9 +252,16 @@ bool read_ecsv_header(const std::vector<std::string>& lines, EcsvHeader& header,
                     return fail(i, error);
                 in_column = true;
                 column_keys = indent + 2;
+            } else {
+                // "-" alone: the keys follow on lines of their own, as
+                // deep as the first of them.
+                in_column = true;
+                column_keys = 0;
             }
             continue;
         }
+        if (in_column && column_keys == 0)
+            column_keys = indent;
         // A key of the open column; deeper lines (its meta) are passed over.
         if (in_column && indent == column_keys) {
             if (!key_value(text, key, value))

@@ -13,7 +13,8 @@
 //   # meta: ...
 //
 // The converter reads the part of it that says how to read the table: the
-// delimiter and each column's name and unit, in flow ({...}) or block form.
+// delimiter and each column's name and unit, in flow ({...}) or block form
+// ("- name: ra" or "-" alone, then "  unit: deg" on lines of their own).
 // Everything else (datatypes, descriptions, meta) is passed over.
 #pragma once
 
