@@ -50,13 +50,15 @@ best_of() {
     start=$(date +%s.%N)
     "$@" >/dev/null 2>&1
     end=$(date +%s.%N)
-    t=$(echo "$end - $start" | bc -l)
-    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+    t=$(calc "$end - $start")
+    if [ -z "$best" ] || [ "$(calc "$t < $best")" = 1 ]; then best=$t; fi
   done
   printf '%.3f' "$best"
 }
-ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
-verdict() { [ "$(echo "$1 $2" | bc -l)" = 1 ] && echo "met" || echo "NOT met"; }
+# Arithmetic and comparisons of decimal numbers (awk, so nothing to install).
+calc() { awk "BEGIN { print $1 }"; }
+ratio() { printf '%.2f' "$(calc "$1 / $2")"; }
+verdict() { [ "$(calc "$1 $2")" = 1 ] && echo "met" || echo "NOT met"; }
 
 echo "talvex-katalog: $katalog"
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -77,8 +79,8 @@ t_one=$(best_of "$katalog" -i "$csv" -o "$scratch/out1.dat" -j 1)
 cmp -s "$scratch/a.dat" "$scratch/b.dat" && same=yes || same=NO
 echo "  $(cat "$scratch/report")"
 echo "  wc -l: $t_wc s; talvex-katalog: $t_plain s ($(ratio "$t_plain" "$t_wc")x wc -l;" \
-     "$(printf '%.0f' "$(echo "$bytes / $t_plain / 1000000" | bc -l)") MB/s," \
-     "$(printf '%.1f' "$(echo "$rows / $t_plain / 1000000" | bc -l)") M rows/s), one reader: $t_one s" \
+     "$(printf '%.0f' "$(calc "$bytes / $t_plain / 1000000")") MB/s," \
+     "$(printf '%.1f' "$(calc "$rows / $t_plain / 1000000")") M rows/s), one reader: $t_one s" \
      "($(ratio "$t_one" "$t_wc")x); the same bytes either way: $same"
 echo "  goal: within 10x of wc -l: $(verdict "$t_plain" "<= 10 * $t_wc")"
 
@@ -123,7 +125,7 @@ for n in $memory_rows; do
   rss=$(cat "$scratch/rss")
   peaks+=("$rss")
   shown=$n; [ "$n" -ge "$rows" ] && shown=$((copies * rows))
-  echo "  $shown rows: peak $((rss / 1024)) MB ($rss kB) in $(printf '%.1f' "$(echo "$end - $start" | bc -l)") s"
+  echo "  $shown rows: peak $((rss / 1024)) MB ($rss kB) in $(printf '%.1f' "$(calc "$end - $start")") s"
 done
 most=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)
 least=$(printf '%s\n' "${peaks[@]}" | sort -n | head -1)

@@ -7,10 +7,10 @@
 # usage: scripts/deps.sh [run|package]
 set -euo pipefail
 
-# Building and running.
+# Building and running (zlib: the converter's gzip input).
 packages=(
   cmake g++ make pkg-config
-  libsdl2-dev libpng-dev
+  libsdl2-dev libpng-dev zlib1g-dev
   libgif-dev libsdl2-ttf-dev fonts-dejavu-core fontconfig
 )
 # Making the Debian package.
