@@ -82,7 +82,7 @@ TEST_P(StarsDatLine, ReadIntoPosition)
     std::string_view first;
     ASSERT_TRUE(input.next(first));
     Selector selector{Selection{}};
-    StarsRead read{selector};
+    StarsRead read{selector, 0, 0, {}};
     std::string error;
     ASSERT_TRUE(read_kstars(input, first, read, error)) << error;
     const std::vector<Star> stars = selector.take();
