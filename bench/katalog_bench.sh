@@ -5,7 +5,7 @@
 #
 #   plain CSV      the conversion against `wc -l` of the same file    goal: within 10x
 #   gzip           the same rows gzipped, against `zcat FILE | wc -l` goal: within 1.3x
-#   many files     16 files read 4 at a time against one by one      goal: 3x faster
+#   many files     16 plain files read 4 at a time against one by one goal: 3x faster
 #   memory         peak resident size from 1 to 100 million rows     goal: flat, < 20 MB
 #                  (read from a pipe: the same block of rows over and over)
 #   pandas         read_csv of the same file with the same selection (only where
@@ -56,7 +56,7 @@ best_of() {
   printf '%.3f' "$best"
 }
 # Arithmetic and comparisons of decimal numbers (awk, so nothing to install).
-calc() { awk "BEGIN { print $1 }"; }
+calc() { awk "BEGIN { print ($1) }"; }
 ratio() { printf '%.2f' "$(calc "$1 / $2")"; }
 verdict() { [ "$(calc "$1 $2")" = 1 ] && echo "met" || echo "NOT met"; }
 
@@ -93,11 +93,12 @@ echo "  zcat | wc -l: $t_zcat s; talvex-katalog: $t_gzip s ($(ratio "$t_gzip" "$
      "the same stars as from the plain file: $same"
 echo "  goal: within 1.3x of zcat | wc -l: $(verdict "$t_gzip" "<= 1.3 * $t_zcat")"
 
-echo "== many files: 16 gzipped files of $((rows / 16)) rows"
+# Plain files, each one piece, so that one by one is one core at work.
+echo "== many files: 16 files of $((rows / 16)) rows"
 mkdir "$scratch/parts"
 for p in $(seq 0 15); do
-  { echo "$header"; make_rows $((1 + p * (rows / 16))) $((rows / 16)); } |
-    gzip -1 >"$scratch/parts/part$(printf %02d "$p").csv.gz"
+  { echo "$header"; make_rows $((1 + p * (rows / 16))) $((rows / 16)); } \
+    >"$scratch/parts/part$(printf %02d "$p").csv"
 done
 cat "$scratch/parts/"* >/dev/null
 t_j1=$(best_of "$katalog" -i "$scratch/parts" -o "$scratch/j1.dat" -j 1)
