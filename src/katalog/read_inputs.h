@@ -1,8 +1,11 @@
-// Reading every input into one selection. Each file is read by itself into a
-// selection of its own, which then joins the selection of all: so what a file
-// gives, and the error it stops at, do not depend on the files read before
-// it, and reading files in parallel gives the result of reading them one by
-// one, byte for byte.
+// Reading every input into one selection. A large plain file is cut into
+// pieces of 64 MB just after a line end (where, depends on the file alone);
+// every other file is one piece. Each piece is read by itself into a
+// selection of its own, which then joins the selection of all: so what a
+// piece gives, and the error it stops at, do not depend on the pieces read
+// before it or beside it, and reading them in parallel gives the result of
+// reading them one by one, byte for byte. Of the pieces that fail, the first
+// in the inputs' order is told, its line counted in its whole file.
 #pragma once
 
 #include <string>
