@@ -74,14 +74,15 @@ echo "== plain CSV"
 t_wc=$(best_of wc -l "$csv")
 t_plain=$(best_of "$katalog" -i "$csv" -o "$scratch/out.dat")
 t_one=$(best_of "$katalog" -i "$csv" -o "$scratch/out1.dat" -j 1)
-"$katalog" -i "$csv" -o "$scratch/a.dat" >"$scratch/report"
+/usr/bin/time -f '%M' -o "$scratch/rss" "$katalog" -i "$csv" -o "$scratch/a.dat" >"$scratch/report"
 "$katalog" -i "$csv" -o "$scratch/b.dat" -j 1 >/dev/null
 cmp -s "$scratch/a.dat" "$scratch/b.dat" && same=yes || same=NO
 echo "  $(cat "$scratch/report")"
 echo "  wc -l: $t_wc s; talvex-katalog: $t_plain s ($(ratio "$t_plain" "$t_wc")x wc -l;" \
      "$(printf '%.0f' "$(calc "$bytes / $t_plain / 1000000")") MB/s," \
      "$(printf '%.1f' "$(calc "$rows / $t_plain / 1000000")") M rows/s), one reader: $t_one s" \
-     "($(ratio "$t_one" "$t_wc")x); the same bytes either way: $same"
+     "($(ratio "$t_one" "$t_wc")x); the same bytes either way: $same; peak memory with all" \
+     "readers $(( $(cat "$scratch/rss") / 1024 )) MB"
 echo "  goal: within 10x of wc -l: $(verdict "$t_plain" "<= 10 * $t_wc")"
 
 echo "== gzip"
