@@ -1,5 +1,6 @@
 #include "progress.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -82,12 +83,16 @@ void Progress::run()
     while (!stopped_.wait_for(lock, period, [this] { return stop_; })) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::string text = line(counts_.bytes.load(std::memory_order_relaxed), total_bytes_,
+                                counts_.files.load(std::memory_order_relaxed), total_files_,
+                                seconds);
+        // One row of the terminal: a line that wrapped would not be
+        // rewritten by "\r".
+        struct winsize size {};
+        if (::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && text.size() >= size.ws_col)
+            text.resize(size.ws_col - 1);
         // "\r" and the line, then clear what an older, longer line left.
-        write_text(fd_, "\r" +
-                            line(counts_.bytes.load(std::memory_order_relaxed), total_bytes_,
-                                 counts_.files.load(std::memory_order_relaxed), total_files_,
-                                 seconds) +
-                            "\x1b[K");
+        write_text(fd_, "\r" + text + "\x1b[K");
         written_ = true;
     }
 }
