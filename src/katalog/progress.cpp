@@ -63,7 +63,8 @@ std::string Progress::line(uint64_t bytes, uint64_t total_bytes, int files, int 
     std::string text = "talvex-katalog: " + bytes_text(double(bytes));
     if (total_bytes > 0)
         text += " of " + bytes_text(double(total_bytes));
-    text += ", " + std::to_string(files) + " of " + std::to_string(total_files) + " files";
+    text += ", " + std::to_string(files) + " of " + std::to_string(total_files) +
+            (total_files == 1 ? " file" : " files");
     const double rate = seconds > 0 ? double(bytes) / seconds : 0;
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, ", %.0f MB/s", rate / 1e6);

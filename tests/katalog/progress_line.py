@@ -74,7 +74,7 @@ if status != 0:
     fail(f'status {status} on a terminal: {err!r}')
 if 'read 30000 stars' not in out:
     fail(f'no report on standard output: {out!r}')
-updates = re.findall(r'\rtalvex-katalog: ([0-9.]+) MB, (\d+) of 1 files, (\d+) MB/s\x1b\[K', err)
+updates = re.findall(r'\rtalvex-katalog: ([0-9.]+) MB, (\d+) of 1 file, (\d+) MB/s\x1b\[K', err)
 if not updates:
     fail(f'no progress line on the terminal: {err!r}')
 if len(updates) > 4 * seconds + 1:
