@@ -144,9 +144,9 @@ FlightPlacement choose_flight_placement(const std::vector<Star>& shown)
                      dz = s.z - (around_sun ? 0 : cz);
         from_centre.push_back(std::sqrt(dx * dx + dy * dy + dz * dz));
     }
-    double radius = percentile_95(from_centre);
-    if (!(radius > 0))
-        radius = 1;  // all at one point: any unit shows them
+    const double measured = percentile_95(from_centre);
+    // All at one point (to rounding): any unit shows them; 1 pc will do.
+    const double radius = measured >= 0.001 ? measured : 1;
 
     const int enough = std::min<int>(enough_in_view, 2 * int(shown.size()) / 3);
     FlightPlacement best{};
@@ -161,15 +161,15 @@ FlightPlacement choose_flight_placement(const std::vector<Star>& shown)
         p.origin = std::round((centre - start + 0.5 * p.unit) / (0.25 * p.unit)) * 0.25 * p.unit;
         const int in_view = first_frame_stars(shown, p);
         if (in_view > best.stars_in_view)
-            best = FlightPlacement{p, radius, centre, in_view, ""};
+            best = FlightPlacement{p, measured, centre, in_view, ""};
         if (in_view >= enough)
             break;
     }
     const double start = best.centre - (best.placement.origin - 0.5 * best.placement.unit);
     best.note = "placed for the flight: " + std::to_string(shown.size()) +
-                " stars shown, 95 % within " + number_text(radius) + " pc of " +
+                " stars shown, 95 % within " + number_text(measured) + " pc of " +
                 (around_sun ? "the Sun" : "their centre") + ", the start " +
                 number_text(start) + " pc before it, " + std::to_string(best.stars_in_view) +
-                " stars in the first frame";
+                (best.stars_in_view == 1 ? " star" : " stars") + " in the first frame";
     return best;
 }
