@@ -167,7 +167,8 @@ FlightPlacement choose_flight_placement(const std::vector<Star>& shown)
     }
     const double start = best.centre - (best.placement.origin - 0.5 * best.placement.unit);
     best.note = "placed for the flight: " + std::to_string(shown.size()) +
-                " stars shown, 95 % within " + number_text(measured) + " pc of " +
+                " stars shown, 95 % within " + number_text(measured < 0.0005 ? 0 : measured) +
+                " pc of " +
                 (around_sun ? "the Sun" : "their centre") + ", the start " +
                 number_text(start) + " pc before it, " + std::to_string(best.stars_in_view) +
                 (best.stars_in_view == 1 ? " star" : " stars") + " in the first frame";

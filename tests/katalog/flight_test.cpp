@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -162,6 +164,46 @@ const FlightCase flight_cases[] = {
 void PrintTo(const FlightCase& c, std::ostream* os) { *os << c.what; }
 
 INSTANTIATE_TEST_SUITE_P(NoOptions, DefaultFlight, testing::ValuesIn(flight_cases));
+
+TEST(DefaultFlight, AFarClusterIsLookedAt)
+{
+    // 500 stars within a few parsecs of a point 136 pc away toward RA 3.79 h,
+    // Dec +24.1 (where the Pleiades stand), each star's offset from the
+    // point made of sums of a small generator's numbers (about normal, 2 pc
+    // wide), converted with no options: the field is not around the Sun, so
+    // the flight looks at its centre from the Sun's side.
+    uint32_t state = 12345;
+    auto uniform = [&] {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) / double(1 << 24);
+    };
+    auto spread = [&] { return 2.0 * (uniform() + uniform() + uniform() + uniform() - 2.0); };
+    const double pi = 3.14159265358979323846;
+    const double ra = 3.79 * 15 * pi / 180, dec = 24.1 * pi / 180, d = 136;
+    const double cx = d * std::cos(dec) * std::cos(ra), cy = d * std::cos(dec) * std::sin(ra),
+                 cz = d * std::sin(dec);
+    std::string csv = "ra,dec,dist,mag,x,y,z\n";
+    char row[160];
+    for (int i = 0; i < 500; i++) {
+        const double x = cx + spread(), y = cy + spread(), z = cz + spread();
+        std::snprintf(row, sizeof row, "3.79,24.1,%.4f,%.2f,%.4f,%.4f,%.4f\n",
+                      std::sqrt(x * x + y * y + z * z), 3 + 9 * uniform(), x, y, z);
+        csv += row;
+    }
+    Scratch scratch;
+    scratch.write("cluster.csv", csv);
+    const ConverterRun run =
+        run_converter({"-i", scratch.file("cluster.csv"), "-o", scratch.file("a")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Flight flight = fly_through(scratch.file("a"));
+    EXPECT_GE(flight.first_frame, 40);
+    EXPECT_GE(flight.first_streaming_window, 0) << "no 2 s window in 15 s where a third stream";
+    const std::string text = read_bytes(scratch.file("a"));
+    EXPECT_NE(text.find("pc of their centre"), std::string::npos) << text.substr(0, 600);
+    // The Pleiades' direction in galactic coordinates: l 166.6, b -23.5.
+    EXPECT_NE(text.find("+x toward l 166."), std::string::npos) << text.substr(0, 600);
+    EXPECT_NE(text.find(" b -23."), std::string::npos) << text.substr(0, 600);
+}
 
 TEST(DefaultFlight, TheKStarsCatalogueIsPlacedAsTheBundledOne)
 {
