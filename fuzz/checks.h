@@ -23,4 +23,11 @@ std::string check_keys(const uint8_t* data, size_t size);
 // plain reading of the same bytes finds.
 std::string check_mouse(const uint8_t* data, size_t size);
 
+// The converter's gzip input: the first bytes choose a text compressed,
+// cut or changed, or raw bytes behind gzip's magic (katalog_gzip_check.cpp).
+std::string check_katalog_gzip(const uint8_t* data, size_t size);
+
+// The converter's ECSV header reader: any lines (katalog_ecsv_check.cpp).
+std::string check_katalog_ecsv(const uint8_t* data, size_t size);
+
 }  // namespace fuzz

@@ -16,7 +16,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath -m "${1:-$here/../build-fuzz}")
 seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-1}
-read -r -a targets <<<"${FUZZ_TARGETS:-loader keys mouse}"
+read -r -a targets <<<"${FUZZ_TARGETS:-loader keys mouse katalog_gzip katalog_ecsv}"
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
@@ -52,7 +52,7 @@ for t in "${targets[@]}"; do
     runs=$((runs + ${n:-0}))
   done
   found=$(find "$build/findings" -name "$t-*" -type f | wc -l)
-  printf '%-7s %12d inputs in %ss x %d  findings: %d\n' "$t" "$runs" "$seconds" "$jobs" "$found"
+  printf '%-12s %12d inputs in %ss x %d  findings: %d\n' "$t" "$runs" "$seconds" "$jobs" "$found"
   if [ "$found" -gt 0 ] || grep -q -E '^(fuzz_|SUMMARY)' "$build/logs/$t-"*.log; then
     status=1
     grep -h -E '^(fuzz_|SUMMARY)' "$build/logs/$t-"*.log | sort | uniq -c | head -5

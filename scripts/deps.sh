@@ -7,10 +7,10 @@
 # usage: scripts/deps.sh [run|package]
 set -euo pipefail
 
-# Building and running.
+# Building and running (zlib: the converter's gzip input).
 packages=(
   cmake g++ make pkg-config
-  libsdl2-dev
+  libsdl2-dev zlib1g-dev
   libsdl2-ttf-dev fonts-dejavu-core fontconfig
 )
 # Making the Debian package.
@@ -20,7 +20,7 @@ fi
 # The tests, the benchmark and the fuzzers.
 if [ "${1:-}" != run ] && [ "${1:-}" != package ]; then
   packages+=(
-    libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libpng-dev zlib1g-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libpng-dev
     xvfb xdotool x11-utils tmux libx11-dev
     clang libclang-rt-14-dev python3 strace
     kstars-data

@@ -62,23 +62,31 @@ std::string record_line(const Star& star, const Axes& axes)
     return line;
 }
 
-std::string column_line(const Placement& placement, bool repeated)
+std::string column_line(const Placement& placement, bool repeated, MagnitudeBand band,
+                        const std::string& note)
 {
-    // Catalogues in plain parsecs keep the line they always had.
-    std::string line = is_default(placement) ? parsec_column_line
-                                             : "# x y z h: x, y, z in " +
-                                                   placement_description(placement) +
-                                                   "; h = V magnitude x 100";
+    constexpr const char* band_names[] = {"V magnitude", "Gaia G magnitude",
+                                          "magnitude (V or Gaia G)"};
+    const std::string magnitude = std::string("; h = ") + band_names[int(band)] + " x 100";
+    // Catalogues in plain parsecs of V magnitudes keep the line they always had.
+    std::string line = is_default(placement) && band == MagnitudeBand::v && note.empty()
+                           ? parsec_column_line
+                           : "# x y z h: x, y, z in " + placement_description(placement) +
+                                 magnitude;
+    if (!note.empty())
+        line += "; " + note;
     if (repeated)
         line += repeated_text;
     return line;
 }
 
 std::string catalogue_text(const std::string& title, const std::vector<Star>& stars,
-                           const Placement& placement, bool repeated)
+                           const Placement& placement, bool repeated, MagnitudeBand band,
+                           const std::string& note)
 {
     const Axes axes = axes_of(placement);
-    std::string text = "#" + title + line_end + column_line(placement, repeated) + line_end;
+    std::string text =
+        "#" + title + line_end + column_line(placement, repeated, band, note) + line_end;
     text.reserve(text.size() + stars.size() * 40 * (repeated ? sampling_step : 1));
     for (size_t i = 0; i < stars.size(); i++) {
         const std::string record = record_line(stars[i], axes);

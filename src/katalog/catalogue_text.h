@@ -34,13 +34,19 @@ bool representable(const Position& placed);
 // off by at most 0.0005 unit), and the magnitude times 100, rounded.
 std::string record_line(const Star& star, const Axes& axes);
 
-// The line that names the columns and says what the coordinates mean, and
-// that records are repeated when they are.
-std::string column_line(const Placement& placement, bool repeated);
+// What h holds: the V magnitude (KStars, HYG) or Gaia's G.
+enum class MagnitudeBand { v, gaia_g, mixed };
+
+// The line that names the columns and says what the coordinates mean, how
+// the placement was chosen (note, when not empty) and that records are
+// repeated when they are.
+std::string column_line(const Placement& placement, bool repeated,
+                        MagnitudeBand band = MagnitudeBand::v, const std::string& note = "");
 
 // The whole file; title must be printable ASCII of at most longest_title
 // characters. Repeated: the first star's record is written 9 times and each
 // other star's 8 times, so that record 9 + 8 n is the (n+1)-th star and the
 // viewer's sampling takes every star (at most most_stars_shown of them).
 std::string catalogue_text(const std::string& title, const std::vector<Star>& stars,
-                           const Placement& placement, bool repeated);
+                           const Placement& placement, bool repeated,
+                           MagnitudeBand band = MagnitudeBand::v, const std::string& note = "");

@@ -1,14 +1,16 @@
 #include "convert.h"
 
+#include <unistd.h>
+
 #include <string>
 
 #include "catalogue_text.h"
-#include "hyg_reader.h"
-#include "input_file.h"
-#include "input_format.h"
-#include "kstars_reader.h"
+#include "flight_placement.h"
+#include "inputs.h"
 #include "options.h"
 #include "output_file.h"
+#include "progress.h"
+#include "read_inputs.h"
 #include "selection.h"
 #include "title.h"
 
@@ -19,35 +21,6 @@ constexpr int status_failed = 1;
 constexpr int status_usage = 2;
 
 constexpr const char* program = "talvex-katalog: ";
-
-// Reads the input through to its end, giving each star to read.keep.
-bool read_stars(InputLines& input, InputFormat& format, StarsRead& read, std::string& error)
-{
-    std::string first;
-    bool any = false;
-    while ((any = input.next(first)) && is_blank_or_comment(first)) {
-    }
-    if (input.failed()) {
-        error = input.error();
-        return false;
-    }
-    if (!any) {
-        error = input.name() + ": unknown format: the file holds no data";
-        return false;
-    }
-    format = detect_format(first);
-    switch (format) {
-    case InputFormat::kstars:
-        return read_kstars(input, first, read, error);
-    case InputFormat::hyg_csv:
-        return read_hyg_csv(input, first, read, error);
-    case InputFormat::unknown:
-        break;
-    }
-    error = input.message("unknown format: neither a KStars stars.dat line nor a CSV header "
-                          "naming ra, dec, dist and mag");
-    return false;
-}
 
 // Whether to repeat the records; false with a message when it was asked
 // for and cannot show every star.
@@ -73,6 +46,52 @@ const Star* unrepresentable(const std::vector<Star>& stars, const Placement& pla
     return nullptr;
 }
 
+// The formats read, in words: one name, or "mixed formats".
+std::string formats_text(const std::vector<InputFormat>& formats)
+{
+    for (const InputFormat f : formats)
+        if (f != formats.front())
+            return "mixed formats";
+    return format_name(formats.front());
+}
+
+MagnitudeBand band_of(const std::vector<InputFormat>& formats)
+{
+    bool v = false, g = false;
+    for (const InputFormat f : formats)
+        (is_gaia(f) ? g : v) = true;
+    return v && g ? MagnitudeBand::mixed : g ? MagnitudeBand::gaia_g : MagnitudeBand::v;
+}
+
+std::string number_text(double value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    return buffer;
+}
+
+// What was read, for the report: "read 13 stars as ..., 1 of unknown distance".
+std::string read_text(const InputsRead& read, size_t files, double min_parallax_over_error)
+{
+    const ReadCounts& c = read.counts;
+    std::string text = "read " + std::to_string(c.rows()) + " stars";
+    if (files > 1)
+        text += " from " + std::to_string(files) + " files";
+    text += " as " + formats_text(read.formats) + ", " + std::to_string(c.unknown_distance) +
+            " of unknown distance";
+    bool gaia = false;
+    for (const InputFormat f : read.formats)
+        gaia = gaia || is_gaia(f);
+    if (gaia) {
+        text += ", " + std::to_string(c.poor_parallax) + " with a parallax not above 0";
+        if (min_parallax_over_error > 0)
+            text += " or parallax_over_error below " + number_text(min_parallax_over_error);
+        if (c.no_magnitude > 0)
+            text += ", " + std::to_string(c.no_magnitude) + " without phot_g_mean_mag";
+    }
+    return text;
+}
+
 }  // namespace
 
 int run_katalog(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
@@ -92,31 +111,35 @@ int run_katalog(int argc, const char* const* argv, std::ostream& out, std::ostre
         return status_usage;
     }
 
-    InputLines input;
-    if (!input.open(options.input, error)) {
+    std::vector<InputFile> files;
+    if (!list_inputs(options, files, error) ||
+        !output_is_not_an_input(options.output, files, options.input_lists, error)) {
         err << program << error << "\n";
         return status_failed;
     }
-    Selector selector(options.selection);
-    StarsRead read;
-    read.keep = [&](const Star& s) { selector.offer(s); };
-    InputFormat format = InputFormat::unknown;
-    if (!read_stars(input, format, read, error)) {
-        err << program << error << "\n";
-        return status_failed;
+    ReadSettings settings{options.selection, options.min_parallax_over_error, 1, false};
+    settings = default_parallelism(settings, files.size(), options.jobs);
+    uint64_t total_bytes = 0;
+    for (const InputFile& f : files)
+        total_bytes += f.size;
+    ProgressCounts counts;
+    InputsRead read;
+    {
+        Progress progress(STDERR_FILENO, counts, total_bytes, int(files.size()));
+        const bool ok = read_inputs(files, settings, counts, read);
+        progress.stop();
+        if (!ok) {
+            err << program << read.error << "\n";
+            return status_failed;
+        }
     }
-    const std::vector<Star> chosen = selector.take();
+    const std::vector<Star>& chosen = read.chosen;
+    const std::string source = files.size() == 1 ? files[0].name
+                                                 : "the " + std::to_string(files.size()) +
+                                                       " input files";
     if (chosen.empty()) {
-        err << program << options.input << ": no star of known distance within the limits; "
+        err << program << source << ": no star of known distance within the limits; "
             << options.output << " not written\n";
-        return status_failed;
-    }
-    if (const Star* s = unrepresentable(chosen, options.placement)) {
-        err << program
-            << input.message(s->line, "position not representable: a coordinate lies beyond " +
-                                          std::string("3.4e35 catalogue units, more than the "
-                                                      "viewer holds"))
-            << "\n";
         return status_failed;
     }
     bool repeated;
@@ -124,23 +147,46 @@ int run_katalog(int argc, const char* const* argv, std::ostream& out, std::ostre
         err << program << error << "\n";
         return status_usage;
     }
+    Placement placement = options.placement;
+    std::string note;
+    if (options.place == Place::flight) {
+        // Fitted to the stars the viewer shows (to all when it shows none:
+        // fewer than 9 records written once).
+        std::vector<Star> shown = stars_shown_of(chosen, repeated);
+        if (shown.empty())
+            shown = chosen;
+        const FlightPlacement flight = choose_flight_placement(shown);
+        placement = flight.placement;
+        note = flight.note;
+    }
+    if (const Star* s = unrepresentable(chosen, placement)) {
+        err << program << files[size_t(s->file)].name << ":" << s->line
+            << ": position not representable: a coordinate lies beyond 3.4e35 catalogue units, "
+               "more than the viewer holds\n";
+        return status_failed;
+    }
 
     const std::string title =
         options.title ? *options.title
-                      : default_title(options.input, format, options.selection, chosen.size());
+                      : default_title(files[0].name, files.size(), formats_text(read.formats),
+                                      options.selection, chosen.size());
     // With the catalogue on standard output, the report goes with the messages.
     std::ostream& report = is_standard_output(options.output) ? err : out;
     if (!write_output(options.output,
-                      catalogue_text(title, chosen, options.placement, repeated), error)) {
+                      catalogue_text(title, chosen, placement, repeated, band_of(read.formats),
+                                     note),
+                      error)) {
         err << program << error << "\n";
         return status_failed;
     }
-    report << program << "wrote " << chosen.size() << " stars to " << options.output << " (read "
-           << read.known + read.unknown_distance << " stars as " << format_name(format) << ", "
-           << read.unknown_distance << " of unknown distance)\n";
+    report << program << "wrote " << chosen.size() << " stars to " << options.output << " ("
+           << read_text(read, files.size(), options.min_parallax_over_error) << ")\n";
     const size_t records = repeated ? chosen.size() * sampling_step + 1 : chosen.size();
     const size_t shown = repeated ? chosen.size() : stars_shown(records);
-    if (shown < chosen.size())
+    // The flight's default count is the records the viewer samples from:
+    // that it shows every eighth is no news there.
+    const bool sampled_by_design = options.place == Place::flight && !options.count_given;
+    if (shown < chosen.size() && !sampled_by_design)
         err << program << "warning: the viewer will show " << shown << " of the "
             << chosen.size() << " stars written (it takes records 9, 17, 25, ..., at most "
             << most_stars_shown << ")\n";

@@ -1,96 +1,119 @@
 #include "input_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
 namespace {
-constexpr size_t read_size = 65536;
-}
+#ifndef KATALOG_BLOCK_BYTES
+#define KATALOG_BLOCK_BYTES (1 << 18)
+#endif
+constexpr size_t read_size = KATALOG_BLOCK_BYTES;
+// A whole line of the longest length, its CR and LF, and a block behind it.
+constexpr size_t buffer_size = read_size + longest_input_line + 2;
+}  // namespace
 
-InputLines::~InputLines()
-{
-    if (file_)
-        std::fclose(file_);
-}
+size_t InputLines::buffer_bytes() { return buffer_size; }
 
-bool InputLines::open(const std::string& name, std::string& error)
+bool InputLines::open(const std::string& name, std::string& error,
+                      std::atomic<uint64_t>* consumed, bool threaded)
 {
     name_ = name;
-    file_ = std::fopen(name.c_str(), "rb");
-    if (!file_) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         error = "cannot open " + name + ": " + std::strerror(errno);
         return false;
     }
+    source_ = open_byte_source(fd, name, consumed, threaded);
+    buffer_.resize(buffer_size);
+    return true;
+}
+
+bool InputLines::open_range(const std::string& name, uint64_t from, uint64_t length,
+                            std::function<long()> line_base, std::string& error,
+                            std::atomic<uint64_t>* consumed)
+{
+    name_ = name;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot open " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    source_ = range_byte_source(fd, name, from, length, consumed);
+    line_base_ = std::move(line_base);
+    buffer_.resize(buffer_size);
     return true;
 }
 
 void InputLines::open_text(const std::string& name, const std::string& text)
 {
     name_ = name;
-    text_ = text;
-    end_ = true;
+    source_ = text_byte_source(text, name);
+    buffer_.resize(buffer_size);
 }
 
 bool InputLines::refill()
 {
-    if (end_ || !file_)
+    if (end_of_input_ || !source_)
         return false;
-    // Drop what was taken, keep the rest, read one more block behind it.
-    text_.erase(0, at_);
+    std::memmove(buffer_.data(), buffer_.data() + at_, end_ - at_);
+    end_ -= at_;
     at_ = 0;
-    const size_t old_size = text_.size();
-    text_.resize(old_size + read_size);
-    const size_t n = std::fread(text_.data() + old_size, 1, read_size, file_);
-    text_.resize(old_size + n);
-    if (n < read_size) {
-        if (std::ferror(file_))
-            error_ = "cannot read " + name_ + ": " + std::strerror(errno);
-        end_ = true;
+    size_t got = 0;
+    if (!source_->read(buffer_.data() + end_, buffer_.size() - end_, got, error_)) {
+        end_of_input_ = true;
+        return false;
     }
-    return n > 0;
+    if (got == 0)
+        end_of_input_ = true;
+    end_ += got;
+    return got > 0;
 }
 
-bool InputLines::next(std::string& line)
+bool InputLines::next(std::string_view& line)
 {
     if (failed())
         return false;
-    line.clear();
+    size_t searched = at_;  // no LF before this
     for (;;) {
-        const char* start = text_.data() + at_;
-        const size_t left = text_.size() - at_;
-        const void* lf = std::memchr(start, '\n', left);
-        const size_t take = lf ? size_t((const char*)lf - start) : left;
-        if (line.size() + take > longest_input_line + 1) {  // + 1: a CR before the LF
-            line_number_++;
-            return refuse_long_line(line);
-        }
-        line.append(start, take);
-        at_ += take;
+        const char* start = buffer_.data() + at_;
+        const void* lf = std::memchr(buffer_.data() + searched, '\n', end_ - searched);
         if (lf) {
-            at_++;  // the LF
+            const size_t length = size_t(static_cast<const char*>(lf) - start);
+            at_ += length + 1;
+            line = std::string_view(start, length);
             break;
         }
+        if (end_ - at_ > longest_input_line + 1) {  // + 1: a CR before the LF
+            line_number_++;
+            return refuse_long_line();
+        }
+        const size_t have = end_ - at_;
         if (!refill()) {
             if (failed())
                 return false;
-            if (line.empty())
+            if (end_ == at_)
                 return false;  // the end, and no last line without a line end
+            line = std::string_view(buffer_.data() + at_, end_ - at_);
+            at_ = end_;
             break;
         }
+        searched = at_ + have;
     }
     if (!line.empty() && line.back() == '\r')
-        line.pop_back();
+        line.remove_suffix(1);
     line_number_++;
     if (line.size() > longest_input_line)
-        return refuse_long_line(line);
+        return refuse_long_line();
     return true;
 }
 
-bool InputLines::refuse_long_line(std::string& line)
+bool InputLines::refuse_long_line()
 {
     error_ = message("line longer than " + std::to_string(longest_input_line) +
                      " bytes; not a star catalogue line");
-    line.clear();
     return false;
 }
 
@@ -101,11 +124,17 @@ std::string InputLines::message(const std::string& what) const
 
 std::string InputLines::message(long line, const std::string& what) const
 {
-    return name_ + ":" + std::to_string(line) + ": " + what;
+    const long before = line_base_ ? line_base_() : 0;
+    return name_ + ":" + std::to_string(before + line) + ": " + what;
 }
 
-bool is_blank_or_comment(const std::string& line)
+bool is_blank_or_comment(std::string_view line)
 {
-    const auto first = line.find_first_not_of(" \t\r");
-    return first == std::string::npos || line[first] == '#';
+    for (const char c : line) {
+        if (c == '#')
+            return true;
+        if (c != ' ' && c != '\t' && c != '\r')
+            return false;
+    }
+    return true;
 }

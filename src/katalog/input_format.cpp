@@ -1,14 +1,18 @@
 #include "input_format.h"
 
-#include "hyg_reader.h"
+#include "csv_reader.h"
 #include "kstars_reader.h"
 
-InputFormat detect_format(const std::string& line)
+InputFormat detect_format(std::string_view line, bool ecsv)
 {
-    if (looks_like_kstars_line(line))
+    if (!ecsv && looks_like_kstars_line(line))
         return InputFormat::kstars;
-    if (looks_like_csv_header(line))
-        return InputFormat::hyg_csv;
+    if (looks_like_csv_header(line)) {
+        const bool gaia = csv_layout(line) == CsvLayout::gaia;
+        if (ecsv)
+            return gaia ? InputFormat::gaia_ecsv : InputFormat::hyg_ecsv;
+        return gaia ? InputFormat::gaia_csv : InputFormat::hyg_csv;
+    }
     return InputFormat::unknown;
 }
 
@@ -19,8 +23,19 @@ const char* format_name(InputFormat format)
         return "KStars: Hipparcos and Tycho";
     case InputFormat::hyg_csv:
         return "HYG-style CSV";
+    case InputFormat::gaia_csv:
+        return "Gaia CSV";
+    case InputFormat::hyg_ecsv:
+        return "HYG-style ECSV";
+    case InputFormat::gaia_ecsv:
+        return "Gaia ECSV";
     case InputFormat::unknown:
         break;
     }
     return "unknown";
+}
+
+bool is_gaia(InputFormat format)
+{
+    return format == InputFormat::gaia_csv || format == InputFormat::gaia_ecsv;
 }

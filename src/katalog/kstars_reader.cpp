@@ -1,7 +1,5 @@
 #include "kstars_reader.h"
 
-#include <string_view>
-
 #include "magnitude.h"
 #include "numbers.h"
 #include "position.h"
@@ -19,16 +17,13 @@ constexpr Column parallax_column = {38, 7};
 constexpr Column magnitude_column = {46, 5};
 constexpr size_t shortest_line = magnitude_column.first + magnitude_column.width;
 
-std::string_view field(const std::string& line, Column c)
-{
-    return std::string_view(line).substr(c.first, c.width);
-}
+std::string_view field(std::string_view line, Column c) { return line.substr(c.first, c.width); }
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
 // Hours or degrees, minutes and seconds as one value. Seconds up to 60.99 are
 // taken: 60 seconds is the next minute, and the sum says so by itself.
-bool sexagesimal(const std::string& line, Column whole, Column minutes, Column seconds, long most,
+bool sexagesimal(std::string_view line, Column whole, Column minutes, Column seconds, long most,
                  double& value)
 {
     long w, m;
@@ -44,7 +39,7 @@ bool sexagesimal(const std::string& line, Column whole, Column minutes, Column s
 
 }  // namespace
 
-bool looks_like_kstars_line(const std::string& line)
+bool looks_like_kstars_line(std::string_view line)
 {
     if (line.size() < shortest_line)
         return false;
@@ -55,10 +50,11 @@ bool looks_like_kstars_line(const std::string& line)
            line[17] == '.';
 }
 
-bool read_kstars(InputLines& input, const std::string& first_line, StarsRead& result,
+bool read_kstars(InputLines& input, std::string_view first_line, StarsRead& result,
                  std::string& error)
 {
-    std::string line = first_line;
+    Selector& selector = result.selector;
+    std::string_view line = first_line;
     for (bool more = true; more; more = input.next(line)) {
         const long number = input.line_number();
         if (is_blank_or_comment(line))
@@ -72,7 +68,29 @@ bool read_kstars(InputLines& input, const std::string& first_line, StarsRead& re
                         " characters, the magnitude ends at column " +
                         std::to_string(shortest_line) + ")");
 
-        double ra, dec, parallax, magnitude;
+        double parallax, magnitude;
+        NumberText read = read_number(field(line, parallax_column), parallax);
+        if (read != NumberText::number)
+            return fail(std::string("parallax in columns 39-45 ") + number_problem(read) +
+                        ": \"" + std::string(field(line, parallax_column)) + "\"");
+        read = read_number(field(line, magnitude_column), magnitude);
+        if (read != NumberText::number)
+            return fail(std::string("magnitude in columns 47-51 ") + number_problem(read) +
+                        ": \"" + std::string(field(line, magnitude_column)) + "\"");
+        if (!magnitude_fits(magnitude))
+            return fail("magnitude in columns 47-51 out of range: \"" +
+                        std::string(field(line, magnitude_column)) + "\"");
+        if (!(parallax > 0)) {
+            result.counts.unknown_distance++;
+            continue;
+        }
+        result.counts.known++;
+        const double distance = distance_from_parallax(parallax);
+        if (!selector.within_limits(distance, parallax) ||
+            !selector.wants(selector.key_of(distance, magnitude)))
+            continue;
+
+        double ra, dec;
         if (!sexagesimal(line, ra_hours, ra_minutes, ra_seconds, 23, ra))
             return fail("right ascension in columns 1-9 is not HHMMSS.SS: \"" +
                         std::string(field(line, {0, 9})) + "\"");
@@ -83,23 +101,8 @@ bool read_kstars(InputLines& input, const std::string& first_line, StarsRead& re
                         std::string(field(line, {10, 9})) + "\"");
         if (sign == '-')
             dec = -dec;
-        if (!parse_number(field(line, parallax_column), parallax))
-            return fail("parallax in columns 39-45 is not a number: \"" +
-                        std::string(field(line, parallax_column)) + "\"");
-        if (!parse_number(field(line, magnitude_column), magnitude))
-            return fail("magnitude in columns 47-51 is not a number: \"" +
-                        std::string(field(line, magnitude_column)) + "\"");
-        if (!magnitude_fits(magnitude))
-            return fail("magnitude in columns 47-51 out of range: \"" +
-                        std::string(field(line, magnitude_column)) + "\"");
-
-        if (!(parallax > 0)) {
-            result.unknown_distance++;
-            continue;
-        }
-        const double distance = distance_from_parallax(parallax);
         const Position p = equatorial_position(ra, dec, distance);
-        result.take(Star{p.x, p.y, p.z, distance, parallax, magnitude, number});
+        selector.offer(Star{p.x, p.y, p.z, distance, parallax, magnitude, number, result.file});
     }
     if (input.failed()) {
         error = input.error();

@@ -12,16 +12,16 @@
 //   51-55  B-V, 56-57 spectral type, names after 72 (not used)
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include "input_file.h"
 #include "stars_read.h"
 
 // True when the line has the shape of a stars.dat data line.
-bool looks_like_kstars_line(const std::string& line);
+bool looks_like_kstars_line(std::string_view line);
 
 // Reads every data line from first_line (the line just read from input) on;
 // false with a message naming the file and line at the first line that does
 // not parse, or when the input cannot be read.
-bool read_kstars(InputLines& input, const std::string& first_line, StarsRead& result,
+bool read_kstars(InputLines& input, std::string_view first_line, StarsRead& result,
                  std::string& error);

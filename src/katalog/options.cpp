@@ -4,12 +4,14 @@
 #include <cmath>
 #include <string_view>
 
+#include "flight_placement.h"
 #include "numbers.h"
 
 namespace {
 
 enum class Flag {
     input,
+    input_list,
     output,
     max_distance,
     min_parallax,
@@ -20,6 +22,9 @@ enum class Flag {
     look_radec,
     look_galactic,
     origin,
+    place,
+    quality,
+    jobs,
     repeat,
     title,
     help
@@ -32,8 +37,9 @@ struct FlagName {
     bool takes_value;
 };
 
-constexpr std::array<FlagName, 14> flags = {{
+constexpr std::array<FlagName, 18> flags = {{
     {Flag::input, "-i", "--input", true},
+    {Flag::input_list, "-l", "--input-list", true},
     {Flag::output, "-o", "--output", true},
     {Flag::max_distance, "-d", "--max-distance", true},
     {Flag::min_parallax, "-p", "--min-parallax", true},
@@ -44,6 +50,9 @@ constexpr std::array<FlagName, 14> flags = {{
     {Flag::look_radec, "-a", "--look-radec", true},
     {Flag::look_galactic, "-g", "--look-galactic", true},
     {Flag::origin, "-O", "--origin", true},
+    {Flag::place, "-P", "--place", true},
+    {Flag::quality, "-q", "--min-parallax-over-error", true},
+    {Flag::jobs, "-j", "--jobs", true},
     {Flag::repeat, "-R", "--repeat", true},
     {Flag::title, "-t", "--title", true},
     {Flag::help, "-h", "--help", false},
@@ -77,17 +86,27 @@ bool number_pair(const std::string& text, double& a, double a_low, double a_high
     return true;
 }
 
+bool is_placement(Flag flag)
+{
+    return flag == Flag::unit || flag == Flag::frame || flag == Flag::look_radec ||
+           flag == Flag::look_galactic || flag == Flag::origin;
+}
+
 bool set_flag(const FlagName& f, const std::string& value, Options& options, std::string& error)
 {
     const std::string bad = "bad value for " + std::string(f.long_name) + ": \"" + value + "\"";
     switch (f.flag) {
     case Flag::input:
+    case Flag::input_list:
     case Flag::output:
         if (value.empty()) {
             error = bad + " (a file name is needed)";
             return false;
         }
-        (f.flag == Flag::input ? options.input : options.output) = value;
+        if (f.flag == Flag::output)
+            options.output = value;
+        else
+            (f.flag == Flag::input ? options.inputs : options.input_lists).push_back(value);
         return true;
     case Flag::max_distance:
         if (!positive_number(value, options.selection.max_distance)) {
@@ -108,11 +127,13 @@ bool set_flag(const FlagName& f, const std::string& value, Options& options, std
             return false;
         }
         options.selection.max_count = int(n);
+        options.count_given = true;
         return true;
     }
     case Flag::order:
         if (value == "brightest" || value == "nearest") {
             options.selection.order = value == "nearest" ? Order::nearest : Order::brightest;
+            options.order_given = true;
             return true;
         }
         error = bad + " (brightest or nearest)";
@@ -157,6 +178,29 @@ bool set_flag(const FlagName& f, const std::string& value, Options& options, std
             return false;
         }
         return true;
+    case Flag::place:
+        if (value == "flight" || value == "sun") {
+            options.place = value == "sun" ? Place::sun : Place::flight;
+            return true;
+        }
+        error = bad + " (flight or sun)";
+        return false;
+    case Flag::quality:
+        if (!parse_number(value, options.min_parallax_over_error) ||
+            options.min_parallax_over_error < 0) {
+            error = bad + " (a number, 0 or more; 0 takes every positive parallax)";
+            return false;
+        }
+        return true;
+    case Flag::jobs: {
+        long n;
+        if (!parse_digits(value, n) || n < 1 || n > 256) {
+            error = bad + " (a whole number from 1 to 256)";
+            return false;
+        }
+        options.jobs = int(n);
+        return true;
+    }
     case Flag::repeat: {
         constexpr std::pair<const char*, Repeat> names[] = {
             {"auto", Repeat::automatic}, {"on", Repeat::on}, {"off", Repeat::off}};
@@ -182,6 +226,7 @@ bool set_flag(const FlagName& f, const std::string& value, Options& options, std
 
 bool parse_options(int argc, const char* const* argv, Options& options, std::string& error)
 {
+    bool placement_given = false, place_given = false;
     for (int a = 1; a < argc; a++) {
         const std::string_view argument = argv[a];
         const FlagName* found = nullptr;
@@ -218,8 +263,26 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
         }
         if (!set_flag(*found, value, options, error))
             return false;
+        if (is_placement(found->flag))
+            placement_given = true;
+        if (found->flag == Flag::place)
+            place_given = true;
     }
-    if (!options.help && options.input.empty()) {
+    if (placement_given) {
+        if (place_given && options.place == Place::flight) {
+            error = "--place flight chooses the unit, frame, look and origin itself; give "
+                    "--place sun with --unit, --frame, --look-radec, --look-galactic or --origin";
+            return false;
+        }
+        options.place = Place::sun;
+    }
+    // The flight's field is the stars nearest the Sun, as many as the
+    // viewer samples from; the plain placement keeps the brightest.
+    if (!options.order_given)
+        options.selection.order = options.place == Place::flight ? Order::nearest : Order::brightest;
+    if (!options.count_given && options.place == Place::flight)
+        options.selection.max_count = flight_star_count;
+    if (!options.help && options.inputs.empty() && options.input_lists.empty()) {
         error = "no input file (-i FILE)";
         return false;
     }
@@ -228,40 +291,63 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
 
 std::string usage_text()
 {
-    return "Usage: talvex-katalog -i INPUT [-o OUTPUT] [options]\n"
+    return "Usage: talvex-katalog -i INPUT [-i INPUT ...] [-o OUTPUT] [options]\n"
            "\n"
-           "Turns a star catalogue into a catalogue the talvex viewer flies through.\n"
+           "Turns star catalogues into a catalogue the talvex viewer flies through.\n"
            "\n"
-           "Input, told apart by its content:\n"
+           "Input, told apart by its content (gzip by its first bytes, whatever its name):\n"
            "  KStars stars.dat  (Debian: kstars-data, /usr/share/kstars/stars.dat; Hipparcos\n"
            "                    and Tycho): fixed columns, parallax in mas, V magnitude\n"
            "  HYG-style CSV     a header naming ra (hours), dec (degrees), dist (parsecs,\n"
            "                    100000 or more: unknown), mag, and optionally x, y, z (parsecs)\n"
+           "  Gaia CSV or ECSV  a header naming ra, dec (degrees), parallax (mas: the\n"
+           "                    distance is 1000/parallax pc), phot_g_mean_mag, and\n"
+           "                    optionally parallax_over_error; ECSV units are checked\n"
            "\n"
-           "Output: a title line, a line naming the columns, then one star a line,\n"
-           "\"x y z h\": the position (by default equatorial J2000 in parsecs, +x toward RA 0h)\n"
-           "and V magnitude x 100, CR LF line ends. Only stars of known distance.\n"
+           "Output: a title line, a line naming the columns and saying how they were placed,\n"
+           "then one star a line, \"x y z h\": the position and the magnitude x 100, CR LF\n"
+           "line ends. Only stars of known distance.\n"
            "\n"
            "Options:\n"
-           "  -i, --input FILE         the catalogue to read\n"
+           "  -i, --input FILE|DIR     a catalogue to read; may be given again; a directory\n"
+           "                           gives its *.csv, *.ecsv and *.dat files (each maybe\n"
+           "                           .gz) in name order\n"
+           "  -l, --input-list FILE    read the inputs named in FILE, one a line\n"
            "  -o, --output FILE        the catalogue to write (default: talvex.dat); a file is\n"
-           "                           written whole or not at all; - is standard output,\n"
-           "                           a device or FIFO is written in place\n"
+           "                           written whole or not at all, never over an input;\n"
+           "                           - is standard output, a device or FIFO is written in\n"
+           "                           place\n"
            "  -d, --max-distance PC    only stars at most PC parsecs away\n"
            "  -p, --min-parallax MAS   only stars of parallax at least MAS milliarcseconds\n"
            "                           (within 1000/MAS parsecs)\n"
-           "  -n, --max-count N        at most N stars (1 to 32767, default 32767)\n"
-           "  -r, --order ORDER        which stars come first and are kept: brightest\n"
-           "                           (default) or nearest (to the Sun)\n"
+           "  -q, --min-parallax-over-error Q\n"
+           "                           Gaia rows: skip those whose parallax_over_error is\n"
+           "                           below Q (default 5: parallaxes good to 20 %, where\n"
+           "                           1000/parallax is a fair distance; 0: no cut)\n"
+           "  -n, --max-count N        at most N stars (1 to 32767; default 16001, the\n"
+           "                           records the viewer samples from, or 32767 with\n"
+           "                           --place sun)\n"
+           "  -r, --order ORDER        which stars come first and are kept: nearest (to the\n"
+           "                           Sun; the default) or brightest (the default with\n"
+           "                           --place sun)\n"
            "  -R, --repeat WHEN        auto (default), on or off: write each star's record\n"
            "                           8 times (the first 9 times), so that the viewer, which\n"
            "                           takes records 9, 17, 25, ..., shows every star; auto\n"
            "                           does so when all stars can show (at most 1999)\n"
            "  -t, --title TEXT         the title line's text (printable ASCII, at most 254\n"
            "                           characters; default: what the file holds)\n"
+           "  -j, --jobs N             read N files (or pieces of a large file) at once\n"
+           "                           (default: the cores free, at most 8); the result is\n"
+           "                           the same whatever N\n"
            "  -h, --help               show this help\n"
            "\n"
            "Where the viewer stands (it starts near the origin looking along +x, +z up):\n"
+           "  -P, --place WHERE        flight (the default): the stars placed as the bundled\n"
+           "                           catalogue is, in galactic axes, the start at the\n"
+           "                           field's edge looking across it, in a unit that fits\n"
+           "                           the field to the viewer's depth colours; sun: parsecs\n"
+           "                           in equatorial axes with the Sun at the origin, the\n"
+           "                           brightest first; any option below starts from sun\n"
            "  -u, --unit PC            parsecs per catalogue unit (0.001 to 1000000, default 1)\n"
            "  -f, --frame FRAME        equatorial (J2000, default) or galactic (IAU): +z leans\n"
            "                           toward that frame's north pole; without a look\n"
@@ -278,9 +364,9 @@ std::string usage_text()
            "Exit status: 0 done, 1 the input or output failed, 2 bad command line.\n"
            "\n"
            "Examples:\n"
-           "  talvex-katalog -i /usr/share/kstars/stars.dat -p 1 -o talvex.dat\n"
-           "  talvex-katalog -i /usr/share/kstars/stars.dat -r nearest -n 5000 -u 20 \\\n"
-           "      -f galactic -g 0,0 -O -200 -o talvex.dat\n"
-           "    (the 5000 nearest stars in units of 20 pc; +x toward the galactic centre,\n"
-           "    +z toward the galactic pole; the origin 200 pc before the Sun)\n";
+           "  talvex-katalog -i /usr/share/kstars/stars.dat\n"
+           "    (the 16001 nearest stars, placed for the flight: the bundled sky)\n"
+           "  talvex-katalog -i gaia-result.csv.gz -o ~/near/talvex.dat\n"
+           "  talvex-katalog -i /usr/share/kstars/stars.dat -p 1 --place sun\n"
+           "    (the 32767 brightest within 1000 pc, in parsecs with the Sun at the origin)\n";
 }

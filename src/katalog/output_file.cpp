@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "write_all.h"
+
 namespace {
 
 // The temporary file being written, for the signal handlers.
@@ -91,21 +93,6 @@ private:
     bool installed_[cleanup_signal_count] = {};
 };
 
-bool write_all(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
-}
-
 // For the tests of the signal handling: with TALVEX_KATALOG_STOP_BEFORE_SYNC
 // set, the converter stops itself (SIGSTOP) once the temporary file is
 // written, before it is synced, so that a test can signal it there.
@@ -128,11 +115,26 @@ std::string failure(const std::string& name, int error_number)
     return "cannot write " + name + ": " + std::strerror(error_number);
 }
 
+// The temporary file's name, for mkstemp: the output's name and ".XXXXXX"
+// beside it, or, where that would pass the longest name a directory holds
+// (255 bytes), a short name in the same directory.
+std::string temporary_pattern(const std::string& path)
+{
+    constexpr size_t longest_name = 255;
+    constexpr const char* suffix = ".XXXXXX";
+    const size_t slash = path.find_last_of('/');
+    const size_t name_length = slash == std::string::npos ? path.size() : path.size() - slash - 1;
+    if (name_length + std::strlen(suffix) <= longest_name)
+        return path + suffix;
+    const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    return directory + ".talvex-katalog" + suffix;
+}
+
 // Through the temporary file; old is the file replaced, or null.
 bool replace_file(const std::string& name, const std::string& path, const struct stat* old,
                   const std::string& text, std::string& error)
 {
-    std::string pattern = path + ".XXXXXX";
+    std::string pattern = temporary_pattern(path);
     std::vector<char> temporary(pattern.begin(), pattern.end());
     temporary.push_back('\0');
     TemporaryFileGuard guard;

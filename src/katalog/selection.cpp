@@ -2,31 +2,43 @@
 
 #include <algorithm>
 
-Selector::Selector(const Selection& selection) : selection_(selection)
+Selector::Selector(const Selection& selection)
+    : selection_(selection), most_(size_t(std::max(selection.max_count, 0)))
 {
-    heap_.reserve(size_t(std::max(selection.max_count, 0)));
+    heap_.reserve(most_);
 }
 
 bool Selector::better(const Entry& a, const Entry& b)
 {
-    return a.key < b.key || (a.key == b.key && a.serial < b.serial);
+    if (a.key != b.key)
+        return a.key < b.key;
+    if (a.star.file != b.star.file)
+        return a.star.file < b.star.file;
+    return a.star.line < b.star.line;
 }
 
-void Selector::offer(const Star& s)
+void Selector::keep(const Entry& entry)
 {
-    if (!(s.distance <= selection_.max_distance && s.parallax >= selection_.min_parallax))
-        return;
-    const Entry entry{selection_.order == Order::nearest ? s.distance : s.magnitude, offered_++,
-                      s};
-    const size_t most = size_t(std::max(selection_.max_count, 0));
-    if (heap_.size() < most) {
+    if (heap_.size() < most_) {
         heap_.push_back(entry);
         std::push_heap(heap_.begin(), heap_.end(), better);
-    } else if (most > 0 && better(entry, heap_.front())) {
+    } else if (most_ > 0 && better(entry, heap_.front())) {
         std::pop_heap(heap_.begin(), heap_.end(), better);
         heap_.back() = entry;
         std::push_heap(heap_.begin(), heap_.end(), better);
     }
+}
+
+void Selector::offer(const Star& s)
+{
+    if (within_limits(s.distance, s.parallax))
+        keep(Entry{key_of(s.distance, s.magnitude), s});
+}
+
+void Selector::merge(const Selector& other)
+{
+    for (const Entry& e : other.heap_)
+        keep(e);
 }
 
 std::vector<Star> Selector::take()

@@ -29,8 +29,8 @@ std::string base_name(const std::string& path)
 
 }  // namespace
 
-std::string default_title(const std::string& input_name, InputFormat format,
-                          const Selection& selection, size_t count)
+std::string default_title(const std::string& input_name, size_t input_files,
+                          const std::string& format, const Selection& selection, size_t count)
 {
     std::string title = "Talvex: the " + std::to_string(count) +
                         (selection.order == Order::nearest ? " nearest stars" : " brightest stars");
@@ -38,7 +38,9 @@ std::string default_title(const std::string& input_name, InputFormat format,
         title += " with parallax >= " + number_text(selection.min_parallax) + " mas";
     if (std::isfinite(selection.max_distance))
         title += " within " + number_text(selection.max_distance) + " pc";
-    title += ", from " + base_name(input_name) + " (" + format_name(format) + ")";
+    const std::string source =
+        input_files == 1 ? base_name(input_name) : std::to_string(input_files) + " files";
+    title += ", from " + source + " (" + format + ")";
     if (title.size() > longest_title)
         title.resize(longest_title);
     return title;

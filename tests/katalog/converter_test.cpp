@@ -25,10 +25,10 @@ struct ExactCase {
 // comma, a distance of 100000 (unknown), an empty distance, a blank line and
 // a coordinate written -0.000000.
 const ExactCase exact_cases[] = {
-    {"mini_stars.dat", {"-p", "1", "--repeat=off"}, "mini_stars.expected",
+    {"mini_stars.dat", {"-p", "1", "--repeat=off", "--place=sun"}, "mini_stars.expected",
      "talvex-katalog: wrote 11 stars to OUT (read 13 stars as KStars: Hipparcos and Tycho, 1 of "
      "unknown distance)\n"},
-    {"mini_hyg.csv", {"--repeat=off"}, "mini_hyg.expected",
+    {"mini_hyg.csv", {"--repeat=off", "-P", "sun"}, "mini_hyg.expected",
      "talvex-katalog: wrote 5 stars to OUT (read 7 stars as HYG-style CSV, 2 of unknown "
      "distance)\n"},
 };
@@ -64,7 +64,7 @@ TEST(Converter, CsvWithoutXyzComputesTheSamePositions)
     // before the first column name, ra.
     Scratch scratch;
     const ConverterRun run = run_converter(
-        {"-i", fixture("mini_hyg_radec.csv"), "-o", scratch.file("a"), "--repeat=off"});
+        {"-i", fixture("mini_hyg_radec.csv"), "-o", scratch.file("a"), "--repeat=off", "-P", "sun"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(records_of(read_bytes(scratch.file("a"))),
               records_of(read_bytes(fixture("mini_hyg.expected"))));
@@ -74,7 +74,7 @@ TEST(Converter, TitleGivenOnTheCommandLine)
 {
     Scratch scratch;
     const ConverterRun run = run_converter(
-        {"-i", fixture("mini_stars.dat"), "-o", scratch.file("a"), "--title=Moje hvezdy", "-n", "2", "-R", "off"});
+        {"-i", fixture("mini_stars.dat"), "-o", scratch.file("a"), "--title=Moje hvezdy", "-n", "2", "-R", "off", "-P", "sun"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string text = read_bytes(scratch.file("a"));
     EXPECT_EQ(text.substr(0, text.find('\n') + 1), "#Moje hvezdy\r\n");
@@ -157,7 +157,8 @@ TEST(Converter, LoaderReadsTheOutputBack)
 {
     Scratch scratch;
     const std::string out = scratch.file("talvex.dat");
-    ASSERT_EQ(run_converter({"-i", fixture("mini_stars.dat"), "-o", out, "--repeat=off"}).status, 0);
+    ASSERT_EQ(run_converter({"-i", fixture("mini_stars.dat"), "-o", out, "--repeat=off", "-P", "sun"}).status,
+              0);
 
     pc_double::reset();
     const bod untouched = {-7, -7, -7};

@@ -24,14 +24,16 @@ struct ErrorCase {
 const ErrorCase error_cases[] = {
     {"missing file", nullptr, {"-i", "IN", "-o", "OUT"}, 1,
      "talvex-katalog: cannot open IN: No such file or directory\n"},
-    {"input is a directory", nullptr, {"-i", "DIR", "-o", "OUT"}, 1,
-     "talvex-katalog: cannot read DIR: Is a directory\n"},
+    // The directory holds out.dat: an input, and the output too.
+    {"output among the directory's inputs", nullptr, {"-i", "DIR", "-o", "OUT"}, 1,
+     "talvex-katalog: the output OUT is the input OUT (the same file); refusing to overwrite "
+     "what is read\n"},
     {"unknown format", "Hello, world\nof text\n", {"-i", "IN", "-o", "OUT"}, 1,
      "talvex-katalog: IN:1: unknown format: neither a KStars stars.dat line nor a CSV header "
-     "naming ra, dec, dist and mag\n"},
+     "naming ra, dec, and dist and mag (HYG) or parallax and phot_g_mean_mag (Gaia)\n"},
     {"unknown format after comments", "# numbers\n\n1 2 3 4\n", {"-i", "IN", "-o", "OUT"}, 1,
      "talvex-katalog: IN:3: unknown format: neither a KStars stars.dat line nor a CSV header "
-     "naming ra, dec, dist and mag\n"},
+     "naming ra, dec, and dist and mag (HYG) or parallax and phot_g_mean_mag (Gaia)\n"},
     {"empty file", "", {"-i", "IN", "-o", "OUT"}, 1,
      "talvex-katalog: IN: unknown format: the file holds no data\n"},
     {"stars.dat line cut short", "# stars\n" STAR "120000.00 +445960.0 +000001.0\n" STAR,
@@ -57,6 +59,18 @@ const ErrorCase error_cases[] = {
      "talvex-katalog: IN:1: the CSV header does not name the column(s): mag\n"},
     {"CSV text for a number", HEADER ROW "1.0,north,2.0,2.00,1,1,1\n", {"-i", "IN", "-o", "OUT"},
      1, "talvex-katalog: IN:3: column dec is not a number: \"north\"\n"},
+    {"CSV number too small for a double", HEADER ROW "1.0,1e-400,2.0,2.00,1,1,1\n",
+     {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN:3: column dec is a number too small for a double (nearer 0 than "
+     "1e-308): \"1e-400\"\n"},
+    {"CSV number too large for a double", HEADER "1.0,0.0,1e400,2.00,1,1,1\n",
+     {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN:2: column dist is a number too large for a double (beyond 1.8e308): "
+     "\"1e400\"\n"},
+    {"stars.dat parallax too small for a double",
+     STAR "120000.00 +445960.0 +000001.0-000002.0 1e-400 03.50\n", {"-i", "IN", "-o", "OUT"}, 1,
+     "talvex-katalog: IN:2: parallax in columns 39-45 is a number too small for a double "
+     "(nearer 0 than 1e-308): \" 1e-400\"\n"},
     {"CSV short row", HEADER ROW ROW "1.0,0.0,2.0\n", {"-i", "IN", "-o", "OUT"}, 1,
      "talvex-katalog: IN:4: only 3 fields; the columns read reach field 7\n"},
     {"CSV open quote", HEADER "\"1.0,0.0,2.0,2.00,1,1,1\n", {"-i", "IN", "-o", "OUT"}, 1,
@@ -76,7 +90,8 @@ const ErrorCase error_cases[] = {
     {"stars.dat magnitude beyond 16 bits",
      STAR "120000.00 +445960.0 +000001.0-000002.000100.0  9e99\n", {"-i", "IN", "-o", "OUT"}, 1,
      "talvex-katalog: IN:2: magnitude in columns 47-51 out of range: \" 9e99\"\n"},
-    {"coordinate of 1e63", HEADER ROW "1.0,0.0,2.0,2.50,1e63,1,1\n", {"-i", "IN", "-o", "OUT"}, 1,
+    {"coordinate of 1e63", HEADER ROW "1.0,0.0,2.0,2.50,1e63,1,1\n",
+     {"-i", "IN", "-o", "OUT", "-P", "sun"}, 1,
      "talvex-katalog: IN:3: position not representable: a coordinate lies beyond 3.4e35 "
      "catalogue units, more than the viewer holds\n"},
     {"coordinate beyond after the unit", HEADER "1.0,0.0,2.0,2.50,1e33,1,1\n",
@@ -230,6 +245,23 @@ TEST(BadInput, LongestLineIsTaken)
     const ConverterRun run =
         run_converter({"-i", scratch.file("in.txt"), "-o", scratch.file("out.dat")});
     EXPECT_EQ(run.status, 0) << run.err;
+}
+
+TEST(BadInput, DirectoryWithoutCatalogues)
+{
+    // Hidden files and names of other kinds are not taken from a directory.
+    Scratch scratch;
+    std::filesystem::create_directory(scratch.file("sky"));
+    write_bytes(scratch.file("sky/notes.txt"), STAR);
+    write_bytes(scratch.file("sky/.hidden.csv"), STAR);
+    write_bytes(scratch.file("sky/_MD5SUM.txt"), "0123  GaiaSource_000000-003111.csv.gz\n");
+    const ConverterRun run =
+        run_converter({"-i", scratch.file("sky"), "-o", scratch.file("out.dat")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "talvex-katalog: " + scratch.file("sky") +
+                           ": no catalogue files in the directory (*.csv, *.ecsv or *.dat, each "
+                           "maybe .gz)\n");
+    EXPECT_EQ(scratch.files(), std::vector<std::string>{"sky"});
 }
 
 TEST(BadInput, EndlessZerosEndWithAClearError)

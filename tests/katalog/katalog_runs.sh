@@ -15,7 +15,7 @@ done
 
 cd "$scratch"
 cp "$fixtures/mini_stars.dat" .
-"$katalog" -i mini_stars.dat -p 1 --repeat=off >out 2>err || fail "conversion ended with status $?"
+"$katalog" -i mini_stars.dat -p 1 --repeat=off -P sun >out 2>err || fail "conversion ended with status $?"
 cmp talvex.dat "$fixtures/mini_stars.expected" || fail "talvex.dat differs from mini_stars.expected"
 grep -q 'warning: the viewer will show 1 of the 11 stars written' err ||
   fail "no warning for 11 stars written once: $(cat err)"
@@ -27,11 +27,11 @@ grep -q 'warning: the viewer will show 1 of the 11 stars written' err ||
 [ "$(wc -l <talvex.dat)" -eq $((2 + 8 * 11 + 1)) ] || fail "talvex.dat has $(wc -l <talvex.dat) lines"
 
 # -o - writes the catalogue to standard output and the report to standard error.
-"$katalog" -i mini_stars.dat -p 1 -R off -o - >stdout.dat 2>err || fail "-o - ended with status $?"
+"$katalog" -i mini_stars.dat -p 1 -R off -P sun -o - >stdout.dat 2>err || fail "-o - ended with status $?"
 cmp stdout.dat "$fixtures/mini_stars.expected" || fail "-o - wrote other bytes"
 grep -q 'wrote 11 stars to -' err || fail "-o -: no report on standard error: $(cat err)"
 # /dev/stdout into a pipe is written in place (never replaced).
-"$katalog" -i mini_stars.dat -p 1 -R off -o /dev/stdout 2>err | cat >piped.dat ||
+"$katalog" -i mini_stars.dat -p 1 -R off -P sun -o /dev/stdout 2>err | cat >piped.dat ||
   fail "-o /dev/stdout ended with status $?"
 cmp piped.dat "$fixtures/mini_stars.expected" || fail "-o /dev/stdout wrote other bytes"
 rm stdout.dat piped.dat

@@ -26,10 +26,11 @@ namespace {
 
 constexpr const char* old_text = "#an older catalogue\r\n1 2 3 4\r\n";
 
-// mini_stars.dat as written once per star, the fixture's expected bytes.
+// mini_stars.dat as written once per star in the plain placement, the
+// fixture's expected bytes.
 std::vector<std::string> convert_to(const std::string& out)
 {
-    return {"-i", fixture("mini_stars.dat"), "-p", "1", "-R", "off", "-o", out};
+    return {"-i", fixture("mini_stars.dat"), "-p", "1", "-R", "off", "-P", "sun", "-o", out};
 }
 
 struct stat status_of(const std::string& path)

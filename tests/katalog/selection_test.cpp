@@ -72,6 +72,9 @@ const CsvCase csv_cases[] = {
     {"\"Jedna, s carkou\",2", true, {"Jedna, s carkou", "2"}},
     {"\"rekl \"\"ahoj\"\"\" , 3", true, {"rekl \"ahoj\"", " 3"}},
     {"x,", true, {"x", ""}},
+    // Long enough for the 16-byte comma search, with a field across its blocks.
+    {"0123456789,abcdefghijklmnopqrstuvwxyz,,7", true,
+     {"0123456789", "abcdefghijklmnopqrstuvwxyz", "", "7"}},
     {"\"open,1", false, {}},
     {"\"closed\"text,1", false, {}},
 };
@@ -83,10 +86,19 @@ class CsvLine : public testing::TestWithParam<CsvCase> {};
 TEST_P(CsvLine, Fields)
 {
     const CsvCase& c = GetParam();
-    std::vector<std::string> fields;
-    ASSERT_EQ(split_csv_line(c.line, fields), c.ok);
+    std::vector<std::string_view> views;
+    std::string unquoted;
+    ASSERT_EQ(split_csv_line(c.line, views, unquoted), c.ok);
     if (c.ok) {
-        EXPECT_EQ(fields, c.fields);
+        EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), c.fields);
+    }
+    // Cut after the first field only: the rest is left, and told.
+    bool whole = true;
+    if (c.ok && c.fields.size() > 1) {
+        ASSERT_TRUE(split_csv_line(c.line, views, unquoted, 1, whole));
+        EXPECT_FALSE(whole);
+        ASSERT_EQ(views.size(), 1u);
+        EXPECT_EQ(std::string(views[0]), c.fields[0]);
     }
 }
 

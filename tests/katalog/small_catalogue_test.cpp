@@ -47,12 +47,12 @@ TEST(SmallCatalogue, ThirtyOneBrightStarsAllShow)
     // bright31.csv: the 31 brightest stars, written by hand, brightest first.
     Scratch scratch;
     const std::string out = scratch.file("talvex.dat");
-    const ConverterRun run = run_converter({"-i", fixture("bright31.csv"), "-o", out});
+    const ConverterRun run = run_converter({"-i", fixture("bright31.csv"), "-o", out, "-P", "sun"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");  // every star shows: no warning
 
     const ConverterRun plain =
-        run_converter({"-i", fixture("bright31.csv"), "-o", scratch.file("plain"), "-R", "off"});
+        run_converter({"-i", fixture("bright31.csv"), "-o", scratch.file("plain"), "-R", "off", "-P", "sun"});
     ASSERT_EQ(plain.status, 0);
     EXPECT_EQ(plain.err, "talvex-katalog: warning: the viewer will show 3 of the 31 stars "
                          "written (it takes records 9, 17, 25, ..., at most 1999)\n");
@@ -122,7 +122,7 @@ TEST_P(Repeating, OnByDefaultWhenEveryStarCanShow)
     Scratch scratch;
     write_bytes(scratch.file("in.csv"), numbered_csv(c.stars));
     const std::string out = scratch.file("talvex.dat");
-    const ConverterRun run = run_converter({"-i", scratch.file("in.csv"), "-o", out});
+    const ConverterRun run = run_converter({"-i", scratch.file("in.csv"), "-o", out, "-P", "sun"});
     ASSERT_EQ(run.status, 0) << run.err;
     const Loaded loaded = load(out);
     EXPECT_EQ(loaded.records, c.repeated ? 8 * c.stars + 1 : c.stars);
