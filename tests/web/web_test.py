@@ -141,15 +141,21 @@ def read_png(path):
 # --- the page ---------------------------------------------------------------
 
 class Page:
-    def __init__(self, args, folder):
-        self.server = B.Server(folder)
+    """The page from folder in a browser of its own; before(browser) runs
+    before the page is opened (to emulate a device, say), and query is
+    added to the page's address."""
+
+    def __init__(self, args, folder, before=None, query="", server=None):
+        self.server = server or B.Server(folder)
         try:
             self.b = B.Browser()
         except Exception:
             self.server.close()
             raise
         self.b.send("Page.addScriptToEvaluateOnNewDocument", source=HOOK)
-        self.b.send("Page.navigate", url=self.server.url)
+        if before:
+            before(self.b)
+        self.b.send("Page.navigate", url=self.server.url + query)
 
     def close(self):
         self.b.close()

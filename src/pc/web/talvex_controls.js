@@ -186,13 +186,21 @@ const talvexControls = (function () {
   // --- what this device has ----------------------------------------------
   function noteDevice() {
     const media = (q) => window.matchMedia && window.matchMedia(q).matches;
-    if (media('(pointer: coarse)') || (navigator.maxTouchPoints > 0 && !media('(any-pointer: fine)')))
-      hasWay('touch');
-    if (media('(any-pointer: fine)')) {
+    const touch = media('(pointer: coarse)') || (navigator.maxTouchPoints > 0 && !media('(any-pointer: fine)'));
+    if (touch) hasWay('touch');
+    // A fine pointer, or nothing told at all (as a desktop may): the mouse
+    // and the keys.
+    if (media('(any-pointer: fine)') || !touch) {
       hasWay('mouse');
       hasWay('keys');
     }
     document.addEventListener('keydown', () => hasWay('keys'), { once: true });
+    const mouseSeen = () => {
+      if (input.touchedRecently()) return;  // the browser's mouse after a touch
+      hasWay('mouse');
+      document.removeEventListener('mousemove', mouseSeen);
+    };
+    document.addEventListener('mousemove', mouseSeen);
     window.addEventListener('gamepadconnected', () => hasWay('gamepad'));
   }
 
