@@ -245,7 +245,7 @@ canvas { display: block; width: %(width).2fpx; height: %(height).2fpx; image-ren
 </style></head><body><canvas id="c" width="320" height="200"></canvas><script>
 // A 320 x 200 frame at 50 Hz as simply as a browser shows one: the
 // canvas's own pixels, scaled by the browser; 250 stars that move on.
-const c = document.getElementById('c').getContext('2d', { alpha: false });
+const c = document.getElementById('c').getContext('2d', { alpha: false, desynchronized: %(desynchronized)s });
 const image = c.createImageData(320, 200), pixels = new Uint32Array(image.data.buffer);
 pixels.fill(0xff000000);
 let seed = 1;
@@ -302,11 +302,12 @@ def talvex_cpu(site, frames):
         server.close()
 
 
-def minimal_cpu(size, frames):
+def minimal_cpu(size, frames, desynchronized=False):
     folder = tempfile.mkdtemp(prefix="talvex-minimal-")
     try:
         with open(os.path.join(folder, "index.html"), "w") as f:
-            f.write(MINIMAL_PAGE % {"width": size[0], "height": size[1]})
+            f.write(MINIMAL_PAGE % {"width": size[0], "height": size[1],
+                                    "desynchronized": "true" if desynchronized else "false"})
         server = B.Server(folder)
         try:
             with B.Browser() as b:
@@ -361,11 +362,14 @@ def main():
     for r in range(args.rounds):
         page, size, desync = talvex_cpu(site, args.frames)
         minimal = minimal_cpu(size, args.frames)
+        minimal_desync = minimal_cpu(size, args.frames, desynchronized=True)
         rounds.append((page, minimal))
-        print("  round %d: renderer: page %.3f ms, minimal %.3f ms (%.2fx); all of chromium: page %.3f ms, minimal %.3f ms"
-              "; picture %.0f x %.0f CSS px, desynchronized %s" % (
+        print("  round %d: renderer: page %.3f ms, minimal %.3f ms (%.2fx), minimal on a desynchronized canvas %.3f ms;"
+              " all of chromium: page %.3f ms, minimal %.3f ms, minimal desynchronized %.3f ms"
+              "; picture %.0f x %.0f CSS px, the page's canvas desynchronized: %s" % (
                   r + 1, page["renderer"] * 1000, minimal["renderer"] * 1000, page["renderer"] / minimal["renderer"],
-                  sum(page.values()) * 1000, sum(minimal.values()) * 1000, size[0], size[1], desync))
+                  minimal_desync["renderer"] * 1000, sum(page.values()) * 1000, sum(minimal.values()) * 1000,
+                  sum(minimal_desync.values()) * 1000, size[0], size[1], desync))
         for kind in sorted(set(page) | set(minimal)):
             print("      %-40s page %.3f ms  minimal %.3f ms" % (kind, page.get(kind, 0) * 1000,
                                                                  minimal.get(kind, 0) * 1000))

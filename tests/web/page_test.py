@@ -384,7 +384,7 @@ def case_offline(args):
             caches = cached_site(p)
             check(len(caches) == 1, "caches: %s" % list(caches))
             files = list(caches.values())[0]
-            for name in ("index.html", "talvex.js.gz", "talvex.wasm.gz", "talvex.dat.gz", "README.html.gz",
+            for name in ("", "talvex.js.gz", "talvex.wasm.gz", "talvex.dat.gz", "README.html.gz",
                          "talvex_page.js", "talvex_page.css", "talvex.svg", "talvex.webmanifest"):
                 check(name in files, "%s is not cached: %s" % (name, files))
 

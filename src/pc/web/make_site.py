@@ -27,10 +27,11 @@ import catalogue_pack  # noqa: E402
 PAGE_FILES = ["index.html", "talvex_page.css", "talvex_page.js", "talvex_controls.js", "talvex_site.js",
               "talvex.webmanifest"]
 ICON_SIZES = [192, 512]
-# What the service worker keeps for the page to start with no network.
-# The PNG icons are for installing the page as an app; the browser keeps
-# its own copy of them then.
-CACHED = ["index.html", "talvex_page.css", "talvex_page.js", "talvex_controls.js", "talvex_site.js",
+# What the service worker keeps for the page to start with no network
+# ("./" is the page, index.html). The PNG icons are for installing the page
+# as an app; the browser keeps its own copy of them then. The README is kept
+# gzipped, and the service worker unpacks it when it is read.
+CACHED = ["./", "talvex_page.css", "talvex_page.js", "talvex_controls.js", "talvex_site.js",
           "talvex.webmanifest", "talvex.svg"]
 PACKED = ["talvex.js.gz", "talvex.wasm.gz", "talvex.dat.gz", "README.html.gz"]
 PLAIN = ["talvex.js", "talvex.wasm", "talvex.dat", "README.html"]
@@ -47,12 +48,22 @@ def write(path, data):
     os.replace(path + ".tmp", path)
 
 
-def readme_page(readme):
+def run(command, data=None):
     try:
-        body = subprocess.run(["cmark-gfm", "-e", "table", "-e", "autolink", readme], check=True,
-                              stdout=subprocess.PIPE).stdout
+        return subprocess.run(command, input=data, check=True, stdout=subprocess.PIPE).stdout
     except FileNotFoundError:
-        sys.exit("make_site.py: cmark-gfm not found (scripts/deps.sh installs Debian's cmark-gfm)")
+        sys.exit("make_site.py: %s not found (scripts/deps.sh installs it)" % command[0])
+
+
+def png_icon(icon, size):
+    # Rendered from the SVG, then as an 8-bit palette PNG (a third of the
+    # bytes, the look the same).
+    rendered = run(["rsvg-convert", "-w", str(size), "-h", str(size), icon])
+    return run(["pngquant", "--strip", "--speed", "1", "--quality", "80-95", "-"], rendered)
+
+
+def readme_page(readme):
+    body = run(["cmark-gfm", "-e", "table", "-e", "autolink", readme])
     head = ('<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n'
             '<meta name="viewport" content="width=device-width, initial-scale=1">\n'
             '<title>talvex: README</title>\n<link rel="icon" href="talvex.svg" type="image/svg+xml">\n'
@@ -77,13 +88,12 @@ def main():
     with open(icon, "rb") as f:
         files["talvex.svg"] = f.read()
     for size in ICON_SIZES:
-        files["talvex-%d.png" % size] = subprocess.run(
-            ["rsvg-convert", "-w", str(size), "-h", str(size), icon], check=True, stdout=subprocess.PIPE).stdout
+        files["talvex-%d.png" % size] = png_icon(icon, size)
     files["README.html"] = readme_page(readme)
     files["README.html.gz"] = gzip.compress(files["README.html"], 9, mtime=0)
 
     version = hashlib.sha256()
-    for name in sorted(set(CACHED + PACKED + PLAIN)):
+    for name in sorted(set(CACHED + PACKED + PLAIN) - {"./"} | {"index.html"}):
         version.update(name.encode() + b"\0" + hashlib.sha256(files[name]).digest())
     with open(os.path.join(page_dir, "talvex_sw.js"), "rb") as f:
         worker = f.read().decode()

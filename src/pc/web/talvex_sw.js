@@ -53,7 +53,7 @@ self.addEventListener('fetch', (event) => {
   event.respondWith((async () => {
     const cache = await caches.open(CACHE);
     const own = await cache.match(request, { ignoreSearch: page })
-      || (page && url.pathname.endsWith('/') ? await cache.match('index.html') : undefined)
+      || (page && url.pathname.endsWith('/index.html') ? await cache.match('./') : undefined)
       || (page && url.pathname.endsWith('/README.html') && FILES.includes('README.html.gz')
         ? await unpacked(cache, 'README.html.gz', 'text/html; charset=utf-8') : undefined);
     return own || fetch(request);
