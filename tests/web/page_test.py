@@ -116,12 +116,27 @@ def streaming(p, frames=4):
 
 # --- touch ---------------------------------------------------------------------
 
+FAKE_WAKE_LOCK = r"""
+window.__wake = [];
+Object.defineProperty(navigator, 'wakeLock', { value: { request(kind) {
+  __wake.push('request ' + kind);
+  const lock = new EventTarget();
+  lock.release = () => { __wake.push('release'); lock.dispatchEvent(new Event('release')); return Promise.resolve(); };
+  return Promise.resolve(lock);
+} } });
+"""
+
+
 def case_touch(args):
     """On a phone: a tap starts the flight; a drag on the picture turns and
     tilts by 4 counts a CSS pixel; Faster and Slower held stream the stars
     forward and back, with a second finger steering; Stop stops; End ends
-    with status 1. Every frame is the program's own view of that input."""
-    with W.Page(args, args.site, before=phone(390, 844)) as p:
+    with status 1. Every frame is the program's own view of that input. The
+    screen is kept awake while flying, and only then."""
+    def before(b):
+        phone(390, 844)(b)
+        b.send("Page.addScriptToEvaluateOnNewDocument", source=FAKE_WAKE_LOCK)
+    with W.Page(args, args.site, before=before) as p:
         p.wait_key_wait()
         check(status_text(p) == "press a key or tap to fly", "status at the key wait: %r" % status_text(p))
         check(p.ev("document.body.classList.contains('has-touch')"), "the page did not see a touch screen")
@@ -131,6 +146,7 @@ def case_touch(args):
         tap(p, "#console")
         p.wait("__frames.length >= 3", 10, "the flight after a tap")
         check(status_text(p) == "flying", "status in flight: %r" % status_text(p))
+        check(p.ev("__wake") == ["request screen"], "wake lock in flight: %s" % p.ev("__wake"))
         for control in ("#faster", "#slower", "#stop", "#end"):
             check(p.ev("document.querySelector(%r).offsetParent !== null" % control), "%s is not shown" % control)
 
@@ -174,6 +190,8 @@ def case_touch(args):
         tap(p, "#end")
         check(p.wait_status(5) == 1, "End: exit status %r" % p.status())
         check(status_text(p) == "ended: status 1", "status after End: %r" % status_text(p))
+        p.wait("__wake.length === 2", 5, "the wake lock's release")
+        check(p.ev("__wake") == ["request screen", "release"], "wake lock after End: %s" % p.ev("__wake"))
         checked, log = check_view(p, args, "touch", keyed)
         dx, dy = sum(r[0] for r in log), sum(r[1] for r in log)
         check((dx, dy) == (50 * COUNTS_PER_PIXEL, 30 * COUNTS_PER_PIXEL), "the drags added up to %d,%d counts" % (dx, dy))

@@ -332,10 +332,6 @@ const talvexPage = (function () {
       return;
     }
     if (!run || run.status !== null || e.isComposing) return;
-    // Keys typed into the page's own controls stay there.
-    if (e.target instanceof HTMLElement && e.target.closest('a, input, button, label') && e.target !== canvas) {
-      if (e.key === 'Enter' || e.key === ' ') return;
-    }
     const codes = keyCodes(e);
     if (!codes) return;
     if (!(e.key in browserKeeps) && !(e.ctrlKey && !e.altKey)) e.preventDefault();
