@@ -412,6 +412,8 @@ def case_offline(args):
             fly_briefly(p)
             p.wait("(async () => (await caches.keys()).length === 1 && (await caches.keys())[0].endsWith(' v2'))()",
                    20, "the new version's cache alone")
+            p.wait("document.getElementById('notice').textContent.includes('A new version of talvex is ready')", 10,
+                   "the page to say that a new version is ready")
             p.b.send("Page.reload", ignoreCache=False)
             p.wait("document.querySelector('h1') && document.querySelector('h1').textContent === 'talvex v2'", 20,
                    "the new version's page")
@@ -687,6 +689,12 @@ CONTROLS_CLEAR = r"""(() => {
   return faults;
 })()"""
 
+# The page's content security policy must refuse nothing the page itself does.
+CSP_WATCH = r"""
+window.__refused = [];
+document.addEventListener('securitypolicyviolation', (e) => __refused.push(e.violatedDirective + ' ' + e.blockedURI));
+"""
+
 LAYOUTS = [
     ("phone upright", 360, 740, True),
     ("phone sideways", 740, 360, True),
@@ -698,9 +706,12 @@ def case_layout(args):
     """At 360 x 740 and 740 x 360 (a phone, touch) and 1280 x 800 (a desktop):
     no word broken in the middle, and in flight a 4:3 picture on the screen
     with no control over its middle; touch controls large enough for a
-    thumb. Screenshots go to --shots when given."""
+    thumb; nothing refused by the page's own security policy. Screenshots
+    go to --shots when given."""
     for name, width, height, touch in LAYOUTS:
-        before = phone(width, height) if touch else desktop(width, height)
+        def before(b, width=width, height=height, touch=touch):
+            (phone if touch else desktop)(width, height)(b)
+            b.send("Page.addScriptToEvaluateOnNewDocument", source=CSP_WATCH)
         with W.Page(args, args.site, before=before) as p:
             p.wait_key_wait()
             time.sleep(0.2)
@@ -720,6 +731,7 @@ def case_layout(args):
             check(not faults, "%s: %s" % (name, faults))
             p.b.key("\x1b")
             check(p.wait_status(5) == 1, "%s: exit status %r" % (name, p.status()))
+            check(p.ev("__refused") == [], "%s: the page's own policy refused %s" % (name, p.ev("__refused")))
         print("layout %s (%d x %d): clear" % (name, width, height))
 
 

@@ -21,6 +21,8 @@ import os
 import subprocess
 import sys
 
+# The build writes nothing into the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import catalogue_pack  # noqa: E402
 

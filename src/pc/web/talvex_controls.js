@@ -107,6 +107,9 @@ const talvexControls = (function () {
     wireTap($('console'));
     input.onState((state) => {
       $('fly').hidden = state !== 'waiting';
+      // On a phone the Fly button may be below the screen's end.
+      if (state === 'waiting' && document.body.classList.contains('has-touch'))
+        $('fly').scrollIntoView({ block: 'nearest' });
       if (state !== 'flying') {
         holding.faster.clear();
         holding.slower.clear();
