@@ -439,7 +439,8 @@ def case_offline(args):
                    "the page offline")
             fly_briefly(p, expected)
             p.b.send("Page.navigate", url=server.url + "README.html")
-            p.wait("document.title === 'talvex: README' && document.querySelector('h1').textContent === 'talvex'",
+            p.wait("document.title === 'talvex: README' && document.querySelector('h1') !== null"
+                   " && document.querySelector('h1').textContent === 'talvex'",
                    20, "the README offline")
             p.b.send("Page.navigate", url=server.url + "?catalogue=" + server.url + "talvex.dat")
             p.wait("typeof talvexPage === 'object' && talvexPage.run !== null", 20, "the page offline with a share link")
