@@ -1,5 +1,7 @@
-// The service worker of the talvex page: it keeps the whole site in one
-// cache, so the page, once opened, starts again with no network.
+// The service worker of the talvex page: it keeps the site in one cache
+// (all of it but the PNG icons, which a browser that installs the page as
+// an app keeps itself), so the page, once opened, starts again with no
+// network.
 //
 // Each version of the site has a cache of its own, named by a digest of
 // every file in it (make_site.py writes it in below). A new version is
