@@ -24,7 +24,7 @@ if [ "${1:-}" != run ] && [ "${1:-}" != package ]; then
     xvfb xdotool x11-utils tmux libx11-dev
     clang libclang-rt-14-dev python3 strace
     kstars-data
-    emscripten chromium python3-websocket
+    emscripten chromium python3-websocket cmark-gfm pngquant
     man-db desktop-file-utils librsvg2-bin dpkg-dev lintian
   )
 fi

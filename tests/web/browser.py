@@ -169,7 +169,10 @@ class Browser:
         my_id = self.next_id
         self.ws.send(json.dumps({"id": my_id, "method": method, "params": params}))
         while True:
-            message = json.loads(self.ws.recv())
+            try:
+                message = json.loads(self.ws.recv())
+            except websocket.WebSocketTimeoutException:
+                raise Failure("%s: the page did not answer within 60 s (frozen?)" % method)
             if message.get("id") == my_id:
                 if "error" in message:
                     raise Failure("%s: %s" % (method, message["error"]))

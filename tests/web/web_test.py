@@ -23,8 +23,12 @@ import tempfile
 import time
 import zlib
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(ROOT, "src", "pc", "web"))
 import browser as B  # noqa: E402
+import catalogue_pack  # noqa: E402
 
 FRAME = 320 * 200
 OPEN_ERROR = b"Chyba pri otevirani souboru talvex.dat"
@@ -137,15 +141,21 @@ def read_png(path):
 # --- the page ---------------------------------------------------------------
 
 class Page:
-    def __init__(self, args, folder):
-        self.server = B.Server(folder)
+    """The page from folder in a browser of its own; before(browser) runs
+    before the page is opened (to emulate a device, say), and query is
+    added to the page's address."""
+
+    def __init__(self, args, folder, before=None, query="", server=None):
+        self.server = server or B.Server(folder)
         try:
             self.b = B.Browser()
         except Exception:
             self.server.close()
             raise
         self.b.send("Page.addScriptToEvaluateOnNewDocument", source=HOOK)
-        self.b.send("Page.navigate", url=self.server.url)
+        if before:
+            before(self.b)
+        self.b.send("Page.navigate", url=self.server.url + query)
 
     def close(self):
         self.b.close()
@@ -226,14 +236,17 @@ def check(condition, message):
 
 
 def site_with(args, catalogue):
-    """A copy of the site with another talvex.dat (None: none at all)."""
+    """A copy of the site with another bundled catalogue (None: none at
+    all), packed as the site's build packs it."""
     folder = tempfile.mkdtemp(prefix="talvex-web-site-")
     for name in os.listdir(args.site):
-        if name != "talvex.dat":
+        if name not in ("talvex.dat", "talvex.dat.gz"):
             shutil.copy(os.path.join(args.site, name), folder)
     if catalogue is not None:
         with open(os.path.join(folder, "talvex.dat"), "wb") as f:
             f.write(catalogue)
+        with open(os.path.join(folder, "talvex.dat.gz"), "wb") as f:
+            f.write(catalogue_pack.pack(catalogue))
     return folder
 
 
@@ -259,7 +272,7 @@ def case_console(args):
         check(got == expected, "console bytes differ:\n web    %r\n native %r" % (got, expected))
         check(p.ev("!document.getElementById('console').hidden && document.getElementById('stage').hidden"),
               "the console is not shown again after the flight")
-        check("exit status 1" in p.ev("document.getElementById('status').textContent"), "status not shown")
+        check(p.ev("document.getElementById('status').textContent") == "ended: status 1", "status not shown")
         check(p.ev("!document.getElementById('again').hidden"), "no fly-again control")
 
 
@@ -511,7 +524,7 @@ def case_escape(args):
             else:
                 p.b.key("\x1b")
             check(p.wait_status(5) == 1, "%s: exit status %r" % (how, p.status()))
-            check("exit status 1" in p.ev("document.getElementById('status').textContent"),
+            check(p.ev("document.getElementById('status').textContent") == "ended: status 1",
                   "%s: status not shown" % how)
             n = p.frames()
             time.sleep(0.2)
@@ -568,7 +581,7 @@ def case_catalogue_errors(args):
                 got = p.transcript()
                 check(got == expected, "%s: console bytes differ:\n web    %r\n native %r" % (name, got, expected))
                 check(got_status == status, "%s: exit status %r, native %r" % (name, got_status, status))
-                check("exit status %d" % status in p.ev("document.getElementById('status').textContent"),
+                check(p.ev("document.getElementById('status').textContent") == "ended: status %d" % status,
                       "%s: status not shown" % name)
                 check(p.ev("!document.getElementById('again').hidden"), "%s: no fly-again control" % name)
                 if cat is None:

@@ -1,11 +1,15 @@
 // The page's PC for talvex: the text console, the mode 13h canvas, the
 // keyboard and the pointer, and the runs of the program (the bundled
 // catalogue first; a file chosen or dropped on the page starts it again).
+// Touch, the gamepad and the screen's wake lock are in talvex_controls.js;
+// loading the program and the catalogues in talvex_site.js.
 //
-// Each run is a fresh instance of the program (createTalvex from talvex.js)
-// with the catalogue written into its file system as talvex.dat. The
-// program pulls keys and pointer motion from here when it waits; nothing
-// calls into the program from an event.
+// Each run is a fresh instance of the program (the createTalvex that
+// talvex_site.js loaded) with the catalogue written into its file system as
+// talvex.dat. The program pulls keys and pointer motion from here when it
+// waits; nothing calls into the program from an event. Other input sources
+// (touch, gamepad) reach it the same way, through the key queue and the
+// pointer (talvexPage.input).
 //
 // Esc and pointer lock: while the pointer is locked the browser keeps the
 // first Esc to itself and releases the lock instead. A lock released while
@@ -19,11 +23,14 @@
 const talvexPage = (function () {
   const WIDTH = 320, HEIGHT = 200;
   const $ = (id) => document.getElementById(id);
-  let consoleEl, stage, canvas, ctx, frameCanvas, frameCtx, frameImage, framePixels, statusEl, againButton;
+  let consoleEl, stage, canvas, ctx, frameCanvas, frameCtx, frameImage, framePixels, statusEl, againButton, noticeEl;
 
   // The key queue as the page fills it (codes 0..255) and the pointer.
+  // Buttons are held by each source apart (bit 0 left, bit 1 right, bit 2
+  // middle), and the program sees them all together.
   const keys = [];
-  const pointer = { dx: 0, dy: 0, buttons: 0, x: 0, y: 0 };
+  const pointer = { dx: 0, dy: 0, x: 0, y: 0 };
+  const buttons = { mouse: 0, touch: 0, gamepad: 0 };
   let held = false;          // test hook: input is kept back while held
   let mode = 0x03;
   let cursorHidden = false;  // the program hid the cursor: a click locks the pointer
@@ -33,25 +40,106 @@ const talvexPage = (function () {
   const RELEASE_JUDGED_MS = 50;  // how long after a lock release it is judged
 
   let run = null;            // the current run
-  let catalogue = null;      // { bytes, name } of the current run
+  let catalogue = null;      // { bytes, name, notice } of the current run
+  let program = null;        // { create, instantiateWasm } from talvex_site.js
   let shots = 0;             // screenshots downloaded
 
+  // --- what the page is doing, in words ------------------------------
+  // loading, waiting (the program waits for a key on the console), flying
+  // (mode 13h), console (text mode after a flight), ended.
+  let state = 'loading';
+  let stateText = 'loading';
+  const stateListeners = [];
+  function setState(s, text) {
+    if (s === state && text === stateText) return;
+    state = s;
+    stateText = text;
+    statusEl.textContent = text;
+    consoleEl.classList.toggle('waiting', s === 'waiting');
+    for (const f of stateListeners) f(s);
+  }
+  let noteTimer = 0;
+  function note(text) {  // a passing message in the status line
+    statusEl.textContent = text;
+    clearTimeout(noteTimer);
+    noteTimer = setTimeout(() => { statusEl.textContent = stateText; }, 2500);
+  }
+
   // --- console --------------------------------------------------------
+  // Bytes gather in a buffer and reach the page at most once an animation
+  // frame, and at once before the program waits for a key or changes mode,
+  // so a catalogue of a million comment lines (a million dots) costs one
+  // append, not a million growing copies and layouts. The view keeps the
+  // last CONSOLE_KEPT characters; what the program wrote stays whole in
+  // the run's transcript.
+  const CONSOLE_KEPT = 1 << 20;
+  function byteBuffer() {
+    return {
+      bytes: new Uint8Array(256),
+      length: 0,
+      push(b) {
+        if (this.length + b.length > this.bytes.length) {
+          let size = this.bytes.length;
+          while (size < this.length + b.length) size *= 2;
+          const bigger = new Uint8Array(size);
+          bigger.set(this.bytes.subarray(0, this.length));
+          this.bytes = bigger;
+        }
+        this.bytes.set(b, this.length);
+        this.length += b.length;
+      },
+      take() {
+        const out = this.bytes.slice(0, this.length);
+        this.length = 0;
+        return out;
+      },
+    };
+  }
+  let unshown = byteBuffer();
+  let flushAsked = false;
   let decoder = new TextDecoder('utf-8');
+  let shownLength = 0;  // characters in the console view
   function showText(bytes) {
+    unshown.push(bytes);
+    if (!flushAsked) {
+      flushAsked = true;
+      requestAnimationFrame(flushText);
+    }
+  }
+  function flushText() {
+    flushAsked = false;
+    if (unshown.length === 0) return;
     // Control bytes other than tab and line end show as '?', as on a
     // terminal, so text from a catalogue cannot garble the page.
-    const clean = bytes.map((c) => ((c < 0x20 && c !== 9 && c !== 10 && c !== 13) || c === 0x7f ? 0x3f : c));
-    const text = decoder.decode(clean, { stream: true }).replace(/\r/g, '');
-    consoleEl.textContent += text;
+    const bytes = unshown.take();
+    for (let i = 0; i < bytes.length; i++) {
+      const c = bytes[i];
+      if ((c < 0x20 && c !== 9 && c !== 10 && c !== 13) || c === 0x7f) bytes[i] = 0x3f;
+    }
+    let text = decoder.decode(bytes, { stream: true }).replace(/\r/g, '');
+    if (text.length > CONSOLE_KEPT) text = text.slice(text.length - CONSOLE_KEPT);
+    consoleEl.append(text);
+    shownLength += text.length;
+    while (shownLength > CONSOLE_KEPT && consoleEl.firstChild !== consoleEl.lastChild) {
+      shownLength -= consoleEl.firstChild.textContent.length;
+      consoleEl.firstChild.remove();
+    }
     consoleEl.scrollTop = consoleEl.scrollHeight;
+  }
+  function clearText() {
+    unshown.length = 0;
+    shownLength = 0;
+    consoleEl.textContent = '';
   }
 
   // --- screen ---------------------------------------------------------
   let lut = new Uint32Array(256);
+  const shown = new Uint8Array(WIDTH * HEIGHT);  // the frame as the canvas shows it
+  let shownWhole = false;                        // false: draw it all next time
   function setPalette(rgb) {
     for (let i = 0; i < 256; i++)
       lut[i] = (rgb[3 * i] | (rgb[3 * i + 1] << 8) | (rgb[3 * i + 2] << 16) | (0xff << 24)) >>> 0;
+    shownWhole = false;
   }
 
   // Sharp pixels at any size: the frame is drawn at the largest whole
@@ -65,34 +153,69 @@ const talvexPage = (function () {
       canvas.width = k * WIDTH;
       canvas.height = k * HEIGHT;
     }
-    blit();
+    blit(0, HEIGHT);
   }
-  function blit() {
+  function blit(top, rows) {
+    const k = canvas.width / WIDTH;
     ctx.imageSmoothingEnabled = false;
-    ctx.drawImage(frameCanvas, 0, 0, canvas.width, canvas.height);
+    ctx.drawImage(frameCanvas, 0, top, WIDTH, rows, 0, top * k, canvas.width, rows * k);
   }
+  // The rows from the first to the last that differ from what is shown,
+  // or null when none does.
+  function changedRows(frame) {
+    if (!shownWhole) return [0, HEIGHT - 1];
+    const aligned = (frame.byteOffset & 3) === 0;
+    const a = aligned ? new Uint32Array(frame.buffer, frame.byteOffset, WIDTH * HEIGHT / 4) : frame;
+    const b = aligned ? new Uint32Array(shown.buffer) : shown;
+    const perRow = aligned ? WIDTH / 4 : WIDTH;
+    const differs = (y) => {
+      for (let i = y * perRow, end = i + perRow; i < end; i++)
+        if (a[i] !== b[i]) return true;
+      return false;
+    };
+    let top = 0;
+    while (top < HEIGHT && !differs(top)) top++;
+    if (top === HEIGHT) return null;
+    let bottom = HEIGHT - 1;
+    while (bottom > top && !differs(bottom)) bottom--;
+    return [top, bottom];
+  }
+  // Only the band of rows that changed is converted to colours and drawn;
+  // a frame like the last costs one comparison.
   function present(frame) {
-    for (let i = 0; i < WIDTH * HEIGHT; i++)
-      framePixels[i] = lut[frame[i]];
-    frameCtx.putImageData(frameImage, 0, 0);
-    blit();
+    const band = changedRows(frame);
+    if (band) {
+      const [top, bottom] = band;
+      for (let i = top * WIDTH, end = (bottom + 1) * WIDTH; i < end; i++)
+        framePixels[i] = lut[frame[i]];
+      shown.set(frame.subarray(top * WIDTH, (bottom + 1) * WIDTH), top * WIDTH);
+      shownWhole = true;
+      frameCtx.putImageData(frameImage, 0, 0, 0, top, WIDTH, bottom - top + 1);
+      blit(top, bottom - top + 1);
+    }
     run.frames++;
     if (typeof window.talvexFrameHook === 'function')
       window.talvexFrameHook(frame.slice(), run.frames, performance.now());
   }
   function setMode(m) {
+    flushText();
     mode = m;
     const graphics = m === 0x13;
     stage.hidden = !graphics;
     consoleEl.hidden = graphics;
     if (graphics) {
-      frameCtx.clearRect(0, 0, WIDTH, HEIGHT);
+      framePixels.fill(lut[0]);
+      shown.fill(0);
+      shownWhole = false;
+      frameCtx.putImageData(frameImage, 0, 0);
       fitCanvas();
       canvas.focus();
+      setState('flying', 'flying');
     } else {
       showCursor(true);
       if (document.fullscreenElement)
         document.exitFullscreen().catch(() => {});
+      if (state === 'flying') setState('console', 'running');
     }
   }
 
@@ -105,11 +228,42 @@ const talvexPage = (function () {
       document.exitPointerLock();
     }
   }
+  // Raw motion where the browser offers it (one count a count of the
+  // mouse, no pointer acceleration), the ordinary lock where it does not.
+  let lockRaw = null;  // how the last lock was asked for: true raw, false plain
+  function lockPointer() {
+    const plain = () => {
+      lockRaw = false;
+      const q = canvas.requestPointerLock();
+      if (q && q.catch) q.catch(() => {});
+    };
+    let p;
+    try {
+      p = canvas.requestPointerLock({ unadjustedMovement: true });
+    } catch (e) {
+      plain();
+      return;
+    }
+    if (p && p.then) {
+      lockRaw = true;
+      p.catch(plain);
+    } else {
+      lockRaw = false;  // a browser whose lock takes no options
+    }
+  }
   const buttonBit = (b) => (b === 0 ? 1 : b === 2 ? 2 : b === 1 ? 4 : 0);
-  let restX = 0, restY = 0;  // fractions of a count not yet handed over
   let posX = 0, posY = 0;    // position in frame pixels (fractional)
   let inputLog = null;        // test hook: every pointer reading handed over
+  const pollers = [];         // input sources read when the program reads
+  let polledAt = -1e9;
+  function poll() {
+    const now = performance.now();
+    if (now - polledAt < 2) return;
+    polledAt = now;
+    for (const f of pollers) f(now);
+  }
   function takePointer() {
+    poll();
     let dx = 0, dy = 0;
     if (!held) {
       dx = Math.trunc(pointer.dx);
@@ -117,7 +271,7 @@ const talvexPage = (function () {
       pointer.dx -= dx;
       pointer.dy -= dy;
     }
-    const reading = [dx, dy, pointer.buttons, pointer.x, pointer.y, arrowsHeld];
+    const reading = [dx, dy, buttons.mouse | buttons.touch | buttons.gamepad, pointer.x, pointer.y, arrowsHeld];
     if (inputLog) inputLog.push(reading);
     return reading;
   }
@@ -235,46 +389,56 @@ const talvexPage = (function () {
   }
 
   // --- runs -----------------------------------------------------------
-  function setStatus(text) { statusEl.textContent = text; }
   function resetMachine() {
     keys.length = 0;
     hostKeys.length = 0;
     arrowsHeld = 0;
     pointer.dx = pointer.dy = 0;
-    pointer.buttons = 0;
-    restX = restY = 0;
+    buttons.mouse = buttons.touch = buttons.gamepad = 0;
     if (locked()) { lockExitRequested = true; document.exitPointerLock(); }
     cursorHidden = false;
-    consoleEl.textContent = '';
+    clearText();
     decoder = new TextDecoder('utf-8');
     consoleEl.hidden = false;
     stage.hidden = true;
     mode = 0x03;
   }
 
-  function startRun(bytes, name) {
+  function showNotice(text) {
+    noticeEl.textContent = text || '';
+    noticeEl.hidden = !text;
+  }
+
+  function startRun(bytes, name, notice) {
     if (run) run.cancelled = true;
     resetMachine();
-    catalogue = { bytes, name };
+    catalogue = { bytes, name, notice };
+    showNotice(notice);
+    const transcript = byteBuffer();
     const r = {
       cancelled: false,
       status: null,
       frames: 0,
-      transcript: [],   // every console byte, as the program wrote it
+      transcript,   // every console byte, as the program wrote it
       name,
       live() { return !r.cancelled && run === r; },
       consoleWrite(b) {
         if (!r.live()) return;
-        for (const c of b) r.transcript.push(c);
+        transcript.push(b);
         showText(b);
       },
-      consoleClear() { if (r.live()) { consoleEl.textContent = ''; } },
+      consoleClear() { if (r.live()) clearText(); },
       setMode(m) { if (r.live()) setMode(m); },
       setPalette(rgb) { if (r.live()) setPalette(rgb); },
       present(frame) { if (r.live()) present(frame); },
       nextKey() {
-        if (!r.live() || held || keys.length === 0) return -1;
-        consoleEl.classList.remove('waiting');
+        if (!r.live()) return -1;
+        poll();
+        if (mode !== 0x13) {
+          flushText();
+          if (state !== 'waiting') setState('waiting', 'press a key or tap to fly');
+        }
+        if (held || keys.length === 0) return -1;
         return keys.shift();
       },
       nextHostKey() {
@@ -288,53 +452,42 @@ const talvexPage = (function () {
         document.title = text;
         // What the PC notes in passing (a picture saved, a recording) shows
         // in the status line too.
-        const note = text.replace(/^talvex - /, '');
-        if (/^(saved|recording|not recording|screenshot not saved)/.test(note)) setStatus(note);
+        const said = text.replace(/^talvex - /, '');
+        if (/^(saved|recording|not recording|nothing recorded|screenshot not saved)/.test(said)) note(said);
       },
       saved(name, bytes) { if (r.live()) download(name, bytes); },
       showCursor(shown) { if (r.live()) showCursor(shown); },
       ended(status) {
         if (!r.live()) return;
         r.status = status;
-        consoleEl.classList.remove('waiting');
+        flushText();
         setMode(0x03);
-        setStatus('talvex ended with exit status ' + status);
+        setState('ended', 'ended: status ' + status);
         againButton.hidden = false;
         againButton.focus();
       },
     };
     run = r;
     againButton.hidden = true;
-    setStatus('Flying through ' + name + (bytes ? '' : ' (not found)'));
-    createTalvex({
+    setState('loading', 'loading ' + name + (bytes ? '' : ' (not found)'));
+    program.create({
       talvexRun: r,
+      instantiateWasm: program.instantiateWasm,
       preRun: [function (M) {
         if (bytes) M.FS.writeFile('/talvex.dat', bytes);
       }],
-      onAbort: (what) => { if (r.live()) setStatus('talvex stopped: ' + what); },
+      onAbort: (what) => { if (r.live()) setState('ended', 'talvex stopped: ' + what); },
       print: (t) => console.log(t),
       printErr: (t) => console.warn(t),
     }).catch((err) => {
-      if (r.live()) setStatus('talvex could not start: ' + err);
+      if (r.live()) setState('ended', 'talvex could not start: ' + err);
     });
-    // The key wait shows a cursor until a key is taken.
-    consoleEl.classList.add('waiting');
     return r;
   }
 
   function startWithFile(file) {
     if (!file) return;
-    file.arrayBuffer().then((buf) => startRun(new Uint8Array(buf), file.name));
-  }
-
-  async function bundled() {
-    try {
-      const response = await fetch('talvex.dat', { cache: 'no-cache' });
-      if (response.ok) return new Uint8Array(await response.arrayBuffer());
-    } catch (e) {
-      // No catalogue next to the page: the program says so itself.
-    }
-    return null;
+    file.arrayBuffer().then((buf) => startRun(new Uint8Array(buf), file.name, ''));
   }
 
   function wire() {
@@ -343,7 +496,8 @@ const talvexPage = (function () {
     canvas = $('screen');
     statusEl = $('status');
     againButton = $('again');
-    ctx = canvas.getContext('2d', { alpha: false });
+    noticeEl = $('notice');
+    ctx = canvas.getContext('2d', { alpha: false, desynchronized: true });
     frameCanvas = document.createElement('canvas');
     frameCanvas.width = WIDTH;
     frameCanvas.height = HEIGHT;
@@ -358,19 +512,19 @@ const talvexPage = (function () {
     canvas.addEventListener('mousedown', (e) => {
       e.preventDefault();
       canvas.focus();
+      if (input.touchedRecently()) return;  // the browser's mouse after a touch
       if (cursorHidden && !locked()) {
         // This click takes the pointer; it is no button press.
-        const p = canvas.requestPointerLock();
-        if (p && p.catch) p.catch(() => {});
+        lockPointer();
         return;
       }
-      pointer.buttons |= buttonBit(e.button);
+      buttons.mouse |= buttonBit(e.button);
     });
-    document.addEventListener('mouseup', (e) => { pointer.buttons &= ~buttonBit(e.button); });
+    document.addEventListener('mouseup', (e) => { buttons.mouse &= ~buttonBit(e.button); });
     canvas.addEventListener('contextmenu', (e) => e.preventDefault());
     document.addEventListener('pointerlockchange', () => {
       if (locked()) return;
-      pointer.buttons = 0;
+      buttons.mouse = 0;
       if (lockExitRequested) {
         lockExitRequested = false;
         return;
@@ -402,7 +556,7 @@ const talvexPage = (function () {
     $('choose').addEventListener('change', (e) => { startWithFile(e.target.files[0]); e.target.value = ''; });
     $('fullscreen').addEventListener('click', toggleFullscreen);
     $('screenshot').addEventListener('click', screenshot);
-    againButton.addEventListener('click', () => startRun(catalogue.bytes, catalogue.name));
+    againButton.addEventListener('click', () => startRun(catalogue.bytes, catalogue.name, catalogue.notice));
     document.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dragging'); });
     document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
     document.addEventListener('drop', (e) => {
@@ -412,11 +566,33 @@ const talvexPage = (function () {
     });
   }
 
-  return {
-    async start() {
-      wire();
-      startRun(await bundled(), 'talvex.dat');
+  // Other input sources (touch, gamepad) hand their input to the program
+  // here, as the keyboard and the mouse do: key codes into the queue,
+  // motion in counts, buttons held.
+  let lastTouch = -1e9;
+  const input = {
+    key(...codes) {
+      if (run && run.status === null) keys.push(...codes);
     },
+    motion(dx, dy) {
+      pointer.dx += dx;
+      pointer.dy += dy;
+    },
+    setButtons(source, bits) { buttons[source] = bits; },
+    get state() { return state; },
+    onState(f) { stateListeners.push(f); },
+    onPoll(f) { pollers.push(f); },
+    touched() { lastTouch = performance.now(); },
+    touchedRecently() { return performance.now() - lastTouch < 1000; },
+  };
+
+  return {
+    wire,
+    useProgram(p) { program = p; },
+    startRun,
+    showNotice,
+    setStatus(text) { setState(state, text); },
+    input,
     // For tests and scripts that drive the page.
     get run() { return run; },
     hold(on) { held = !!on; },
@@ -424,9 +600,10 @@ const talvexPage = (function () {
     pendingMotion() { return [pointer.dx, pointer.dy]; },
     logPointer(on) { inputLog = on ? [] : null; },
     get pointerLog() { return inputLog; },
-    transcript() { return run ? Uint8Array.from(run.transcript) : new Uint8Array(0); },
+    get lockRaw() { return lockRaw; },
+    get catalogueBytes() { return catalogue ? catalogue.bytes : null; },
+    transcript() { return run ? run.transcript.bytes.slice(0, run.transcript.length) : new Uint8Array(0); },
     get frameCanvas() { return frameCanvas; },
     screenshotCanvas,
-    startRun,
   };
 })();

@@ -26,21 +26,21 @@ target_link_options(talvex_web PRIVATE
 )
 set_property(TARGET talvex_web APPEND PROPERTY LINK_DEPENDS ${web_dir}/pc_library.js)
 
-# The site: the page, its script and style, the program and the bundled
-# catalogue, copied again whenever one of them changes.
+# The site: the page, its scripts and style, the program, the bundled
+# catalogue, the icons, the README and the service worker, put together by
+# make_site.py (which also packs what the page loads first) whenever one of
+# them changes.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(site ${CMAKE_BINARY_DIR}/site)
-set(site_files)
-foreach(page_file index.html talvex_page.js talvex_page.css)
-  add_custom_command(OUTPUT ${site}/${page_file}
-    COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/${page_file} ${site}/${page_file}
-    DEPENDS ${web_dir}/${page_file} VERBATIM)
-  list(APPEND site_files ${site}/${page_file})
-endforeach()
-add_custom_command(OUTPUT ${site}/talvex.dat
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/talvex.dat ${site}/talvex.dat
-  DEPENDS ${CMAKE_SOURCE_DIR}/data/talvex.dat VERBATIM)
-add_custom_command(OUTPUT ${site}/talvex.js ${site}/talvex.wasm
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:talvex_web>/talvex.js ${site}/talvex.js
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:talvex_web>/talvex.wasm ${site}/talvex.wasm
-  DEPENDS talvex_web VERBATIM)
-add_custom_target(talvex_site ALL DEPENDS ${site_files} ${site}/talvex.dat ${site}/talvex.js ${site}/talvex.wasm)
+set(site_sources
+  ${web_dir}/make_site.py ${web_dir}/catalogue_pack.py ${web_dir}/talvex_sw.js
+  ${web_dir}/index.html ${web_dir}/talvex_page.css ${web_dir}/talvex_page.js
+  ${web_dir}/talvex_controls.js ${web_dir}/talvex_site.js ${web_dir}/talvex.webmanifest
+  ${CMAKE_SOURCE_DIR}/data/talvex.dat ${CMAKE_SOURCE_DIR}/packaging/talvex.svg ${CMAKE_SOURCE_DIR}/README.md)
+add_custom_command(OUTPUT ${site}/index.html ${site}/talvex_sw.js ${site}/talvex.dat.gz
+  COMMAND ${Python3_EXECUTABLE} ${web_dir}/make_site.py ${site} ${web_dir}
+          $<TARGET_FILE_DIR:talvex_web>/talvex.js $<TARGET_FILE_DIR:talvex_web>/talvex.wasm
+          ${CMAKE_SOURCE_DIR}/data/talvex.dat ${CMAKE_SOURCE_DIR}/packaging/talvex.svg ${CMAKE_SOURCE_DIR}/README.md
+  COMMAND ${CMAKE_COMMAND} -E touch ${site}/index.html ${site}/talvex_sw.js ${site}/talvex.dat.gz
+  DEPENDS talvex_web ${site_sources} VERBATIM)
+add_custom_target(talvex_site ALL DEPENDS ${site}/index.html ${site}/talvex_sw.js ${site}/talvex.dat.gz)
