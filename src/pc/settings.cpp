@@ -27,6 +27,12 @@ bool window_or_terminal(const char* value, std::string& why)
     return one_of(value, words, "window or terminal", why);
 }
 
+bool terminal_graphics(const char* value, std::string& why)
+{
+    static const char* const words[] = {"auto", "sixel", "kitty", "braille", nullptr};
+    return one_of(value, words, "auto, sixel, kitty or braille", why);
+}
+
 // Whether a file can be made in the existing directory dir.
 bool can_write_in(const std::string& dir, std::string& why)
 {
@@ -121,6 +127,9 @@ const Setting settings[] = {
      window_or_terminal},
     {"TALVEX_CONSOLE", "window|terminal",
      "window: the text console in the window too, as on a PC's screen", window_or_terminal},
+    {"TALVEX_TERMINAL_GRAPHICS", "auto|sixel|kitty|braille",
+     "in a terminal: a sixel or kitty picture, or Braille (default: it is asked)",
+     terminal_graphics},
     {"TALVEX_RECORD", "DIR|FILE.gif",
      "every frame shown as DIR/000001.png, ... (320 x 200), or one animated GIF", record_target},
     {"TALVEX_FRAME_TIMES", "FILE", "the moment each frame was shown, one line a frame, to FILE",

@@ -410,6 +410,25 @@ TerminalKeys& decoder() { return keys_decoder; }
 
 bool input_ended() { return ended; }
 
+int read_raw(unsigned char* bytes, size_t n, int wait_ms)
+{
+    start();
+    if (!in_is_tty || ended)
+        return -1;
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    const int ready = poll(&p, 1, wait_ms < 0 ? 0 : wait_ms);
+    if (ready <= 0)
+        return 0;
+    const ssize_t got = read(STDIN_FILENO, bytes, n);
+    if (got < 0)
+        return errno == EINTR || errno == EAGAIN ? 0 : -1;
+    if (got == 0) {
+        ended = true;  // the terminal hung up
+        return -1;
+    }
+    return int(got);
+}
+
 void read_input(KeyQueue& keys, int wait_ms)
 {
     start();

@@ -58,6 +58,12 @@ void on_resume(void (*callback)());
 // program asks for keys.
 void read_input(KeyQueue& keys, int wait_ms);
 
+// Reads what the terminal sends, as bytes, past the key decoder (the
+// display reads its answers to its questions so). Waits up to wait_ms
+// milliseconds for the first byte. Returns how many bytes it read, 0 when
+// none came, -1 when standard input is no terminal or it hung up.
+int read_raw(unsigned char* bytes, size_t n, int wait_ms);
+
 // True once standard input has ended: piped input at its end, or a
 // terminal that hung up.
 bool input_ended();

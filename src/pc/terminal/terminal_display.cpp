@@ -11,8 +11,11 @@
 #include "pc/terminal/braille.h"
 #include "pc/clock.h"
 #include "pc/terminal/cell_screen.h"
+#include "pc/terminal/graphics_choice.h"
+#include "pc/terminal/kitty_graphics.h"
 #include "pc/mouse_driver.h"
 #include "pc/palette.h"
+#include "pc/terminal/sixel.h"
 #include "pc/terminal/terminal.h"
 #include "pc/terminal/terminal_mouse.h"
 
@@ -23,15 +26,22 @@ namespace {
 // Alternate screen, cursor hidden, no line wrapping (the last column is
 // written like any other).
 constexpr char enter_screen[] = "\x1b[?1049h\x1b[?25l\x1b[?7l";
-// Mouse reports on every motion, in the SGR form.
+// Mouse reports on every motion, in the SGR form; in pixels where the
+// terminal has them (SGR-Pixels).
 constexpr char enter_mouse[] = "\x1b[?1003h\x1b[?1006h";
+constexpr char enter_pixel_mouse[] = "\x1b[?1016h";
 // Everything undone, for every way out: an escape sequence cut off by a
 // frame the terminal did not take whole cancelled (CAN), synchronized output
 // ended (should the program end in the middle of a frame), colours reset,
 // mouse reports off, line wrapping and the cursor back, the normal screen
-// again.
+// again. (A picture is removed before it: see leave_text.)
 constexpr char leave_screen[] =
-    "\x18\x1b[?2026l\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?7h\x1b[?25h\x1b[?1049l";
+    "\x18\x1b[?2026l\x1b[0m\x1b[?1016l\x1b[?1006l\x1b[?1003l\x1b[?7h\x1b[?25h\x1b[?1049l";
+// The text every way out writes: leave_screen, after the picture's removal
+// when there is one (the kitty image deleted, sixel's colour registers back
+// to the terminal's own number). Static: the restoring handlers may write it
+// after the display is gone.
+char leave_text[512];
 
 bool has_word(const char* text, const char* word)
 {
@@ -49,6 +59,11 @@ ColourDepth colour_depth()
     if (len >= 7 && std::strcmp(term + len - 7, "-direct") == 0)
         return ColourDepth::direct;
     return ColourDepth::xterm256;
+}
+
+const char* black_background(ColourDepth depth)
+{
+    return depth == ColourDepth::direct ? "\x1b[48;2;0;0;0m" : "\x1b[48;5;16m";
 }
 
 struct TerminalSize {
@@ -81,13 +96,15 @@ TerminalDisplay* resumable = nullptr;
 class TerminalDisplay : public Display {
 public:
     TerminalDisplay(ColourDepth depth, bool mouse)
-        : screen_(depth, vga_palette8()), canvas_(vga_palette8()), mouse_reports_(mouse)
+        : screen_(depth, vga_palette8()), canvas_(vga_palette8()), depth_(depth), mouse_reports_(mouse)
     {
         out_.reserve(1 << 16);
-        fit();
-        terminal::set_restore_text(leave_screen);
+        std::memcpy(leave_text, leave_screen, sizeof leave_screen);
+        terminal::set_restore_text(leave_text);
         enter();
         send();
+        choose_graphics();
+        fit();
         if (mouse_reports_)
             take_mouse_reports(terminal::decoder(), &mouse_);
         resumable = this;
@@ -102,7 +119,7 @@ public:
         terminal::write_within(out_.data() + sent_, out_.size() - sent_, leave_wait_ms);
         // A terminal that did not take it in time has it again on the way out
         // of the program, which leaves it to a helper should it still stall.
-        if (terminal::write_within(leave_screen, sizeof leave_screen - 1, leave_wait_ms))
+        if (terminal::write_within(leave_text, std::strlen(leave_text), leave_wait_ms))
             terminal::set_restore_text(nullptr);
     }
 
@@ -120,6 +137,10 @@ public:
             enter();
         }
         fit();
+        if (choice_.graphics != Graphics::braille) {
+            present_picture(frame);
+            return;
+        }
         // Only the cell rows over frame rows that changed are drawn and
         // compared again; a frame like the last one costs one comparison.
         const PictureLayout& layout = screen_.layout();
@@ -130,6 +151,10 @@ public:
 
     void pump(KeyQueue& keys, MouseDriver& mouse) override
     {
+        // What was typed while the terminal was asked, first.
+        for (char c : typed_)
+            terminal::decoder().feed(uint8_t(c), keys);
+        typed_.clear();
         // The terminal's input carries the mouse reports with the keys.
         terminal::read_input(keys, 0);
         if (mouse_reports_) {
@@ -150,11 +175,103 @@ private:
     // frame: a resize needs no signal handler, and the question is cheap).
     void fit()
     {
-        const TerminalSize size = terminal_size();
+        TerminalSize size = terminal_size();
+        if (size.cell_width <= 0 || size.cell_height <= 0) {
+            size.cell_width = choice_.cell_width;  // as the terminal answered
+            size.cell_height = choice_.cell_height;
+        }
         const PictureLayout layout =
             fit_picture(size.columns, size.rows, size.cell_width, size.cell_height);
         screen_.set_layout(size.columns, size.rows, layout);
         mouse_.set_terminal(size.columns, size.rows, size.cell_width, size.cell_height, layout);
+        const PixelPane pane{size.columns, size.rows, size.cell_width, size.cell_height};
+        PixelGeometry g{size.columns * size.cell_width, size.rows * size.cell_height, size.cell_width,
+                        size.cell_height, layout.left * size.cell_width, layout.top * size.cell_height,
+                        layout.width * size.cell_width, layout.height * size.cell_height};
+        if (sixel_ || kitty_) {
+            if (sixel_)
+                sixel_->set_pane(pane);
+            else
+                kitty_->set_pane(pane);
+            const PixelPicture& p = sixel_ ? sixel_->picture() : kitty_->picture();
+            g.left = p.left;
+            g.top = p.top;
+            g.width = p.width;
+            g.height = p.height;
+        }
+        if (choice_.pixel_mouse && pane_has_pixels(pane))
+            mouse_.set_pixels(g);
+    }
+
+    // Asks the terminal how to draw (graphics_choice.h), reading its
+    // answers for a short while; what was typed meanwhile waits in typed_.
+    void choose_graphics()
+    {
+        GraphicsStart start;
+        parse_graphics_wish(std::getenv("TALVEX_TERMINAL_GRAPHICS"), start.wish);
+        start.multiplexer = multiplexer_of(std::getenv("TMUX"), std::getenv("TERM"));
+        start.can_ask = mouse_reports_;  // standard input is the terminal
+        const TerminalSize size = terminal_size();
+        start.pane = PixelPane{size.columns, size.rows, size.cell_width, size.cell_height};
+        GraphicsProbe probe(start, monotonic_ms());
+        for (;;) {
+            out_ += probe.take_questions();
+            send();
+            if (probe.done())
+                break;
+            unsigned char bytes[512];
+            const long long left = probe.deadline_ms() - monotonic_ms();
+            const int n = terminal::read_raw(bytes, sizeof bytes, int(left > 0 ? left : 0));
+            if (n > 0)
+                probe.feed(bytes, size_t(n), monotonic_ms(), typed_);
+            probe.tick(n < 0 ? probe.deadline_ms() : monotonic_ms());
+        }
+        probe.finish(typed_);
+        choice_ = probe.choice();
+        if (choice_.graphics == Graphics::sixel) {
+            sixel_ = std::make_unique<SixelPicture>(vga_palette8());
+            if (choice_.colour_registers > 0)
+                sixel_->set_registers(choice_.colour_registers);
+        } else if (choice_.graphics == Graphics::kitty) {
+            kitty_ = std::make_unique<KittyPicture>(vga_palette8());
+        }
+        // The way out removes the picture first.
+        std::string leave = "\x18";
+        std::string removal;
+        if (kitty_)
+            removal = KittyPicture::remove_text();
+        if (sixel_ && choice_.colour_registers > 0)
+            removal = "\x1b[?1;2S";
+        if (choice_.tmux_passthrough && !removal.empty())
+            wrap_for_tmux(removal, leave);
+        else
+            leave += removal;
+        leave += leave_screen + 1;
+        if (leave.size() < sizeof leave_text)
+            std::memcpy(leave_text, leave.c_str(), leave.size() + 1);
+        if (choice_.graphics != Graphics::braille)
+            out_ += black_background(depth_);
+        if (mouse_reports_ && choice_.pixel_mouse)
+            out_ += enter_pixel_mouse;
+        send();
+    }
+
+    // The frame as a picture: the rows that changed since the last frame
+    // sent go to the encoder.
+    void present_picture(const unsigned char* frame)
+    {
+        const FrameRows changed = changed_rows(last_frame_, frame);
+        std::memcpy(last_frame_, frame, frame_bytes);
+        std::string& text = choice_.tmux_passthrough ? picture_text_ : out_;
+        if (sixel_)
+            sixel_->update(frame, changed, text);
+        else
+            kitty_->update(frame, changed, text);
+        if (choice_.tmux_passthrough && !text.empty()) {
+            wrap_for_tmux(text, out_);
+            text.clear();
+        }
+        send();
     }
 
     // Sends what the terminal takes of the text not yet sent; true when all
@@ -173,9 +290,18 @@ private:
     void enter()
     {
         out_ += enter_screen;
-        if (mouse_reports_)
+        if (mouse_reports_) {
             out_ += enter_mouse;
+            if (choice_.pixel_mouse)
+                out_ += enter_pixel_mouse;
+        }
         screen_.invalidate();
+        if (choice_.graphics != Graphics::braille)
+            out_ += black_background(depth_);
+        if (sixel_)
+            sixel_->invalidate();
+        if (kitty_)
+            kitty_->invalidate();
     }
 
     // After a stop (Ctrl+Z) the terminal was given back as it was: take it
@@ -189,6 +315,13 @@ private:
     CellScreen screen_;
     TerminalMouseState mouse_;
     BrailleCanvas canvas_;
+    ColourDepth depth_;
+    GraphicsChoice choice_;  // Braille until the terminal was asked
+    std::unique_ptr<SixelPicture> sixel_;
+    std::unique_ptr<KittyPicture> kitty_;
+    unsigned char last_frame_[frame_bytes] = {};  // the frame the picture shows
+    std::string picture_text_;  // a picture's text before tmux's wrapping
+    std::string typed_;  // keys typed while the terminal was asked
     std::string out_;  // text for the terminal, sent up to sent_
     size_t sent_ = 0;
     bool mouse_reports_;
