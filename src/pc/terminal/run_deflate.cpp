@@ -24,28 +24,45 @@ constexpr int distance_extra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5, 
 // The order in which the code lengths of the code length alphabet are sent.
 constexpr int length_order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
-int length_code(int length)
-{
-    int c = 28;
-    while (length_base[c] > length)
-        c--;
-    return c;
-}
+// The code of each length 3..258 and of each distance 1..32768, looked up.
+struct CodeTables {
+    uint8_t length[259];
+    uint8_t distance_small[257];  // distances 1..256
+    uint8_t distance_large[256];  // distances 257..32768 by (distance - 1) >> 7
+    CodeTables()
+    {
+        for (int len = 3; len <= 258; len++) {
+            int c = 28;
+            while (length_base[c] > len)
+                c--;
+            length[len] = uint8_t(c);
+        }
+        auto code_of = [](int d) {
+            int c = 29;
+            while (distance_base[c] > d)
+                c--;
+            return uint8_t(c);
+        };
+        for (int d = 1; d <= 256; d++)
+            distance_small[d] = code_of(d);
+        for (int i = 2; i < 256; i++)
+            distance_large[i] = code_of((i << 7) + 1);
+    }
+};
+
+const CodeTables code_tables;
 
 int distance_code(int distance)
 {
-    int c = 29;
-    while (distance_base[c] > distance)
-        c--;
-    return c;
+    return distance <= 256 ? code_tables.distance_small[distance] : code_tables.distance_large[(distance - 1) >> 7];
 }
 
 // Huffman code lengths of at most limit bits for the symbols' counts; every
 // symbol counted gets a code, and the code is complete (at least two codes,
 // the second one made up when only one symbol is used).
-void code_lengths(std::vector<uint32_t> counts, int limit, uint8_t* lengths)
+void code_lengths(const uint32_t* given, int n, int limit, uint8_t* lengths)
 {
-    const int n = int(counts.size());
+    std::vector<uint32_t> counts(given, given + n);
     int used = 0;
     for (uint32_t c : counts)
         used += c > 0;
@@ -123,7 +140,8 @@ void canonical_codes(const uint8_t* lengths, int n, uint16_t* codes)
 class BitWriter {
 public:
     explicit BitWriter(std::string& out) : out_(out) {}
-    void put(uint32_t value, int bits)
+    // At most 48 bits at a time.
+    void put(uint64_t value, int bits)
     {
         buffer_ |= uint64_t(value) << count_;
         count_ += bits;
@@ -152,6 +170,8 @@ private:
 void RunDeflate::begin()
 {
     symbols_.clear();
+    std::fill(literal_counts_, literal_counts_ + 286, 0u);
+    std::fill(distance_counts_, distance_counts_ + 30, 0u);
     position_ = 0;
     last_[0] = last_[1] = last_[2] = 0;
     adler_a_ = 1;
@@ -166,7 +186,8 @@ void RunDeflate::checksum_byte(uint8_t byte)
 
 void RunDeflate::literal(uint8_t byte)
 {
-    symbols_.push_back(byte);
+    symbols_.push_back({byte, 0, 0, 0, 1});
+    literal_counts_[byte]++;
     checksum_byte(byte);
     last_[0] = last_[1];
     last_[1] = last_[2];
@@ -178,12 +199,26 @@ void RunDeflate::copies(long n, int distance)
 {
     // Back-references of at most 258 bytes, none shorter than 3: a remainder
     // of one or two is taken from the reference before it.
-    while (n > 0) {
-        long length = std::min<long>(n, longest_copy);
-        if (n > longest_copy && n - longest_copy < 3)
-            length = n - 3;
-        symbols_.push_back(uint32_t(length) << 16 | uint32_t(distance));
-        n -= length;
+    const int dc = distance_code(distance);
+    const uint16_t distance_extra = uint16_t(distance - distance_base[dc]);
+    long longest = n / longest_copy;
+    long rest = n % longest_copy;
+    if (longest > 0 && rest > 0 && rest < 3) {
+        longest--;
+        rest += longest_copy;  // 259 or 260: taken as two below
+    }
+    if (longest > 0) {
+        symbols_.push_back({285, 0, uint16_t(dc), distance_extra, uint32_t(longest)});
+        literal_counts_[285] += uint32_t(longest);
+        distance_counts_[dc] += uint32_t(longest);
+    }
+    while (rest > 0) {
+        const long length = rest > longest_copy ? rest - 3 : rest;
+        const int lc = code_tables.length[length];
+        symbols_.push_back({uint16_t(257 + lc), uint16_t(length - length_base[lc]), uint16_t(dc), distance_extra, 1});
+        literal_counts_[257 + lc]++;
+        distance_counts_[dc]++;
+        rest -= length;
     }
 }
 
@@ -237,21 +272,10 @@ void RunDeflate::pixels(const Rgb& colour, long count)
 
 void RunDeflate::finish(std::string& out)
 {
-    // How often each symbol is used.
-    std::vector<uint32_t> literal_counts(286, 0), distance_counts(30, 0);
-    for (uint32_t s : symbols_) {
-        if (s < 256) {
-            literal_counts[s]++;
-        } else {
-            literal_counts[size_t(257 + length_code(int(s >> 16)))]++;
-            distance_counts[size_t(distance_code(int(s & 0xFFFF)))]++;
-        }
-    }
-    literal_counts[256] = 1;  // the end of the block
-
+    literal_counts_[256] = 1;  // the end of the block
     uint8_t literal_lengths[286], distance_lengths[30];
-    code_lengths(literal_counts, 15, literal_lengths);
-    code_lengths(distance_counts, 15, distance_lengths);
+    code_lengths(literal_counts_, 286, 15, literal_lengths);
+    code_lengths(distance_counts_, 30, 15, distance_lengths);
     uint16_t literal_codes[286], distance_codes[30];
     canonical_codes(literal_lengths, 286, literal_codes);
     canonical_codes(distance_lengths, 30, distance_codes);
@@ -294,17 +318,18 @@ void RunDeflate::finish(std::string& out)
             i++;
         }
     }
-    std::vector<uint32_t> length_counts(19, 0);
+    uint32_t length_counts[19] = {};
     for (const LengthSymbol& s : sequence)
         length_counts[s.symbol]++;
     uint8_t length_lengths[19];
-    code_lengths(length_counts, 7, length_lengths);
+    code_lengths(length_counts, 19, 7, length_lengths);
     uint16_t length_codes[19];
     canonical_codes(length_lengths, 19, length_codes);
     int order_count = 19;
     while (order_count > 4 && length_lengths[length_order[order_count - 1]] == 0)
         order_count--;
 
+    out.reserve(out.size() + symbols_.size() * 2 + 512);
     out.push_back(char(0x78));  // deflate, 32 kB window
     out.push_back(char(0x01));  // no dictionary, fastest; (0x7801 % 31 == 0)
     BitWriter bits(out);
@@ -324,20 +349,22 @@ void RunDeflate::finish(std::string& out)
         else if (s.symbol == 18)
             bits.put(s.extra, 7);
     }
-    for (uint32_t s : symbols_) {
-        if (s < 256) {
-            bits.put(literal_codes[s], literal_lengths[s]);
-            continue;
+    for (const Symbol& s : symbols_) {
+        // The symbol's bits: its code, the length's extra bits, the
+        // distance's code and extra bits.
+        uint64_t value = literal_codes[s.code];
+        int count = literal_lengths[s.code];
+        if (s.code > 256) {
+            const int lc = s.code - 257;
+            value |= uint64_t(s.length_extra) << count;
+            count += length_extra[lc];
+            value |= uint64_t(distance_codes[s.distance_code]) << count;
+            count += distance_lengths[s.distance_code];
+            value |= uint64_t(s.distance_extra) << count;
+            count += distance_extra[s.distance_code];
         }
-        const int length = int(s >> 16), distance = int(s & 0xFFFF);
-        const int lc = length_code(length);
-        bits.put(literal_codes[257 + lc], literal_lengths[257 + lc]);
-        if (length_extra[lc])
-            bits.put(uint32_t(length - length_base[lc]), length_extra[lc]);
-        const int dc = distance_code(distance);
-        bits.put(distance_codes[dc], distance_lengths[dc]);
-        if (distance_extra[dc])
-            bits.put(uint32_t(distance - distance_base[dc]), distance_extra[dc]);
+        for (uint32_t r = 0; r < s.repeat; r++)
+            bits.put(value, count);
     }
     bits.put(literal_codes[256], literal_lengths[256]);
     bits.flush();

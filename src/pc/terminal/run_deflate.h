@@ -34,8 +34,21 @@ private:
     void copies(long n, int distance);  // n bytes repeating the last distance bytes
     void checksum_byte(uint8_t byte);
 
-    // Literals are 0..255, back-references length << 16 | distance (length >= 3).
-    std::vector<uint32_t> symbols_;
+    // The stream's symbols as they are written: a literal (0..255) or a
+    // length code (257..285) with its extra bits' value and the distance's
+    // code and extra value, repeat times over (a long run of zeros is
+    // thousands of like back-references); their counts, for the codes
+    // fitted to them.
+    struct Symbol {
+        uint16_t code;
+        uint16_t length_extra;
+        uint16_t distance_code;
+        uint16_t distance_extra;
+        uint32_t repeat;
+    };
+    std::vector<Symbol> symbols_;
+    uint32_t literal_counts_[286];
+    uint32_t distance_counts_[30];
     long position_ = 0;
     uint8_t last_[3] = {0, 0, 0};  // the last three bytes, most recent last
     uint32_t adler_a_ = 1, adler_b_ = 0;

@@ -1,6 +1,7 @@
 #include "pc/terminal/sixel.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace pc {
@@ -17,8 +18,8 @@ int percent(uint8_t v) { return (v * 100 + 127) / 255; }
 void append_number(int n, std::string& out)
 {
     char digits[16];
-    const int len = std::snprintf(digits, sizeof digits, "%d", n);
-    out.append(digits, size_t(len));
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
 }
 
 // count sixels of one pattern, repeated with '!' where that is shorter.
