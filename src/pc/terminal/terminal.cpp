@@ -410,6 +410,18 @@ TerminalKeys& decoder() { return keys_decoder; }
 
 bool input_ended() { return ended; }
 
+void take_typed(const char* bytes, size_t n, KeyQueue& keys)
+{
+    if (n == 0)
+        return;
+    last_byte_ms = monotonic_ms();
+    KeyQueue decoded;
+    for (size_t i = 0; i < n; i++) {
+        keys_decoder.feed(uint8_t(bytes[i]), decoded);
+        take_keys(decoded, keys);
+    }
+}
+
 int read_raw(unsigned char* bytes, size_t n, int wait_ms)
 {
     start();

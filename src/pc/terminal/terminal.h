@@ -64,6 +64,11 @@ void read_input(KeyQueue& keys, int wait_ms);
 // none came, -1 when standard input is no terminal or it hung up.
 int read_raw(unsigned char* bytes, size_t n, int wait_ms);
 
+// Takes in bytes the terminal sent that were read past the key decoder (by
+// read_raw) and were no answer: through the decoder into keys, as
+// read_input takes what it reads (at most sixteen keys waiting).
+void take_typed(const char* bytes, size_t n, KeyQueue& keys);
+
 // True once standard input has ended: piped input at its end, or a
 // terminal that hung up.
 bool input_ended();

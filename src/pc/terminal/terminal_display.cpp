@@ -152,8 +152,7 @@ public:
     void pump(KeyQueue& keys, MouseDriver& mouse) override
     {
         // What was typed while the terminal was asked, first.
-        for (char c : typed_)
-            terminal::decoder().feed(uint8_t(c), keys);
+        terminal::take_typed(typed_.data(), typed_.size(), keys);
         typed_.clear();
         // The terminal's input carries the mouse reports with the keys.
         terminal::read_input(keys, 0);
