@@ -12,11 +12,10 @@
 #include "pc/clock.h"
 #include "pc/terminal/cell_screen.h"
 #include "pc/terminal/graphics_choice.h"
-#include "pc/terminal/kitty_graphics.h"
 #include "pc/mouse_driver.h"
 #include "pc/palette.h"
-#include "pc/terminal/sixel.h"
 #include "pc/terminal/terminal.h"
+#include "pc/terminal/terminal_picture.h"
 #include "pc/terminal/terminal_mouse.h"
 
 namespace pc {
@@ -38,10 +37,11 @@ constexpr char enter_pixel_mouse[] = "\x1b[?1016h";
 constexpr char leave_screen[] =
     "\x18\x1b[?2026l\x1b[0m\x1b[?1016l\x1b[?1006l\x1b[?1003l\x1b[?7h\x1b[?25h\x1b[?1049l";
 // The text every way out writes: leave_screen, after the picture's removal
-// when there is one (the kitty image deleted, sixel's colour registers back
-// to the terminal's own number). Static: the restoring handlers may write it
-// after the display is gone.
-char leave_text[512];
+// when there is one (TerminalPicture::removal). Static: the restoring handlers may write it
+// after the display is gone; written into the buffer not in use, then
+// handed over, so a signal never finds it half written.
+char leave_text_buffers[2][512];
+const char* leave_text = leave_screen;
 
 bool has_word(const char* text, const char* word)
 {
@@ -99,7 +99,7 @@ public:
         : screen_(depth, vga_palette8()), canvas_(vga_palette8()), depth_(depth), mouse_reports_(mouse)
     {
         out_.reserve(1 << 16);
-        std::memcpy(leave_text, leave_screen, sizeof leave_screen);
+        leave_text = leave_screen;
         terminal::set_restore_text(leave_text);
         enter();
         send();
@@ -137,7 +137,7 @@ public:
             enter();
         }
         fit();
-        if (choice_.graphics != Graphics::braille) {
+        if (picture_) {
             present_picture(frame);
             return;
         }
@@ -187,12 +187,9 @@ private:
         PixelGeometry g{size.columns * size.cell_width, size.rows * size.cell_height, size.cell_width,
                         size.cell_height, layout.left * size.cell_width, layout.top * size.cell_height,
                         layout.width * size.cell_width, layout.height * size.cell_height};
-        if (sixel_ || kitty_) {
-            if (sixel_)
-                sixel_->set_pane(pane);
-            else
-                kitty_->set_pane(pane);
-            const PixelPicture& p = sixel_ ? sixel_->picture() : kitty_->picture();
+        if (picture_) {
+            picture_->set_pane(pane);
+            const PixelPicture& p = picture_->picture();
             g.left = p.left;
             g.top = p.top;
             g.width = p.width;
@@ -227,31 +224,22 @@ private:
         }
         probe.finish(typed_);
         choice_ = probe.choice();
-        if (choice_.graphics == Graphics::sixel) {
-            sixel_ = std::make_unique<SixelPicture>(vga_palette8());
-            if (choice_.colour_registers > 0)
-                sixel_->set_registers(choice_.colour_registers);
-        } else if (choice_.graphics == Graphics::kitty) {
-            kitty_ = std::make_unique<KittyPicture>(vga_palette8());
-        }
-        // The way out removes the picture first.
-        std::string leave = "\x18";
-        std::string removal;
-        if (kitty_)
-            removal = KittyPicture::remove_text();
-        if (sixel_ && choice_.colour_registers > 0)
-            removal = "\x1b[?1;2S";
-        if (choice_.tmux_passthrough && !removal.empty())
-            wrap_for_tmux(removal, leave);
-        else
-            leave += removal;
-        leave += leave_screen + 1;
-        if (leave.size() < sizeof leave_text)
-            std::memcpy(leave_text, leave.c_str(), leave.size() + 1);
-        if (choice_.graphics != Graphics::braille)
-            out_ += black_background(depth_);
         if (mouse_reports_ && choice_.pixel_mouse)
             out_ += enter_pixel_mouse;
+        if (choice_.graphics == Graphics::braille) {
+            send();
+            return;
+        }
+        picture_ = std::make_unique<TerminalPicture>(choice_, vga_palette8());
+        // The way out removes the picture first (after the CAN).
+        const std::string leave = "\x18" + picture_->removal() + (leave_screen + 1);
+        char* unused = leave_text == leave_text_buffers[0] ? leave_text_buffers[1] : leave_text_buffers[0];
+        if (leave.size() < sizeof leave_text_buffers[0]) {
+            std::memcpy(unused, leave.c_str(), leave.size() + 1);
+            leave_text = unused;
+            terminal::set_restore_text(leave_text);
+        }
+        out_ += black_background(depth_);
         send();
     }
 
@@ -261,15 +249,7 @@ private:
     {
         const FrameRows changed = changed_rows(last_frame_, frame);
         std::memcpy(last_frame_, frame, frame_bytes);
-        std::string& text = choice_.tmux_passthrough ? picture_text_ : out_;
-        if (sixel_)
-            sixel_->update(frame, changed, text);
-        else
-            kitty_->update(frame, changed, text);
-        if (choice_.tmux_passthrough && !text.empty()) {
-            wrap_for_tmux(text, out_);
-            text.clear();
-        }
+        picture_->update(frame, changed, out_);
         send();
     }
 
@@ -295,12 +275,10 @@ private:
                 out_ += enter_pixel_mouse;
         }
         screen_.invalidate();
-        if (choice_.graphics != Graphics::braille)
+        if (picture_) {
             out_ += black_background(depth_);
-        if (sixel_)
-            sixel_->invalidate();
-        if (kitty_)
-            kitty_->invalidate();
+            picture_->invalidate();
+        }
     }
 
     // After a stop (Ctrl+Z) the terminal was given back as it was: take it
@@ -316,10 +294,8 @@ private:
     BrailleCanvas canvas_;
     ColourDepth depth_;
     GraphicsChoice choice_;  // Braille until the terminal was asked
-    std::unique_ptr<SixelPicture> sixel_;
-    std::unique_ptr<KittyPicture> kitty_;
+    std::unique_ptr<TerminalPicture> picture_;  // none: Braille
     unsigned char last_frame_[frame_bytes] = {};  // the frame the picture shows
-    std::string picture_text_;  // a picture's text before tmux's wrapping
     std::string typed_;  // keys typed while the terminal was asked
     std::string out_;  // text for the terminal, sent up to sent_
     size_t sent_ = 0;
