@@ -206,12 +206,12 @@ protected:
         return r;
     }
 
-    // The terminal shows the frame: every pixel of the pane (retried while
-    // the terminal catches up).
+    // The terminal shows the frame: every pixel of the pane (retried for up
+    // to 10 s while the terminal catches up).
     void expect_screen_shows(const Picture& f)
     {
         std::string why;
-        for (int attempt = 0; attempt < 40; attempt++) {
+        for (int attempt = 0; attempt < 100; attempt++) {
             WindowImage image;
             ASSERT_TRUE(grab_window(screen_.display(), window_, image, why)) << why;
             const int cw = image.width / columns, ch = image.height / rows;

@@ -224,8 +224,9 @@ private:
         }
         probe.finish(typed_);
         choice_ = probe.choice();
-        if (mouse_reports_ && choice_.pixel_mouse)
-            out_ += enter_pixel_mouse;
+        chosen_ = true;
+        if (mouse_reports_)
+            out_ += choice_.pixel_mouse ? std::string(enter_mouse) + enter_pixel_mouse : enter_mouse;
         if (choice_.graphics == Graphics::braille) {
             send();
             return;
@@ -269,7 +270,9 @@ private:
     void enter()
     {
         out_ += enter_screen;
-        if (mouse_reports_) {
+        // Mouse reports once it is known whether they come in pixels, so
+        // that none in cells comes before them.
+        if (mouse_reports_ && chosen_) {
             out_ += enter_mouse;
             if (choice_.pixel_mouse)
                 out_ += enter_pixel_mouse;
@@ -294,6 +297,7 @@ private:
     BrailleCanvas canvas_;
     ColourDepth depth_;
     GraphicsChoice choice_;  // Braille until the terminal was asked
+    bool chosen_ = false;    // the terminal was asked
     std::unique_ptr<TerminalPicture> picture_;  // none: Braille
     unsigned char last_frame_[frame_bytes] = {};  // the frame the picture shows
     std::string typed_;  // keys typed while the terminal was asked
