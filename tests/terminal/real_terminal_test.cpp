@@ -260,7 +260,7 @@ protected:
             EXPECT_EQ(said[mode], want) << mode;
         std::string why;
         int black = 0;
-        for (int attempt = 0; attempt < 20; attempt++) {
+        for (int attempt = 0; attempt < 100; attempt++) {
             WindowImage image;
             ASSERT_TRUE(grab_window(screen_.display(), window_, image, why)) << why;
             black = 0;

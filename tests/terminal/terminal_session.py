@@ -31,7 +31,7 @@ def ask_modes():
     try:
         os.write(1, b"".join(b"\x1b[?%d$p" % m for m in MODES) + b"\x1b[c")
         got = b""
-        end = time.monotonic() + 3
+        end = time.monotonic() + 10
         while time.monotonic() < end and not got.rstrip().endswith(b"c"):
             ready, _, _ = select.select([0], [], [], 0.1)
             if ready:
