@@ -105,9 +105,8 @@ protected:
         ASSERT_TRUE(wait_for_file("talvex.pid"));
         talvex_pid_ = std::atoi(read_all(scratch_.file("talvex.pid")).c_str());
         ASSERT_TRUE(set_focus(screen_.display(), window_));
-        // The pointer rests in the middle, before the flight asks for its
-        // reports.
-        xdotool({"mousemove", "--window", std::to_string(window_), "400", "300"});
+        // The pointer rests outside the terminal: no report turns the view.
+        xdotool({"mousemove", "1270", "1015"});
         pause_ms(500);  // the load report and the key wait
         xdotool({"key", "x"});
         ASSERT_TRUE(wait_for_frames(5)) << "the flight did not start";
@@ -175,16 +174,20 @@ protected:
         return p;
     }
 
-    // The flight stands still: the last frames recorded are alike. Returns
-    // the last of them.
-    Picture still_frame()
+    // The flight stands still: waits (up to 10 s) until frames five apart
+    // are alike, and returns the last of them.
+    Picture still_frame(const char* when)
     {
-        const int n = frames_so_far();
-        EXPECT_TRUE(wait_for_frames(n + 10));
-        const int last = frames_so_far();
-        const Picture a = frame(last - 5), b = frame(last);
-        EXPECT_EQ(a.pixels, b.pixels) << "the flight does not stand still";
-        return b;
+        for (int waited = 0; waited < 10000; waited += 100) {
+            const int n = frames_so_far();
+            EXPECT_TRUE(wait_for_frames(n + 6));
+            const int last = frames_so_far();
+            const Picture a = frame(last - 5), b = frame(last);
+            if (a.pixels == b.pixels)
+                return b;
+        }
+        ADD_FAILURE() << "the flight does not stand still " << when;
+        return frame(frames_so_far());
     }
 
     // Where the picture is: the largest 4:3 rectangle of the pane (for
@@ -282,14 +285,16 @@ protected:
 
 TEST_P(RealTerminal, ShowsTheFrameExactlyStillAndFlownThenEscRestores)
 {
-    const Picture start = still_frame();
+    const Picture start = still_frame("at the start");
     expect_screen_shows(start);
-    // Up to speed 2, a few dozen frames, then a stop.
-    for (int i = 0; i < 20; i++)
-        xdotool({"key", "i"});
+    // Up to speed 1 (keys a frame apart or more, so none is dropped), a
+    // few dozen frames, then a stop.
+    std::vector<std::string> keys = {"key", "--delay", "40"};
+    keys.insert(keys.end(), 10, "i");
+    xdotool(keys);
     ASSERT_TRUE(wait_for_frames(frames_so_far() + 40));
     xdotool({"key", "space"});
-    const Picture flown = still_frame();
+    const Picture flown = still_frame("after the stop");
     EXPECT_NE(flown.pixels, start.pixels) << "the flight did not move";
     expect_screen_shows(flown);
     xdotool({"key", "Escape"});
@@ -298,14 +303,14 @@ TEST_P(RealTerminal, ShowsTheFrameExactlyStillAndFlownThenEscRestores)
 
 TEST_P(RealTerminal, CtrlCRestores)
 {
-    still_frame();
+    still_frame("at the start");
     xdotool({"key", "ctrl+c"});
     expect_restored(-SIGINT);
 }
 
 TEST_P(RealTerminal, SigtermRestores)
 {
-    still_frame();
+    still_frame("at the start");
     ASSERT_EQ(kill(talvex_pid_, SIGTERM), 0);
     expect_restored(-SIGTERM);
 }
