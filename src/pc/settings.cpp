@@ -27,6 +27,12 @@ bool window_or_terminal(const char* value, std::string& why)
     return one_of(value, words, "window or terminal", why);
 }
 
+bool terminal_graphics(const char* value, std::string& why)
+{
+    static const char* const words[] = {"auto", "sixel", "kitty", "braille", nullptr};
+    return one_of(value, words, "auto, sixel, kitty or braille", why);
+}
+
 // Whether a file can be made in the existing directory dir.
 bool can_write_in(const std::string& dir, std::string& why)
 {
@@ -144,6 +150,7 @@ void store_display(const char* value, HostSettings& s)
 }
 void store_console(const char* value, HostSettings& s) { s.console_in_window = std::strcmp(value, "window") == 0; }
 void store_record(const char* value, HostSettings& s) { s.record = value; }
+void store_terminal_graphics(const char* value, HostSettings& s) { s.terminal_graphics = value; }
 void store_frame_times(const char* value, HostSettings& s) { s.frame_times = value; }
 
 }  // namespace
@@ -154,6 +161,9 @@ const Setting settings[] = {
      window_or_terminal, store_display},
     {"TALVEX_CONSOLE", "window|terminal",
      "window: the text console in the window too, as on a PC's screen", window_or_terminal, store_console},
+    {"TALVEX_TERMINAL_GRAPHICS", "auto|sixel|kitty|braille",
+     "in a terminal: a sixel or kitty picture, or Braille (default: it is asked)",
+     terminal_graphics, store_terminal_graphics},
     {"TALVEX_RECORD", "DIR|FILE.gif",
      "every frame shown as DIR/000001.png, ... (320 x 200), or one animated GIF", record_target,
      store_record},

@@ -15,6 +15,7 @@ struct HostSettings {
     bool console_in_window = false;        // TALVEX_CONSOLE=window
     std::string record;                    // TALVEX_RECORD: a directory, or NAME.gif
     std::string frame_times;               // TALVEX_FRAME_TIMES: a file
+    std::string terminal_graphics;         // TALVEX_TERMINAL_GRAPHICS: auto|sixel|kitty|braille, or empty
 };
 
 struct Setting {

@@ -70,7 +70,20 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"latin1_letter", "\xc3\xa9", false, {0xE9}},
         KeyCase{"wide_character_dropped", "\xe2\x82\xac" "a", false, {'a'}},
         KeyCase{"broken_utf8_keeps_the_next_key", "\xc3i", false, {'i'}},
-        KeyCase{"overlong_sequence_dropped", "\x1b[" + std::string(100, '1') + "~z", false, {'z'}}),
+        KeyCase{"overlong_sequence_dropped", "\x1b[" + std::string(100, '1') + "~z", false, {'z'}},
+        // The terminal's answers to the display's questions, come too late
+        // for it: none is a key (the Esc in each would end the flight).
+        KeyCase{"late_device_attributes", "i\x1b[?63;1;2;4;6;9;15;16;22;28ck", false, {'i', 'k'}},
+        KeyCase{"late_mode_report", "\x1b[?1016;2$yi", false, {'i'}},
+        KeyCase{"late_sizes", "\x1b[4;680;800t\x1b[6;17;8ti", false, {'i'}},
+        KeyCase{"late_colour_registers", "\x1b[?1;0;256Si", false, {'i'}},
+        KeyCase{"late_kitty_graphics_answer", "\x1b_Gi=31261;OK\x1b\\i", false, {'i'}},
+        KeyCase{"late_kitty_graphics_error", "\x1b_Gi=31261;ENOTSUPPORTED:no\x1b\\ \x1b[A", false, {' ', 0, 72}},
+        KeyCase{"kitty_answer_cut_by_a_key_sequence", "\x1b_Gi=1;OK\x1b[A", false, {0, 72}},
+        KeyCase{"kitty_answer_cut_short_is_no_key", "\x1b_Gi=1;O", true, {}},
+        // Esc and '_' typed are still Esc and '_' (Alt+_).
+        KeyCase{"alt_underscore", "\x1b_x", false, {27, '_', 'x'}},
+        KeyCase{"alt_underscore_alone", "\x1b_", true, {27, '_'}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalMouse, SgrReportsReachTheSinkAndNoKeys)

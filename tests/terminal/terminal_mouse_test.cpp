@@ -252,4 +252,122 @@ TEST(TerminalMouse, EdgeMotionStopsWhenThePointerLeavesTheEdge)
     EXPECT_EQ(driver.motion_x, at_the_edge);
 }
 
+// Reports in pixels (SGR-Pixels): a pane of 1280 x 800 pixels (160 x 50
+// cells of 8 x 16), the picture 1067 x 800 from pixel 106, as the kitty
+// picture puts it. Pixels are 1-based in reports.
+pc::TerminalMouseState pixel_state()
+{
+    pc::TerminalMouseState state;
+    state.set_terminal(160, 50, 8, 16, pc::PictureLayout{13, 0, 134, 50});
+    state.set_pixels(pc::PixelGeometry{1280, 800, 8, 16, 106, 0, 1067, 800});
+    return state;
+}
+
+struct PixelCase {
+    const char* name;
+    std::vector<pc::TerminalMouse> reports;
+    long motion_x, motion_y;
+    int x, y;  // the driver's position afterwards (0..639, 0..199)
+    unsigned buttons;
+};
+
+void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.name; }
+
+class PixelReports : public ::testing::TestWithParam<PixelCase> {};
+
+TEST_P(PixelReports, CountAMickeyAPixel)
+{
+    const PixelCase& c = GetParam();
+    pc::TerminalMouseState state = pixel_state();
+    pc::MouseDriver driver;
+    for (const pc::TerminalMouse& r : c.reports)
+        state.report(r);
+    state.deliver(driver);
+    EXPECT_EQ(driver.motion_x, c.motion_x);
+    EXPECT_EQ(driver.motion_y, c.motion_y);
+    EXPECT_EQ(driver.x, c.x);
+    EXPECT_EQ(driver.y, c.y);
+    EXPECT_EQ(driver.buttons, c.buttons);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pixels, PixelReports,
+    ::testing::Values(
+        // The picture's first pixel is frame pixel (0, 0); its last (pixel
+        // 1173, 800) frame pixel (319, 199).
+        PixelCase{"first_pixel_of_the_picture", {{35, 107, 1, false}}, 0, 0, 0, 0, 0},
+        PixelCase{"last_pixel_of_the_picture", {{35, 1173, 800, false}}, 0, 0, 638, 199, 0},
+        // One pixel is one mickey, whatever the cell; the position is the
+        // frame pixel whose block holds the pointer's pixel (frame column
+        // floor((x - 1 - 106) * 320 / 1067), row floor((y - 1) * 200 / 800)).
+        PixelCase{"one_pixel_right", {{35, 600, 400, false}, {35, 601, 400, false}}, 1, 0, 2 * 148, 99, 0},
+        PixelCase{"a_cell_and_a_half_down_left",
+                  {{35, 600, 400, false}, {35, 588, 424, false}}, -12, 24, 2 * 144, 105, 0},
+        PixelCase{"across_the_whole_pane", {{35, 1, 400, false}, {35, 1280, 400, false}}, 1279, 0, 638, 99, 0},
+        // Frame pixel 160's block starts at picture pixel ceil(160 * 1067 /
+        // 320) = 534: pane pixel 640, reported as 641.
+        PixelCase{"block_boundary_before", {{35, 640, 10, false}}, 0, 0, 2 * 159, 2, 0},
+        PixelCase{"block_boundary_after", {{35, 641, 10, false}}, 0, 0, 2 * 160, 2, 0},
+        PixelCase{"left_margin_is_the_first_column", {{35, 20, 10, false}}, 0, 0, 0, 2, 0},
+        PixelCase{"buttons_as_in_cells", {{0, 300, 300, false}, {32, 310, 300, false}}, 10, 0, 2 * 60, 74, 1},
+        // kitty counts from 0: its 0 is the first pixel too.
+        PixelCase{"pixel_zero", {{35, 0, 0, false}, {35, 3, 2, false}}, 2, 1, 0, 0, 0},
+        // Beyond the pane: ignored.
+        PixelCase{"beyond_the_pane", {{35, 600, 400, false}, {35, 1281, 400, false}}, 0, 0, 2 * 147, 99, 0}));
+
+TEST(TerminalMouse, PixelReportsFromCellReports)
+{
+    // The first pixel report after cells is no motion (the last position
+    // was a cell).
+    pc::TerminalMouseState state;
+    state.set_terminal(160, 50, 8, 16, pc::PictureLayout{13, 0, 134, 50});
+    state.report(pc::TerminalMouse{35, 80, 25, false});
+    state.set_pixels(pc::PixelGeometry{1280, 800, 8, 16, 106, 0, 1067, 800});
+    state.report(pc::TerminalMouse{35, 640, 400, false});
+    state.report(pc::TerminalMouse{35, 650, 400, false});
+    pc::MouseDriver driver;
+    state.deliver(driver);
+    EXPECT_EQ(driver.motion_x, 10);
+    EXPECT_EQ(driver.motion_y, 0);
+}
+
+struct PixelEdgeCase {
+    const char* name;
+    int x, y;  // reported pixel
+    int dx, dy;
+};
+
+void PrintTo(const PixelEdgeCase& c, std::ostream* os) { *os << c.name; }
+
+class PixelEdges : public ::testing::TestWithParam<PixelEdgeCase> {};
+
+TEST_P(PixelEdges, KeepMovingOneRadianASecond)
+{
+    // The edges that keep turning are a cell wide (8 pixels across, 16 down)
+    // at the picture's sides, and the margins beyond.
+    const PixelEdgeCase& c = GetParam();
+    pc::TerminalMouseState state = pixel_state();
+    state.report(pc::TerminalMouse{35, c.x, c.y, false});
+    pc::MouseDriver driver;
+    for (long long t = 5000; t <= 6000; t += 20) {
+        state.keep_moving_at_edges(t);
+        state.deliver(driver);
+    }
+    EXPECT_EQ(driver.motion_x, c.dx * 1000);
+    EXPECT_EQ(driver.motion_y, c.dy * 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, PixelEdges,
+    ::testing::Values(PixelEdgeCase{"inside", 640, 400, 0, 0},
+                      PixelEdgeCase{"just_inside_the_left_edge", 107 + 8, 400, 0, 0},
+                      PixelEdgeCase{"left_edge", 107 + 7, 400, -1, 0},
+                      PixelEdgeCase{"left_margin", 30, 400, -1, 0},
+                      PixelEdgeCase{"just_inside_the_right_edge", 1173 - 8, 400, 0, 0},
+                      PixelEdgeCase{"right_edge", 1173 - 7, 400, 1, 0},
+                      PixelEdgeCase{"top_edge", 640, 16, 0, -1},
+                      PixelEdgeCase{"just_inside_the_top_edge", 640, 17, 0, 0},
+                      PixelEdgeCase{"bottom_edge", 640, 800 - 15, 0, 1},
+                      PixelEdgeCase{"corner", 1280, 800, 1, 1}));
+
 }  // namespace

@@ -71,9 +71,9 @@ void SystemClock::sleep_until_us(long long deadline)
 // terminal when no window can be opened and standard output is a terminal.
 std::unique_ptr<Screen> NativeScreens::open_flight(std::string& why)
 {
-    switch (display_) {
+    switch (settings_.display) {
     case HostSettings::Display::terminal:
-        return open_terminal_display(why);
+        return open_terminal_display(settings_.terminal_graphics, why);
     case HostSettings::Display::window:
         return open_window(why);
     case HostSettings::Display::automatic:
@@ -83,7 +83,7 @@ std::unique_ptr<Screen> NativeScreens::open_flight(std::string& why)
     if (auto window = open_window(window_why))
         return window;
     std::string terminal_why;
-    if (auto terminal = open_terminal_display(terminal_why))
+    if (auto terminal = open_terminal_display(settings_.terminal_graphics, terminal_why))
         return terminal;
     why = window_why + ", and " + terminal_why;
     return nullptr;

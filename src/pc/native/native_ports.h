@@ -38,12 +38,12 @@ public:
 // The window, or the terminal when no window opens (TALVEX_DISPLAY chooses).
 class NativeScreens : public Screens {
 public:
-    explicit NativeScreens(HostSettings::Display display) : display_(display) {}
+    explicit NativeScreens(const HostSettings& settings) : settings_(settings) {}
     std::unique_ptr<Screen> open_flight(std::string& why) override;
     std::unique_ptr<Screen> open_console(std::string& why) override;
 
 private:
-    HostSettings::Display display_;
+    HostSettings settings_;
 };
 
 // Captures go to the current directory.

@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     pc::StdoutConsole console;
     pc::StdinKeys keys;
     pc::SystemClock clock;
-    pc::NativeScreens screens(settings.display);
+    pc::NativeScreens screens(settings);
     pc::CurrentDirectory captures;
     int status;
     {

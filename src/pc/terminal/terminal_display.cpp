@@ -13,8 +13,10 @@
 #include "pc/terminal/braille.h"
 #include "pc/clock.h"
 #include "pc/terminal/cell_screen.h"
+#include "pc/terminal/graphics_choice.h"
 #include "pc/mouse_driver.h"
 #include "pc/palette.h"
+#include "pc/terminal/terminal_picture.h"
 #include "pc/terminal/terminal_session.h"
 #include "pc/terminal/terminal_mouse.h"
 
@@ -25,15 +27,23 @@ namespace {
 // Alternate screen, cursor hidden, no line wrapping (the last column is
 // written like any other).
 constexpr char enter_screen[] = "\x1b[?1049h\x1b[?25l\x1b[?7l";
-// Mouse reports on every motion, in the SGR form.
+// Mouse reports on every motion, in the SGR form; in pixels where the
+// terminal has them (SGR-Pixels).
 constexpr char enter_mouse[] = "\x1b[?1003h\x1b[?1006h";
+constexpr char enter_pixel_mouse[] = "\x1b[?1016h";
 // Everything undone, for every way out: an escape sequence cut off by a
 // frame the terminal did not take whole cancelled (CAN), synchronized output
 // ended (should the program end in the middle of a frame), colours reset,
 // mouse reports off, line wrapping and the cursor back, the normal screen
-// again.
+// again. (A picture is removed before it: see leave_text.)
 constexpr char leave_screen[] =
-    "\x18\x1b[?2026l\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?7h\x1b[?25h\x1b[?1049l";
+    "\x18\x1b[?2026l\x1b[0m\x1b[?1016l\x1b[?1006l\x1b[?1003l\x1b[?7h\x1b[?25h\x1b[?1049l";
+// The text every way out writes: leave_screen, after the picture's removal
+// when there is one (TerminalPicture::removal). Static: the restoring handlers may write it
+// after the display is gone; written into the buffer not in use, then
+// handed over, so a signal never finds it half written.
+char leave_text_buffers[2][512];
+const char* leave_text = leave_screen;
 
 bool has_word(const char* text, const char* word)
 {
@@ -51,6 +61,11 @@ ColourDepth colour_depth()
     if (len >= 7 && std::strcmp(term + len - 7, "-direct") == 0)
         return ColourDepth::direct;
     return ColourDepth::xterm256;
+}
+
+const char* black_background(ColourDepth depth)
+{
+    return depth == ColourDepth::direct ? "\x1b[48;2;0;0;0m" : "\x1b[48;5;16m";
 }
 
 struct TerminalSize {
@@ -82,14 +97,18 @@ TerminalDisplay* resumable = nullptr;
 
 class TerminalDisplay : public Screen {
 public:
-    TerminalDisplay(ColourDepth depth, bool mouse)
-        : screen_(depth, vga_palette8()), canvas_(vga_palette8()), mouse_reports_(mouse)
+    // graphics: TALVEX_TERMINAL_GRAPHICS (empty: ask the terminal).
+    TerminalDisplay(ColourDepth depth, bool mouse, const std::string& graphics)
+        : screen_(depth, vga_palette8()), canvas_(vga_palette8()), depth_(depth), mouse_reports_(mouse),
+          graphics_wish_(graphics)
     {
         out_.reserve(1 << 16);
-        fit();
-        terminal::set_restore_text(leave_screen);
+        leave_text = leave_screen;
+        terminal::set_restore_text(leave_text);
         enter();
         send();
+        choose_graphics();
+        fit();
         if (mouse_reports_)
             take_mouse_reports(terminal::decoder(), &mouse_);
         resumable = this;
@@ -104,7 +123,7 @@ public:
         terminal::write_within(out_.data() + sent_, out_.size() - sent_, leave_wait_ms);
         // A terminal that did not take it in time has it again on the way out
         // of the program, which leaves it to a helper should it still stall.
-        if (terminal::write_within(leave_screen, sizeof leave_screen - 1, leave_wait_ms))
+        if (terminal::write_within(leave_text, std::strlen(leave_text), leave_wait_ms))
             terminal::set_restore_text(nullptr);
     }
 
@@ -125,6 +144,10 @@ public:
             enter();
         }
         fit();
+        if (picture_) {
+            present_picture(frame.pixels);
+            return;
+        }
         // Only the cell rows over frame rows that changed are drawn and
         // compared again; a frame like the last one costs nothing.
         const PictureLayout& layout = screen_.layout();
@@ -136,6 +159,9 @@ public:
 
     void pump(Input& input) override
     {
+        // What was typed while the terminal was asked, first.
+        terminal::take_typed(typed_.data(), typed_.size(), input);
+        typed_.clear();
         // The terminal's input carries the mouse reports with the keys.
         terminal::read_input(input, 0);
         if (mouse_reports_) {
@@ -158,11 +184,86 @@ private:
     // frame: a resize needs no signal handler, and the question is cheap).
     void fit()
     {
-        const TerminalSize size = terminal_size();
+        TerminalSize size = terminal_size();
+        if (size.cell_width <= 0 || size.cell_height <= 0) {
+            size.cell_width = choice_.cell_width;  // as the terminal answered
+            size.cell_height = choice_.cell_height;
+        }
         const PictureLayout layout =
             fit_picture(size.columns, size.rows, size.cell_width, size.cell_height);
         screen_.set_layout(size.columns, size.rows, layout);
         mouse_.set_terminal(size.columns, size.rows, size.cell_width, size.cell_height, layout);
+        const PixelPane pane{size.columns, size.rows, size.cell_width, size.cell_height};
+        PixelGeometry g{size.columns * size.cell_width, size.rows * size.cell_height, size.cell_width,
+                        size.cell_height, layout.left * size.cell_width, layout.top * size.cell_height,
+                        layout.width * size.cell_width, layout.height * size.cell_height};
+        if (picture_) {
+            picture_->set_pane(pane);
+            const PixelPicture& p = picture_->picture();
+            g.left = p.left;
+            g.top = p.top;
+            g.width = p.width;
+            g.height = p.height;
+        }
+        if (choice_.pixel_mouse && pane_has_pixels(pane))
+            mouse_.set_pixels(g);
+    }
+
+    // Asks the terminal how to draw (graphics_choice.h), reading its
+    // answers for a short while; what was typed meanwhile waits in typed_.
+    void choose_graphics()
+    {
+        GraphicsStart start;
+        parse_graphics_wish(graphics_wish_.empty() ? nullptr : graphics_wish_.c_str(), start.wish);
+        start.multiplexer = multiplexer_of(std::getenv("TMUX"), std::getenv("TERM"));
+        start.can_ask = mouse_reports_;  // standard input is the terminal
+        const TerminalSize size = terminal_size();
+        start.pane = PixelPane{size.columns, size.rows, size.cell_width, size.cell_height};
+        GraphicsProbe probe(start, monotonic_ms());
+        for (;;) {
+            out_ += probe.take_questions();
+            send();
+            if (probe.done())
+                break;
+            unsigned char bytes[512];
+            const long long left = probe.deadline_ms() - monotonic_ms();
+            const int n = terminal::read_raw(bytes, sizeof bytes, int(left > 0 ? left : 0));
+            if (n > 0)
+                probe.feed(bytes, size_t(n), monotonic_ms(), typed_);
+            probe.tick(n < 0 ? probe.deadline_ms() : monotonic_ms());
+        }
+        probe.finish(typed_);
+        choice_ = probe.choice();
+        chosen_ = true;
+        if (mouse_reports_)
+            out_ += choice_.pixel_mouse ? std::string(enter_mouse) + enter_pixel_mouse : enter_mouse;
+        if (choice_.graphics == Graphics::braille) {
+            send();
+            return;
+        }
+        picture_ = std::make_unique<TerminalPicture>(choice_, vga_palette8());
+        // The way out removes the picture first (after the CAN).
+        const std::string leave = "\x18" + picture_->removal() + (leave_screen + 1);
+        char* unused = leave_text == leave_text_buffers[0] ? leave_text_buffers[1] : leave_text_buffers[0];
+        if (leave.size() < sizeof leave_text_buffers[0]) {
+            std::memcpy(unused, leave.c_str(), leave.size() + 1);
+            leave_text = unused;
+            terminal::set_restore_text(leave_text);
+        }
+        out_ += black_background(depth_);
+        send();
+    }
+
+    // The frame as a picture: the rows that changed since the last frame
+    // sent go to the encoder.
+    void present_picture(const unsigned char* frame)
+    {
+        FrameRows changed;
+        for (int row = 0; row < frame_height; row++)
+            changed[size_t(row)] = rows_to_draw_[row];
+        std::fill(std::begin(rows_to_draw_), std::end(rows_to_draw_), false);
+        picture_->update(frame, changed, out_);
+        send();
     }
 
     // Sends what the terminal takes of the text not yet sent; true when all
@@ -181,9 +282,18 @@ private:
     void enter()
     {
         out_ += enter_screen;
-        if (mouse_reports_)
+        // Mouse reports once it is known whether they come in pixels, so
+        // that none in cells comes before them.
+        if (mouse_reports_ && chosen_) {
             out_ += enter_mouse;
+            if (choice_.pixel_mouse)
+                out_ += enter_pixel_mouse;
+        }
         screen_.invalidate();
+        if (picture_) {
+            out_ += black_background(depth_);
+            picture_->invalidate();
+        }
     }
 
     // After a stop (Ctrl+Z) the terminal was given back as it was: take it
@@ -197,17 +307,23 @@ private:
     CellScreen screen_;
     TerminalMouseState mouse_;
     BrailleCanvas canvas_;
+    ColourDepth depth_;
+    GraphicsChoice choice_;  // Braille until the terminal was asked
+    bool chosen_ = false;    // the terminal was asked
+    std::unique_ptr<TerminalPicture> picture_;  // none: Braille
+    std::string typed_;  // keys typed while the terminal was asked
     std::string out_;  // text for the terminal, sent up to sent_
     size_t sent_ = 0;
     bool mouse_reports_;
     bool cursor_shown_ = false;  // the program's cursor: hidden, the edges keep turning
     bool reenter_ = false;
+    std::string graphics_wish_;  // TALVEX_TERMINAL_GRAPHICS
     bool rows_to_draw_[frame_height] = {};  // frame rows changed since the last frame drawn
 };
 
 }  // namespace
 
-std::unique_ptr<Screen> open_terminal_display(std::string& why)
+std::unique_ptr<Screen> open_terminal_display(const std::string& graphics, std::string& why)
 {
     if (!terminal::output_is_terminal()) {
         why = "standard output is not a terminal";
@@ -220,7 +336,7 @@ std::unique_ptr<Screen> open_terminal_display(std::string& why)
     }
     // Mouse reports arrive as terminal input, so they are asked for only when
     // the program reads the terminal.
-    return std::make_unique<TerminalDisplay>(colour_depth(), terminal::input_is_terminal());
+    return std::make_unique<TerminalDisplay>(colour_depth(), terminal::input_is_terminal(), graphics);
 }
 
 }  // namespace pc

@@ -152,10 +152,47 @@ void TerminalKeys::feed(uint8_t byte, KeyQueue& keys)
             state_ = byte == '[' ? State::csi : State::ss3;
             return;
         }
+        if (byte == '_') {
+            sequence_[length_++] = byte;
+            state_ = State::apc_start;
+            return;
+        }
         // Esc followed by anything else is an Esc and then that key.
         keys.push(esc);
         state_ = State::ground;
         ground(byte, keys);
+        return;
+
+    case State::apc_start:
+        // ESC _ G begins a kitty graphics answer; ESC _ and anything else
+        // were typed (Esc, '_', the key).
+        if (byte == 'G') {
+            state_ = State::apc;
+            length_ = 0;
+            return;
+        }
+        keys.push(esc);
+        keys.push('_');
+        state_ = State::ground;
+        length_ = 0;
+        ground(byte, keys);
+        return;
+
+    case State::apc:
+        // Dropped up to its end, ESC \ (nothing is kept: no key is in it).
+        if (byte == esc)
+            state_ = State::apc_escape;
+        return;
+
+    case State::apc_escape:
+        if (byte == '\\') {
+            state_ = State::ground;
+            return;
+        }
+        // Cut off by another sequence: that one is read.
+        state_ = State::ground;
+        ground(esc, keys);
+        feed(byte, keys);
         return;
 
     case State::ss3:
@@ -279,8 +316,12 @@ void TerminalKeys::finish_ss3(uint8_t final_byte, KeyQueue& keys)
 void TerminalKeys::flush(KeyQueue& keys)
 {
     const bool mouse_report = state_ == State::csi && length_ > 2 && sequence_[2] == '<';
-    if (!mouse_report && (state_ == State::escape || state_ == State::csi || state_ == State::ss3 ||
-                          state_ == State::linux_function)) {
+    if (state_ == State::apc_start) {
+        // Esc and '_', typed.
+        keys.push(esc);
+        keys.push('_');
+    } else if (!mouse_report && (state_ == State::escape || state_ == State::csi || state_ == State::ss3 ||
+                                 state_ == State::linux_function)) {
         // What looked like the start of a sequence was typed keys.
         for (int i = 0; i < length_; i++)
             keys.push(sequence_[i]);

@@ -43,8 +43,9 @@ public:
     void feed(uint8_t byte, KeyQueue& keys);
 
     // Releases a pending Esc, or the bytes of a sequence cut short, as plain
-    // key codes: nothing typed is lost. A mouse report cut short (ESC [ <)
-    // was never typed and is dropped.
+    // key codes: nothing typed is lost. A mouse report cut short (ESC [ <),
+    // or a kitty graphics answer (ESC _ G ...), was never typed and is
+    // dropped.
     void flush(KeyQueue& keys);
 
     // True while an Esc or a sequence waits for its next byte.
@@ -57,7 +58,11 @@ public:
     int wait_ms() const { return state_ == State::escape ? 50 : 500; }
 
 private:
-    enum class State { ground, escape, csi, ss3, linux_function, utf8 };
+    // apc_start: ESC _ read; apc: a kitty graphics answer (ESC _ G ... ESC \),
+    // apc_escape: an ESC within it. The terminal's other answers to the
+    // display's questions (device attributes, DECRPM, sizes, XTSMGRAPHICS)
+    // are control sequences that make no key.
+    enum class State { ground, escape, csi, ss3, linux_function, utf8, apc_start, apc, apc_escape };
 
     void ground(uint8_t byte, KeyQueue& keys);
     void finish_csi(uint8_t final_byte, KeyQueue& keys);

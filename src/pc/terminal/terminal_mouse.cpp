@@ -40,20 +40,45 @@ void TerminalMouseState::set_terminal(int columns, int rows, int cell_width, int
     // The same distance on the screen gives the same count either way.
     mickeys_per_column_ = mickeys_across_terminal / columns;
     mickeys_per_row_ = mickeys_per_column_ * cell_height / cell_width;
-    if (have_cell_ && (column_ >= columns_ || row_ >= rows_))
+    if (!pixels_ && have_cell_ && (column_ >= columns_ || row_ >= rows_))
+        have_cell_ = false;
+}
+
+void TerminalMouseState::set_pixels(const PixelGeometry& geometry)
+{
+    if (geometry.pane_width < 1 || geometry.pane_height < 1)
+        return;
+    if (!pixels_)
+        have_cell_ = false;  // the last position was a cell
+    pixels_ = true;
+    pixel_geometry_ = geometry;
+    if (have_cell_ && (column_ >= geometry.pane_width || row_ >= geometry.pane_height))
         have_cell_ = false;
 }
 
 void TerminalMouseState::report(const TerminalMouse& r)
 {
-    if (r.column < 1 || r.row < 1 || r.column > columns_ || r.row > rows_ || r.button < 0 ||
-        r.button > 255)
+    if (r.button < 0 || r.button > 255)
         return;
-    const int column = r.column - 1;
-    const int row = r.row - 1;
+    int column, row;
+    double per_column = mickeys_per_column_, per_row = mickeys_per_row_;
+    if (pixels_) {
+        // (kitty counts from 0: its first pixel is taken as xterm's.)
+        const PixelGeometry& g = pixel_geometry_;
+        if (r.column < 0 || r.row < 0 || r.column > g.pane_width || r.row > g.pane_height)
+            return;
+        column = std::max(r.column - 1, 0);
+        row = std::max(r.row - 1, 0);
+        per_column = per_row = mickeys_per_pixel;
+    } else {
+        if (r.column < 1 || r.row < 1 || r.column > columns_ || r.row > rows_)
+            return;
+        column = r.column - 1;
+        row = r.row - 1;
+    }
     if (have_cell_) {
-        pending_x_ += (column - column_) * mickeys_per_column_;
-        pending_y_ += (row - row_) * mickeys_per_row_;
+        pending_x_ += (column - column_) * per_column;
+        pending_y_ += (row - row_) * per_row;
     }
     have_cell_ = true;
     column_ = column;
@@ -81,14 +106,15 @@ void TerminalMouseState::report(const TerminalMouse& r)
 
 namespace {
 
-// -1, 0 or 1: toward the low edge, inside, toward the high edge.
-int edge_side(int cell, int first, int size)
+// -1, 0 or 1: toward the low edge, inside, toward the high edge; the edges
+// are band wide (a cell, or a cell's pixels).
+int edge_side(int at, int first, int size, int band = 1)
 {
     if (size <= 0)
         return 0;
-    if (cell <= first)
+    if (at < first + band)
         return -1;
-    if (cell >= first + size - 1)
+    if (at > first + size - 1 - band)
         return 1;
     return 0;
 }
@@ -103,6 +129,12 @@ void TerminalMouseState::keep_moving_at_edges(long long now_ms)
         return;
     const long long step_ms = std::min(now_ms - since, edge_longest_step_ms);
     const double mickeys = edge_mickeys_per_second * double(step_ms) / 1000.0;
+    if (pixels_) {
+        const PixelGeometry& g = pixel_geometry_;
+        pending_x_ += edge_side(column_, g.left, g.width, std::max(g.cell_width, 1)) * mickeys;
+        pending_y_ += edge_side(row_, g.top, g.height, std::max(g.cell_height, 1)) * mickeys;
+        return;
+    }
     pending_x_ += edge_side(column_, picture_.left, picture_.width) * mickeys;
     pending_y_ += edge_side(row_, picture_.top, picture_.height) * mickeys;
 }
@@ -117,6 +149,18 @@ void TerminalMouseState::deliver(MouseDriver& driver)
     pending_x_ -= whole_x;
     pending_y_ -= whole_y;
     driver.buttons = buttons_;
+    if (pixels_) {
+        // The frame pixel whose block holds the pointer's pixel.
+        const PixelGeometry& g = pixel_geometry_;
+        if (have_cell_ && g.width > 0 && g.height > 0) {
+            const long px = (long(column_) - g.left) * frame_width;
+            const long py = (long(row_) - g.top) * frame_height;
+            const int fx = int(px >= 0 ? px / g.width : -1);
+            const int fy = int(py >= 0 ? py / g.height : -1);
+            driver.set_position_in_frame(std::clamp(fx, 0, frame_width - 1), std::clamp(fy, 0, frame_height - 1));
+        }
+        return;
+    }
     if (have_cell_ && picture_.width > 0 && picture_.height > 0) {
         // The centre of the pointer's cell, in frame pixels.
         const int px = int((2L * (column_ - picture_.left) + 1) * frame_width / (2L * picture_.width));

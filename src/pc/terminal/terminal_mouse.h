@@ -23,6 +23,21 @@ constexpr double edge_mickeys_per_second = 1000.0;
 // one after the cursor was shown, turns no further than this).
 constexpr long long edge_longest_step_ms = 100;
 
+// A terminal that reports the pointer in pixels (SGR-Pixels, mode 1016) is
+// counted as the window counts the pointer: one mickey a pixel it moves, so
+// steering is as fine as in a window (a pixel turns the view a thousandth of
+// a radian).
+constexpr double mickeys_per_pixel = 1.0;
+
+// Where reports in pixels land: the pane and the picture (in the terminal's
+// pixels from the pane's top-left), and a cell's size, which is how wide the
+// picture's edges are that keep turning the view.
+struct PixelGeometry {
+    int pane_width = 0, pane_height = 0;
+    int cell_width = 0, cell_height = 0;
+    int left = 0, top = 0, width = 0, height = 0;  // the picture
+};
+
 class TerminalMouseState {
 public:
     // The terminal's size in cells and the shape of a cell (not plausible_cell:
@@ -30,8 +45,13 @@ public:
     void set_terminal(int columns, int rows, int cell_width, int cell_height,
                       const PictureLayout& picture);
 
+    // From now on reports give the pointer in pixels (the terminal was asked
+    // for SGR-Pixels reports), in this geometry.
+    void set_pixels(const PixelGeometry& geometry);
+
     // One report from the terminal. Reports that make no sense (a cell
-    // outside the terminal, no cell at all) are ignored.
+    // outside the terminal, no cell at all) are ignored. Pixels are counted
+    // from 1 at the pane's top-left, as xterm sends them.
     void report(const TerminalMouse& r);
 
     // The next report starts afresh, with no motion from where the pointer
@@ -57,9 +77,11 @@ private:
     double mickeys_per_column_ = mickeys_across_terminal / 80;
     double mickeys_per_row_ = 2 * mickeys_across_terminal / 80;
     PictureLayout picture_{0, 0, 80, 24};
+    bool pixels_ = false;     // reports in pixels, in pixel_geometry_
+    PixelGeometry pixel_geometry_;
 
-    bool have_cell_ = false;  // a report gave the pointer's cell
-    int column_ = 0;          // 0-based cell of the last report
+    bool have_cell_ = false;  // a report gave the pointer's cell (or pixel)
+    int column_ = 0;          // 0-based cell (or pixel) of the last report
     int row_ = 0;
     double pending_x_ = 0;    // mickeys not yet delivered, with fractions
     double pending_y_ = 0;

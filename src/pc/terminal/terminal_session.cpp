@@ -390,6 +390,39 @@ TerminalKeys& decoder() { return keys_decoder; }
 
 bool input_ended() { return ended; }
 
+void take_typed(const char* bytes, size_t n, Input& input)
+{
+    if (n == 0)
+        return;
+    last_byte_ms = monotonic_ms();
+    KeyQueue decoded;
+    keys_decoder.on_host_key(push_host_key, &input);
+    for (size_t i = 0; i < n; i++) {
+        keys_decoder.feed(uint8_t(bytes[i]), decoded);
+        take_decoded(decoded, input.keys);
+    }
+    keys_decoder.on_host_key(nullptr, nullptr);
+}
+
+int read_raw(unsigned char* bytes, size_t n, int wait_ms)
+{
+    start();
+    if (!in_is_tty || ended)
+        return -1;
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    const int ready = poll(&p, 1, wait_ms < 0 ? 0 : wait_ms);
+    if (ready <= 0)
+        return 0;
+    const ssize_t got = read(STDIN_FILENO, bytes, n);
+    if (got < 0)
+        return errno == EINTR || errno == EAGAIN ? 0 : -1;
+    if (got == 0) {
+        ended = true;  // the terminal hung up
+        return -1;
+    }
+    return int(got);
+}
+
 bool read_input(Input& input, int wait_ms)
 {
     start();

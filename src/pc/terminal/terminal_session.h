@@ -62,6 +62,18 @@ void on_resume(void (*callback)());
 // has ended).
 bool read_input(Input& input, int wait_ms);
 
+// Reads what the terminal sends, as bytes, past the key decoder (the
+// display reads its answers to its questions so). Waits up to wait_ms
+// milliseconds for the first byte. Returns how many bytes it read, 0 when
+// none came, -1 when standard input is no terminal or it hung up.
+int read_raw(unsigned char* bytes, size_t n, int wait_ms);
+
+// Takes in bytes the terminal sent that were read past the key decoder (by
+// read_raw) and were no answer: through the decoder into the input, as
+// read_input takes what it reads (the keys that find the buffer full are
+// dropped).
+void take_typed(const char* bytes, size_t n, Input& input);
+
 // True once standard input has ended: piped input at its end, or a
 // terminal that hung up.
 bool input_ended();
