@@ -47,7 +47,7 @@ void trace(const autopilot_flight::Flight& flight)
     const fly& k = flight.kamera;
     std::printf("  %6ld  stars %4d  course %d  speed %6.1f  at %7.0f %7.0f %7.0f  alfa %6.2f beta %5.2f"
                 "  far %6.0f  mass %6.3f %6.3f\n",
-                flight.frames, v.stars, int(flight.pilot.course), flight.krok, k.x, k.y, k.z, k.alfa, k.beta,
+                flight.frames, v.stars, int(flight.host.pilot.course), flight.krok, k.x, k.y, k.z, k.alfa, k.beta,
                 v.far_depth, v.mass_x, v.mass_y);
 }
 

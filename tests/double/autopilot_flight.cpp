@@ -13,7 +13,7 @@ namespace {
 
 // The mouse driver the autopilot's counts go to: a mouse is there, no button
 // is held, function 11 hands over the counters and clears them.
-void mouse_driver(Flight& flight, REGS& r)
+void mouse_driver(Host& host, REGS& r)
 {
     switch (r.x.ax) {
     case 0:
@@ -26,22 +26,40 @@ void mouse_driver(Flight& flight, REGS& r)
         r.x.dx = 100;
         break;
     case 11:
-        r.x.cx = uint16_t(int16_t(std::clamp(flight.motion_x, -32768L, 32767L)));
-        r.x.dx = uint16_t(int16_t(std::clamp(flight.motion_y, -32768L, 32767L)));
-        flight.motion_x = flight.motion_y = 0;
+        r.x.cx = uint16_t(int16_t(std::clamp(host.motion_x, -32768L, 32767L)));
+        r.x.dx = uint16_t(int16_t(std::clamp(host.motion_y, -32768L, 32767L)));
+        host.motion_x = host.motion_y = 0;
         break;
     default:
         break;
     }
 }
 
+// The host while a frame is shown: the autopilot sees it and acts.
+void host_wait(Host& host)
+{
+    host.hands = pc::autopilot_frame(host.pilot, pc::vmem);
+    if (host.hands.key != pc::AutopilotHands::no_key)
+        pc_double::state().keys.push_back(host.hands.key);
+    host.motion_x += host.hands.dx;
+    host.motion_y += host.hands.dy;
+    host.waits++;
+}
+
 }  // namespace
+
+void install_host(Host& host, uint32_t seed)
+{
+    host = Host();
+    pc::autopilot_start(host.pilot, seed);
+    pc_double::state().mouse_driver = [&host](REGS& r) { mouse_driver(host, r); };
+    pc_double::state().on_delay = [&host] { host_wait(host); };
+}
 
 bool start(Flight& flight, const std::string& catalogue, uint32_t seed)
 {
     pc_double::reset();
-    pc_double::state().mouse_driver = [&flight](REGS& r) { mouse_driver(flight, r); };
-    pc::autopilot_start(flight.pilot, seed);
+    install_host(flight.host, seed);
 
     // As main(): load, report, and wait for a key (here the autopilot's).
     flight.d = 500.0f;
@@ -50,7 +68,7 @@ bool start(Flight& flight, const std::string& catalogue, uint32_t seed)
         return false;
     long now_ms = 0;
     int key;
-    while ((key = pc::autopilot_key_wait(flight.pilot, now_ms)) == pc::AutopilotHands::no_key)
+    while ((key = pc::autopilot_key_wait(flight.host.pilot, now_ms)) == pc::AutopilotHands::no_key)
         now_ms += 10;
     flight.waited_ms = now_ms;
     pc_double::state().keys.push_back(key);
@@ -95,13 +113,6 @@ void frame(Flight& f)
     f.kamera.step(f.krok);
     f.kamera.aktual();
     pc::delay(20);
-
-    // The host during the wait: the autopilot sees the frame shown and acts.
-    f.hands = pc::autopilot_frame(f.pilot, pc::vmem);
-    if (f.hands.key != pc::AutopilotHands::no_key)
-        pc_double::state().keys.push_back(f.hands.key);
-    f.motion_x += f.hands.dx;
-    f.motion_y += f.hands.dy;
     f.frames++;
 }
 
@@ -130,6 +141,7 @@ void FigureCounter::add(const Flight& flight)
     int lit = 0;
     for (int i = 0; i < 320 * 200; i++)
         lit += shown_[pc::vmem[i]];
+    stars_ = lit;
     star_sum_ += lit;
     f.mean_stars = star_sum_ / f.frames;
     if (f.frames > f.settle_frames && lit < f.fewest_stars) {
@@ -143,8 +155,8 @@ void FigureCounter::add(const Flight& flight)
     if (flight.krok < 0)
         f.backward_frames++;
     // The counts sent in this frame's wait turn the view in the next frame.
-    f.largest_turn = std::max(f.largest_turn, std::hypot(double(flight.hands.dx), double(flight.hands.dy)) *
-                                                  0.001 / 0.020);
+    const pc::AutopilotHands& hands = flight.host.hands;
+    f.largest_turn = std::max(f.largest_turn, std::hypot(double(hands.dx), double(hands.dy)) * 0.001 / 0.020);
 
     // Movement, from the projection the frame was drawn from: each star
     // shown in this frame and the one before is one star-frame, moving when

@@ -15,6 +15,23 @@ namespace autopilot_flight {
 
 constexpr int table = 2000;  // the program's star table
 
+// The host's side of a flight: the autopilot, what it last answered, and
+// the mouse driver's motion counters it fills.
+struct Host {
+    pc::Autopilot pilot;
+    pc::AutopilotHands hands;    // the answer in the last wait
+    long motion_x = 0;           // the counters, cleared by function 11
+    long motion_y = 0;
+    long waits = 0;              // delay() calls
+};
+
+// Puts the host on the PC double: a mouse driver with no button held that
+// hands over the host's counters, and in every delay() the autopilot looks
+// at the frame shown; its key goes to the key queue, its counts to the
+// counters. The host must outlive the flight.
+void install_host(Host& host, uint32_t seed);
+
+// main()'s own objects, with the host beside them.
 struct Flight {
     bod stars[table] = {};
     obod O[table] = {};
@@ -24,10 +41,7 @@ struct Flight {
     char c = 0;
     int records = 0;             // what the loader reported
     std::optional<mouse> mys;
-    long motion_x = 0;           // the mouse driver's counters, filled by the
-    long motion_y = 0;           // autopilot, cleared by function 11
-    pc::Autopilot pilot;
-    pc::AutopilotHands hands;    // the autopilot's answer in the last wait
+    Host host;
     long waited_ms = 0;          // how long the key wait lasted
     long frames = 0;
 };
@@ -38,8 +52,7 @@ struct Flight {
 // false when the loader loaded nothing.
 bool start(Flight& flight, const std::string& catalogue, uint32_t seed);
 
-// One frame of main()'s loop; during its wait the autopilot looks at the
-// frame and its key and mouse counts go to the key queue and the driver.
+// One frame of main()'s loop (the host acts in its wait).
 void frame(Flight& flight);
 
 // Whether the plotter draws this projected point in a colour that shows
@@ -67,6 +80,7 @@ public:
     explicit FigureCounter(long settle_frames);
     void add(const Flight& flight);
     const Figures& figures() const { return figures_; }
+    int stars() const { return stars_; }  // in the last frame
 
     static constexpr int window_frames = 100;  // 2 s at 50 frames a second
 
@@ -74,6 +88,7 @@ private:
     Figures figures_;
     bool shown_[256];  // the colours that show
     double star_sum_ = 0;
+    int stars_ = 0;
     // Per star, where it showed in the last frame; in this window, the
     // star-frames and those moving.
     float last_x_[table] = {}, last_y_[table] = {};
