@@ -9,16 +9,22 @@
 #   share/applications/talvex.desktop     the desktop entry
 #   share/icons/hicolor/scalable/apps/talvex.svg, .../256x256/apps/talvex.png
 #   share/doc/talvex/                     README.md, LICENSE, COPYING.talvex.dat
+#   share/xscreensaver/config/talvex.xml  XScreenSaver's description of the hack
+#   libexec/xscreensaver/talvex           a link to the viewer where XScreenSaver finds
+#                                         its hacks (TALVEX_INSTALL_HACKDIR)
 #
-# The desktop entry and the manual pages name installed paths, so they are
-# written at install time for the prefix in force then (a DESTDIR staging,
-# `cmake --install --prefix`, or CPack's /usr all come out right).
+# The desktop entry and the manual pages name installed paths, and the hack's
+# link points at the installed viewer, so they are made at install time for
+# the prefix in force then (a DESTDIR staging, `cmake --install --prefix`, or
+# CPack's /usr all come out right).
 include(GNUInstallDirs)
 
 set(TALVEX_INSTALL_VIEWERDIR "games" CACHE STRING
     "Where the viewer goes, relative to the prefix (Debian's games go to games; bin works too)")
 set(TALVEX_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/talvex" CACHE STRING
     "Where the bundled catalogue goes, relative to the prefix")
+set(TALVEX_INSTALL_HACKDIR "${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver" CACHE STRING
+    "Where XScreenSaver looks for its hacks, relative to the prefix (Debian: libexec/xscreensaver)")
 
 if(PROJECT_VERSION)
   set(TALVEX_VERSION ${PROJECT_VERSION})
@@ -36,8 +42,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/talvex.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT runtime)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/talvex.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps COMPONENT runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/talvex.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config COMPONENT runtime)
 
-# Generated at install time: the desktop entry and the compressed manual pages.
+# Made at install time: the desktop entry, the compressed manual pages and
+# the hack's link.
 install(CODE "
   set(TALVEX_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
   set(TALVEX_STAGE_DIR \"${PROJECT_BINARY_DIR}/install-generated\")
@@ -47,6 +56,7 @@ install(CODE "
   set(TALVEX_DATADIR \"${TALVEX_INSTALL_DATADIR}\")
   set(TALVEX_SHAREDIR \"${CMAKE_INSTALL_DATADIR}\")
   set(TALVEX_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
+  set(TALVEX_HACKDIR \"${TALVEX_INSTALL_HACKDIR}\")
   include(\"${PROJECT_SOURCE_DIR}/cmake/install_generated.cmake\")
 " COMPONENT runtime)
 

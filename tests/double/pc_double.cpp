@@ -59,8 +59,11 @@ int kbhit() { return pc_double::state().keys.empty() ? 0 : 1; }
 
 void delay(unsigned ms)
 {
-    pc_double::state().delays++;
-    pc_double::state().delayed_ms += ms;
+    auto& s = pc_double::state();
+    s.delays++;
+    s.delayed_ms += ms;
+    if (s.on_delay)
+        s.on_delay();
 }
 
 int int86(int number, REGS* in, REGS* out)

@@ -26,6 +26,8 @@ struct State {
     std::vector<Call> calls;
     // Answers INT 33h; unset: no driver (registers returned unchanged).
     std::function<void(REGS&)> mouse_driver;
+    // Called in every delay(), as the host acts while the frame is shown.
+    std::function<void()> on_delay;
 };
 
 State& state();

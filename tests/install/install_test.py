@@ -5,15 +5,18 @@ Installs the build into a scratch staging directory (DESTDIR, prefix /usr)
 and checks what lands where; starts the installed viewer the way its desktop
 entry does (from the entry's Path=, SDL's offscreen driver, piped keys,
 TALVEX_RECORD) and checks that it loads the bundled catalogue and flies;
-renders both manual pages with `man -l` and wants no warning; installs once
-more to another prefix, where the entry and the pages must name that prefix;
-then makes the Debian package with CPack and runs lintian on it.
+renders both manual pages with `man -l` and wants no warning; checks the
+XScreenSaver hack description and the link to the viewer in XScreenSaver's
+hack directory; installs once more to another prefix, where the entry, the
+pages and the link must name that prefix; then makes the Debian package with
+CPack, checks the hack description in it again and runs lintian on it.
 
 usage: install_test.py BUILD_DIR SOURCE_DIR
 """
 
 import gzip
 import os
+import xml.etree.ElementTree as ElementTree
 import re
 import shlex
 import shutil
@@ -39,6 +42,8 @@ INSTALLED = {
     "share/doc/talvex/README.md",
     "share/doc/talvex/LICENSE",
     "share/doc/talvex/COPYING.talvex.dat",
+    "share/xscreensaver/config/talvex.xml",
+    "libexec/xscreensaver/talvex",
 }
 # The package holds the same, with Debian's copyright and changelog in place
 # of the plain licence copies.
@@ -47,6 +52,31 @@ PACKAGED = {p for p in INSTALLED if not p.startswith("share/doc/")} | {
     "share/doc/talvex/changelog.gz",
     "share/lintian/overrides/talvex",
 }
+
+# XScreenSaver (Debian 12 ships 6.06) finds a hack's description as
+# share/xscreensaver/config/NAME.xml and runs the hack by NAME from its hack
+# directory, libexec/xscreensaver. The elements and attributes its settings
+# dialog reads, as its own descriptions use them:
+HACK_ELEMENTS = {
+    "screensaver": {"name", "_label", "gl"},
+    "command": {"arg"},
+    "boolean": {"id", "_label", "arg-set", "arg-unset"},
+    "number": {"id", "type", "arg", "_label", "_low-label", "_high-label", "low", "high", "default",
+               "convert"},
+    "select": {"id"},
+    "option": {"id", "_label", "arg-set"},
+    "string": {"id", "_label", "arg"},
+    "file": {"id", "_label", "arg"},
+    "hgroup": set(),
+    "vgroup": set(),
+    "video": {"href"},
+    "xscreensaver-image": set(),
+    "xscreensaver-updater": set(),
+    "_description": set(),
+}
+# The hack's command line as the host answers it: the option, and how many
+# words follow it.
+HOST_OPTIONS = {"-root": 0, "-window-id": 1, "--autopilot": 0}
 
 failures = []
 expected_version = [None]  # what the installed viewer's --version says
@@ -133,6 +163,43 @@ def png_read(path):
     return width, height, ctype, rows
 
 
+def hack_description(root, where):
+    """The hack description and the hack's link under root (an installed
+    prefix): the description is well-formed and in XScreenSaver's terms, it
+    names the hack that the link in the hack directory makes the installed
+    viewer, and its command line is one the host answers, with -root."""
+    path = os.path.join(root, "share/xscreensaver/config/talvex.xml")
+    try:
+        tree = ElementTree.parse(path).getroot()
+    except (OSError, ElementTree.ParseError) as e:
+        check(False, f"{where}: the hack description is well-formed XML ({e})")
+        return
+    check(True, f"{where}: the hack description is well-formed XML")
+    unknown = sorted({el.tag for el in tree.iter() if el.tag not in HACK_ELEMENTS}
+                     | {f"{el.tag} {a}" for el in tree.iter() if el.tag in HACK_ELEMENTS
+                        for a in el.attrib if a not in HACK_ELEMENTS[el.tag]})
+    check(tree.tag == "screensaver" and not unknown,
+          f"{where}: it uses only XScreenSaver's elements and attributes" + (f" (not: {unknown})" if unknown else ""))
+    name = tree.get("name", "")
+    check(name == "talvex" and tree.get("_label") and (tree.findtext("_description") or "").strip(),
+          f"{where}: it names the hack talvex, with a label and a description ({name!r})")
+    link = os.path.join(root, "libexec/xscreensaver", name)
+    viewer = os.path.join(root, "games/talvex")
+    target = os.readlink(link) if os.path.islink(link) else ""
+    check(target and not os.path.isabs(target)
+          and os.path.realpath(link) == os.path.realpath(viewer) and os.access(link, os.X_OK),
+          f"{where}: libexec/xscreensaver/{name} is a relative link to the installed viewer ({target})")
+    words = [w for c in tree.iter("command") for w in shlex.split(c.get("arg", ""))]
+    i, answered = 0, True
+    while i < len(words):
+        if words[i] not in HOST_OPTIONS:
+            answered = False
+            break
+        i += 1 + HOST_OPTIONS[words[i]]
+    check(answered and i == len(words) and "-root" in words,
+          f"{where}: its command, {name} {' '.join(words)}, is one the host answers, with -root")
+
+
 def main():
     scratch = tempfile.mkdtemp(prefix="talvex-install-")
     try:
@@ -159,6 +226,7 @@ def staged(scratch):
 
     for exe in ("games/talvex", "bin/talvex-katalog"):
         check(os.access(os.path.join(root, exe), os.X_OK), f"{exe} is executable")
+    hack_description(root, "staged")
     with open(os.path.join(root, "share/talvex/talvex.dat"), "rb") as a, \
          open(os.path.join(SOURCE, "data/talvex.dat"), "rb") as b:
         check(a.read() == b.read(), "the installed catalogue is data/talvex.dat")
@@ -296,6 +364,9 @@ def other_prefix(scratch):
     check(entry.get("Exec") == f"env TALVEX_CONSOLE=window {prefix}/games/talvex"
           and os.access(entry.get("TryExec", ""), os.X_OK),
           f"with --prefix, Exec= and TryExec= name the installed viewer ({entry.get('Exec')})")
+    link = os.path.join(prefix, "libexec/xscreensaver/talvex")
+    check(os.path.realpath(link) == os.path.realpath(os.path.join(prefix, "games/talvex")),
+          f"with --prefix, the hack's link is the viewer installed there ({os.path.realpath(link)})")
     r = run(["man", "-l", os.path.join(prefix, "share/man/man6/talvex.6.gz")],
             env=dict(os.environ, MANWIDTH="200", LC_ALL="C.UTF-8"))
     check(f"{prefix}/share/talvex/talvex.dat" in r.stdout.decode(errors="replace"),
@@ -324,7 +395,9 @@ def package(scratch):
           "the package needs no picture library: the program writes its pictures itself")
 
     listing = run(["dpkg-deb", "-c", deb]).stdout.decode().splitlines()
-    files = {line.split()[-1].removeprefix("./usr/") for line in listing if not line.startswith("d")}
+    # A link is listed as "... ./usr/PATH -> TARGET".
+    files = {line.split(" -> ")[0].split()[-1].removeprefix("./usr/")
+             for line in listing if not line.startswith("d")}
     owners = {line.split()[1] for line in listing}
     check(files == PACKAGED, "the package holds the expected files"
           + (f" (extra: {sorted(files - PACKAGED)}, missing: {sorted(PACKAGED - files)})"
@@ -333,6 +406,7 @@ def package(scratch):
 
     unpacked = os.path.join(scratch, "unpacked")
     run(["dpkg-deb", "-x", deb, unpacked])
+    hack_description(os.path.join(unpacked, "usr"), "packaged")
     for exe in ("usr/games/talvex", "usr/bin/talvex-katalog"):
         r = run(["readelf", "-S", "-W", os.path.join(unpacked, exe)])
         sections = set(re.findall(r"\]\s+(\.\S+)", r.stdout.decode()))
