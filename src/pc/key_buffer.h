@@ -69,7 +69,7 @@ private:
         return true;
     }
 
-    Keystroke strokes_[capacity];
+    Keystroke strokes_[capacity] = {};
     int first_ = 0;
     int count_ = 0;
     bool scan_pending_ = false;
