@@ -167,7 +167,7 @@ private:
     void push(int c);
     bool fill();
     // The common cases, straight from the buffer and without a step per
-    // digit: after one space at most, a sign, at most seven digits with one
+    // digit: after spaces, a sign, at most seven digits with one
     // point among them, and white space behind; an integer of at most seven
     // digits. Where the number might reach the end of the buffer, or
     // anything is unusual, they read nothing and leave it to the full
@@ -210,11 +210,13 @@ private:
 
 inline bool FileReader::read_short_float(float& value)
 {
-    // One space may stand before the number (any other white space, or
-    // more, leaves no digit here and goes to the full reader). The buffer
-    // ends in zero bytes, which end every number.
+    // Spaces before the number: a loop, not arithmetic, so that the next
+    // steps need not wait for these bytes (any other white space leaves no
+    // digit here and goes to the full reader). The buffer ends in zero
+    // bytes, which end every number and this loop.
     const unsigned char* p = buf_ + pos_;
-    p += *p == ' ';
+    while (*p == ' ')
+        p++;
     const bool negative = *p == '-';
     const unsigned sign = negative | (*p == '+');
     // A sign, digits, perhaps a point and digits, and the byte that ends
@@ -244,7 +246,8 @@ inline bool FileReader::read_short_float(float& value)
 inline bool FileReader::read_short_int(int16_t& value)
 {
     const unsigned char* p = buf_ + pos_;
-    p += *p == ' ';
+    while (*p == ' ')
+        p++;
     const bool negative = *p == '-';
     const unsigned sign = negative | (*p == '+');
     const int end = __builtin_ctz(~(digits_and_points(p).digits | sign));
