@@ -3,7 +3,8 @@
 // 64 KiB blocks and finding its line ends with memchr, no number read) and
 // the loader as it was before its input was made faster. Then how fast the
 // projection runs, and one frame's work. Before any benchmark the loader is
-// checked against the old one (same_loads.h); --check runs that alone.
+// checked against the old one (same_loads.h); --check runs that alone, and
+// --load loads one catalogue once (see load_once).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -153,8 +154,30 @@ BENCHMARK(Frame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
+// --load CATALOGUE [before]: one load of the bundled, random or mixed
+// catalogue by the loader (or the loader before), nothing else: for
+// counting instructions with valgrind or sampling with perf.
+int load_once(const char* which, bool before)
+{
+    const Catalogue* c = std::strcmp(which, "bundled") == 0   ? &bench::bundled()
+                         : std::strcmp(which, "random") == 0  ? &bench::random_records()
+                         : std::strcmp(which, "mixed") == 0   ? &bench::mixed_forms()
+                                                              : nullptr;
+    if (!c) {
+        std::cerr << "--load bundled|random|mixed [before]\n";
+        return 2;
+    }
+    static bod stars[2000];
+    pc_double::reset();
+    const int16_t n = (before ? old_loader::nacti : nacti)(stars, (const unsigned char*)c->path.c_str(), 2000, 8);
+    std::cout << n << " records\n";
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && std::strcmp(argv[1], "--load") == 0)
+        return load_once(argv[2], argc >= 4 && std::strcmp(argv[3], "before") == 0);
     const bool check_only = argc == 2 && std::strcmp(argv[1], "--check") == 0;
     std::ostream& report = check_only ? std::cout : std::cerr;
     report << "The loader against the loader before (tables, results, console):\n";
