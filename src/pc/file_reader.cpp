@@ -300,7 +300,7 @@ bool FileReader::read_any_float(float& value)
     if (result.ec == std::errc::result_out_of_range)
         parsed = magnitude > 0 ? std::numeric_limits<float>::infinity() : 0.0f;
 #endif
-    value = with_sign(parsed, negative);
+    value = negative ? -parsed : parsed;
     return true;
 }
 

@@ -32,15 +32,9 @@ inline constexpr double inverse_powers[2][8] = {{1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e
 // of the quotient, and the quotient, unless it is a float itself, is at
 // least 2^-48 of its size away from any point halfway between two floats,
 // so both round to the same float. (The tests check every mantissa.)
-inline float exact_quotient(uint32_t mantissa, int fraction_digits, bool negative = false)
+inline float exact_quotient(uint32_t mantissa, int fraction_digits, bool negative)
 {
     return float(double(mantissa) * inverse_powers[negative][fraction_digits]);
-}
-
-// v, negated when negative is true (zero becomes -0), without a branch.
-inline float with_sign(float v, bool negative)
-{
-    return std::bit_cast<float>(std::bit_cast<uint32_t>(v) ^ (uint32_t(negative) << 31));
 }
 
 // Which of the 16 bytes from p on are digits and which are points: bit i
@@ -167,9 +161,9 @@ private:
     void push(int c);
     bool fill();
     // The common cases, straight from the buffer and without a step per
-    // digit: after spaces, a sign, at most seven digits with one
-    // point among them, and white space behind; an integer of at most seven
-    // digits. Where the number might reach the end of the buffer, or
+    // digit: after spaces, a sign and at most seven digits with one point
+    // among them, followed by white space or a control byte; an integer of
+    // at most seven digits. Where the number might reach the end of the buffer, or
     // anything is unusual, they read nothing and leave it to the full
     // readers, which read a byte at a time.
     bool read_short_float(float& value);
