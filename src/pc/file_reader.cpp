@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace pc {
@@ -23,6 +24,27 @@ constexpr int kept_digits = 200;
 
 }  // namespace
 
+DigitsAndPoints digits_and_points_portably(const unsigned char* p)
+{
+    using eight_bytes::each;
+    // The top bits gathered, byte i's as bit i.
+    auto gather = [](uint64_t tops) { return unsigned(((tops >> 7) * 0x0102040810204080u) >> 56); };
+    DigitsAndPoints m{0, 0};
+    for (int half = 0; half < 2; half++) {
+        const uint64_t w = eight_bytes::load(p + 8 * half);
+        // With its top bit clear, a byte plus 0x50 reaches 0x80 from '0' on,
+        // plus 0x46 from '9' + 1 on, and plus 0x7F unless it is zero; none
+        // of these sums carries into the next byte.
+        const uint64_t low = w & each(0x7F);
+        const uint64_t digits = (low + each(0x80 - '0')) & ~(low + each(0x80 - '9' - 1)) & ~w & each(0x80);
+        const uint64_t x = w ^ each('.');
+        const uint64_t points = ~(((x & each(0x7F)) + each(0x7F)) | x) & each(0x80);
+        m.digits |= gather(digits) << (8 * half);
+        m.points |= gather(points) << (8 * half);
+    }
+    return m;
+}
+
 bool FileReader::open(const char* name)
 {
     close();
@@ -35,12 +57,14 @@ bool FileReader::open(const char* name)
         return false;
     }
     fd_ = fd;
-    pos_ = len_ = 0;
-    buf_[0] = 0;
+    rereadable_ = S_ISREG(st.st_mode);
+    pos_ = len_ = limit_ = 0;
+    std::memset(buf_, 0, padding);
     pushed_ = none;
     eof_ = failed_ = false;
-    lines_before_ = 0;
-    last_before_ = none;
+    start_ = counted_to_ = 0;
+    counted_ = 0;
+    last_counted_ = none;
     return true;
 }
 
@@ -51,13 +75,34 @@ void FileReader::close()
     fd_ = -1;
 }
 
+int FileReader::get_slowly()
+{
+    if (pushed_ != none) {
+        const int c = pushed_;
+        pushed_ = none;
+        limit_ = len_;
+        return c;
+    }
+    if (pos_ == len_ && !fill())
+        return end;
+    return buf_[pos_++];
+}
+
+void FileReader::push(int c)
+{
+    pushed_ = c & 0xFF;
+    limit_ = 0;
+}
+
 bool FileReader::fill()
 {
     if (fd_ >= 0) {
         if (len_ > 0) {
-            lines_before_ += line_ends(len_);
-            last_before_ = buf_[len_ - 1];
-            pos_ = len_ = 0;
+            // A buffer that cannot be read again is counted before it goes.
+            if (!rereadable_)
+                count_lines(buf_, len_);
+            start_ += len_;
+            pos_ = len_ = limit_ = 0;
         }
         ssize_t n;
         do
@@ -65,11 +110,11 @@ bool FileReader::fill()
         while (n < 0 && errno == EINTR);
         if (n > 0) {
             pos_ = 0;
-            len_ = int(n);
-            buf_[len_] = 0;
+            len_ = limit_ = int(n);
+            std::memset(buf_ + len_, 0, padding);
             return true;
         }
-        buf_[0] = 0;
+        std::memset(buf_, 0, padding);
         if (n < 0)
             failed_ = true;
     }
@@ -77,35 +122,59 @@ bool FileReader::fill()
     return false;
 }
 
-void FileReader::unget(int c)
-{
-    if (c == end)
-        return;
-    eof_ = false;
-    // The byte pushed back is the one just read: step back over it.
-    if (pos_ > 0 && buf_[pos_ - 1] == (c & 0xFF)) {
-        pos_--;
-        return;
-    }
-    pushed_ = c & 0xFF;
-}
+namespace {
 
-long FileReader::line_ends(int n) const
+// Line ends among n bytes, the byte before them being `before`: a CR ends a
+// line, and an LF ends one unless it follows a CR.
+long line_ends(const unsigned char* bytes, long n, int before)
 {
-    // A CR ends a line; an LF ends one unless it follows a CR.
     if (n <= 0)
         return 0;
-    long count = buf_[0] == '\r' || (buf_[0] == '\n' && last_before_ != '\r');
+    const long first = bytes[0] == '\r' || (bytes[0] == '\n' && before != '\r');
     // Branch-free, so that the compiler can take many bytes at a time.
-    unsigned ends = 0;
-    for (int i = 1; i < n; i++)
-        ends += unsigned(buf_[i] == '\r') | (unsigned(buf_[i] == '\n') & unsigned(buf_[i - 1] != '\r'));
-    return count + ends;
+    unsigned long ends = 0;
+    for (long i = 1; i < n; i++)
+        ends += unsigned(bytes[i] == '\r') | (unsigned(bytes[i] == '\n') & unsigned(bytes[i - 1] != '\r'));
+    return first + long(ends);
+}
+
+}  // namespace
+
+void FileReader::count_lines(const unsigned char* bytes, long n) const
+{
+    if (n <= 0)
+        return;
+    counted_ += line_ends(bytes, n, last_counted_);
+    last_counted_ = bytes[n - 1];
+    counted_to_ += n;
+}
+
+void FileReader::count_lines_before() const
+{
+    // The bytes between the count and the buffer are read again, a part at
+    // a time. Should the file have become shorter meanwhile, its lines are
+    // counted as far as it goes.
+    unsigned char part[16384];
+    while (counted_to_ < start_) {
+        const size_t want = size_t(std::min<long long>(start_ - counted_to_, sizeof part));
+        ssize_t n;
+        do
+            n = ::pread(fd_, part, want, off_t(counted_to_));
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            counted_to_ = start_;
+            last_counted_ = none;
+            return;
+        }
+        count_lines(part, n);
+    }
 }
 
 long FileReader::line() const
 {
-    return 1 + lines_before_ + line_ends(pos_);
+    if (counted_to_ < start_ && fd_ >= 0)
+        count_lines_before();
+    return 1 + counted_ + line_ends(buf_, pos_, last_counted_);
 }
 
 int FileReader::skip_space()
@@ -190,13 +259,8 @@ bool FileReader::read_any_float(float& value)
     }
     unget(c);
 
-    // A mantissa of at most 24 bits and a power of ten that a float holds
-    // exactly: one float multiplication or division rounds correctly.
-    static const float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-    if (digits <= 19 && small <= (uint64_t(1) << 24) && exponent >= -10 && exponent <= 10) {
-        const float m = float(small);
-        const float v = exponent >= 0 ? m * powers[exponent] : m / powers[-exponent];
-        value = negative ? -v : v;
+    if (digits <= 19 && small <= (uint64_t(1) << 24) && exponent >= -7 && exponent <= 0) {
+        value = exact_quotient(uint32_t(small), int(-exponent), negative);
         return true;
     }
 

@@ -4,14 +4,92 @@
 // only (no hexadecimal, no "inf" or "nan" words) and correctly rounded.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pc {
 
 // Space, tab, LF, VT, FF and CR: the white space the number readers skip.
-inline bool is_space(int c) { return c == ' ' || (unsigned(c) - '\t') < 5u; }
+constexpr bool is_space(int c) { return c == ' ' || (unsigned(c) - '\t') < 5u; }
 
-inline bool is_digit(int c) { return (unsigned(c) - '0') < 10u; }
+constexpr bool is_digit(int c) { return (unsigned(c) - '0') < 10u; }
+
+// 10^-n and -10^-n (n = 0 .. 7) as doubles, rounded to nearest.
+inline constexpr double inverse_powers[2][8] = {{1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7},
+                                                {-1e0, -1e-1, -1e-2, -1e-3, -1e-4, -1e-5, -1e-6, -1e-7}};
+
+// The float nearest to mantissa / 10^fraction_digits, negated when negative
+// (zero becomes -0), for a mantissa of at most 2^24 and at most seven
+// fraction digits: what catalogues hold, and the one conversion both number
+// readers make of such numbers. One multiplication in double precision and
+// one rounding to float give it: the product is within 2^-52 of its size
+// of the quotient, and the quotient, unless it is a float itself, is at
+// least 2^-48 of its size away from any point halfway between two floats,
+// so both round to the same float. (The tests check every mantissa.)
+inline float exact_quotient(uint32_t mantissa, int fraction_digits, bool negative)
+{
+    return float(double(mantissa) * inverse_powers[negative][fraction_digits]);
+}
+
+// Which of the 16 bytes from p on are digits and which are points: bit i
+// for byte i.
+struct DigitsAndPoints {
+    unsigned digits;
+    unsigned points;
+};
+DigitsAndPoints digits_and_points_portably(const unsigned char* p);
+#if defined(__SSE2__)
+inline DigitsAndPoints digits_and_points(const unsigned char* p)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // A byte less '0' is a digit when it is at most 9, unsigned.
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+    const __m128i points = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
+    return {unsigned(_mm_movemask_epi8(digits)), unsigned(_mm_movemask_epi8(points))};
+}
+#else
+inline DigitsAndPoints digits_and_points(const unsigned char* p) { return digits_and_points_portably(p); }
+#endif
+
+// Eight bytes of text as one 64-bit number, the first byte in the low bits:
+// a short number summed up without a step per digit.
+namespace eight_bytes {
+
+inline constexpr uint64_t each(unsigned char b) { return 0x0101010101010101u * b; }
+
+inline uint64_t load(const unsigned char* p)
+{
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::big)
+        w = __builtin_bswap64(w);
+    return w;
+}
+
+// The bits of the first n bytes (0 .. 7).
+inline uint64_t below(int n) { return (uint64_t(1) << (8 * n)) - 1; }
+
+// The value of the first n (1 .. 8) bytes of d, digits 0 .. 9 each, as a
+// decimal number.
+inline uint32_t value(uint64_t d, int n)
+{
+    // The digits moved to the top, so that zeros stand before them.
+    uint64_t v = d << (64 - 8 * n);
+    // Pairs, then groups of four, then all eight, each step one multiply.
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFu) * 0x000F424000000064u) +
+         (((v >> 16) & 0x000000FF000000FFu) * 0x0000271000000001u)) >> 32;
+    return uint32_t(v);
+}
+
+}  // namespace eight_bytes
 
 class FileReader {
 public:
@@ -31,18 +109,24 @@ public:
     // fails; then eof() is true until a byte is pushed back.
     int get()
     {
-        if (pushed_ != none) {
-            const int c = pushed_;
-            pushed_ = none;
-            return c;
-        }
-        if (pos_ == len_ && !fill())
-            return end;
-        return buf_[pos_++];
+        if (pos_ < limit_)
+            return buf_[pos_++];
+        return get_slowly();
     }
 
     // Pushes one byte back; the next get() returns it again.
-    void unget(int c);
+    void unget(int c)
+    {
+        if (c == end)
+            return;
+        eof_ = false;
+        // The byte pushed back is the one just read: step back over it.
+        if (pos_ > 0 && buf_[pos_ - 1] == (c & 0xFF)) {
+            pos_--;
+            return;
+        }
+        push(c);
+    }
 
     bool eof() const { return eof_; }
 
@@ -61,104 +145,112 @@ public:
     bool read_int(int16_t& value) { return read_short_int(value) || read_any_int(value); }
 
     // The line the next byte belongs to, counted from 1 (a CR, an LF, or a CR
-    // LF pair each end one line). Counted when asked, from the buffer.
+    // LF pair each end one line). Counted when asked: the bytes of a regular
+    // file already passed are read again for it (without moving the reading
+    // position); other inputs count the line ends of each buffer they leave.
+    // Asked of an open file.
     long line() const;
 
 private:
     static constexpr int none = -2;
+    // Zero bytes behind the data: they end every scan, and the eight-byte
+    // loads near the end of the data read them.
+    static constexpr int padding = 16;
 
+    int get_slowly();
+    void push(int c);
     bool fill();
-    // The common cases, straight from the buffer: at most eight digits and
-    // no exponent for a float, at most four digits for an integer. Where the
-    // number might reach the end of the buffer, or anything is unusual, they
-    // leave it to the full readers.
+    // The common cases, straight from the buffer and without a step per
+    // digit: after spaces, a sign and at most seven digits with one point
+    // among them, followed by white space or a control byte; an integer of
+    // at most seven digits. Where the number might reach the end of the buffer, or
+    // anything is unusual, they read nothing and leave it to the full
+    // readers, which read a byte at a time.
     bool read_short_float(float& value);
     bool read_short_int(int16_t& value);
-    // Where a short number begins: past white space and its sign.
-    const unsigned char* short_number_start(bool& negative) const;
     bool read_any_float(float& value);
     bool read_any_int(int16_t& value);
-    // Line ends among the first n bytes of the buffer.
-    long line_ends(int n) const;
     int skip_space();
     // Skips white space and an optional sign; returns the byte after them.
     int skip_space_and_sign(bool& negative);
+    // Brings the count of line ends up to the start of the buffer.
+    void count_lines_before() const;
+    void count_lines(const unsigned char* bytes, long n) const;
 
     int fd_ = -1;
+    bool rereadable_ = false;  // a regular file, whose bytes can be read again
     // The fuzz build makes it small, so the numbers cross its end often.
 #ifdef TALVEX_INPUT_BUFFER
     static constexpr int buffer_size = TALVEX_INPUT_BUFFER;
 #else
     static constexpr int buffer_size = 1 << 16;
 #endif
-    unsigned char buf_[buffer_size + 1];  // and a zero byte after the data
+    unsigned char buf_[buffer_size + padding];
     int pos_ = 0;
     int len_ = 0;
+    // How far the buffer may be read straight: len_, or 0 while a byte
+    // pushed back waits, which comes first.
+    int limit_ = 0;
     int pushed_ = none;
     bool eof_ = false;
     bool failed_ = false;
-    long lines_before_ = 0;  // line ends in the buffers already passed
-    int last_before_ = none; // the last byte of the buffer before this one
+    long long start_ = 0;  // where in the file the buffer begins
+    // The line ends counted so far: those before counted_to_ in the file, and
+    // the byte before it.
+    mutable long long counted_to_ = 0;
+    mutable long counted_ = 0;
+    mutable int last_counted_ = none;
 };
-
-// Sums up a run of digits from p on, leaving p behind it; returns how many
-// there were (the sum wraps when there are more than 19).
-inline long sum_digits(const unsigned char*& p, uint64_t& sum)
-{
-    const unsigned char* const from = p;
-    while (is_digit(*p))
-        sum = sum * 10 + uint64_t(*p++ - '0');
-    return p - from;
-}
-
-inline const unsigned char* FileReader::short_number_start(bool& negative) const
-{
-    // The buffer ends in a zero byte, which stops the scanning loops.
-    const unsigned char* p = buf_ + pos_;
-    while (is_space(*p))
-        p++;
-    negative = *p == '-';
-    return p + ((*p == '-') | (*p == '+'));
-}
 
 inline bool FileReader::read_short_float(float& value)
 {
-    if (pushed_ != none)
+    // Spaces before the number: a loop, not arithmetic, so that the next
+    // steps need not wait for these bytes (any other white space leaves no
+    // digit here and goes to the full reader). The buffer ends in zero
+    // bytes, which end every number and this loop.
+    const unsigned char* p = buf_ + pos_;
+    while (*p == ' ')
+        p++;
+    const bool negative = *p == '-';
+    const unsigned sign = negative | (*p == '+');
+    // A sign, digits, perhaps a point and digits, and the byte that ends
+    // them. (The masks have 16 bits: their complements are never zero.)
+    const DigitsAndPoints m = digits_and_points(p);
+    const int end = __builtin_ctz(~(m.digits | m.points | sign));
+    const int whole = __builtin_ctz(~(m.digits | sign));
+    const int point = whole < end;
+    const int digits = end - int(sign) - point;
+    // Nothing is read here of a number that has no digit or more than
+    // seven, two points, that may go on behind the buffer's end, or that is
+    // followed by anything but white space or control bytes (an exponent, a
+    // comment).
+    if (unsigned(digits - 1) > 6u || __builtin_ctz((m.points & (m.points - 1)) | 0x10000u) < end ||
+        p + end >= buf_ + limit_ || p[end] > ' ')
         return false;
-    bool negative;
-    const unsigned char* p = short_number_start(negative);
-    uint64_t mantissa = 0;
-    long digits = sum_digits(p, mantissa);
-    int exponent = 0;
-    if (*p == '.') {
-        const long fraction = sum_digits(++p, mantissa);
-        exponent = -int(fraction);
-        digits += fraction;
-    }
-    // A number that reaches the end of the buffer may go on in the next one.
-    // More than 8 digits (the sum may have wrapped), a mantissa beyond 24
-    // bits or an exponent take the full reader.
-    if (p >= buf_ + len_ || digits == 0 || digits > 8 || mantissa > (1u << 24) || *p == 'e' || *p == 'E')
-        return false;
-    static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f};
-    const float v = float(mantissa) / powers[-exponent];
-    value = negative ? -v : v;
-    pos_ = int(p - buf_);
+    // The digits behind the point moved next to those before it.
+    const uint64_t d = eight_bytes::load(p + sign) ^ eight_bytes::each('0');
+    const uint64_t before_point = eight_bytes::below(whole - int(sign));
+    const uint64_t joined = (d & before_point) | ((d >> 8) & ~before_point);
+    // At most seven digits: exact_quotient's case.
+    value = exact_quotient(eight_bytes::value(joined, digits), end - whole - int(point), negative);
+    pos_ = int(p + end - buf_);
     return true;
 }
 
 inline bool FileReader::read_short_int(int16_t& value)
 {
-    if (pushed_ != none)
+    const unsigned char* p = buf_ + pos_;
+    while (*p == ' ')
+        p++;
+    const bool negative = *p == '-';
+    const unsigned sign = negative | (*p == '+');
+    const int end = __builtin_ctz(~(digits_and_points(p).digits | sign));
+    const int digits = end - int(sign);
+    if (unsigned(digits - 1) > 6u || p + end >= buf_ + limit_)
         return false;
-    bool negative;
-    const unsigned char* p = short_number_start(negative);
-    uint64_t n = 0;
-    const long digits = sum_digits(p, n);
-    if (p >= buf_ + len_ || digits == 0 || digits > 4)
-        return false;
-    value = int16_t(negative ? -int(n) : int(n));
-    pos_ = int(p - buf_);
+    const int n = int(eight_bytes::value(eight_bytes::load(p + sign) ^ eight_bytes::each('0'), digits));
+    value = int16_t(std::clamp(negative ? -n : n, -32768, 32767));
+    pos_ = int(p + end - buf_);
     return true;
 }
 

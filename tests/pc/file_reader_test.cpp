@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 #include <string>
+#include <thread>
 
 #include "pc/file_reader.h"
 
@@ -256,6 +257,164 @@ TEST(ReadInt, FastAndByteByteReadingAgree)
         ASSERT_TRUE(t.in.read_int(got));
         ASSERT_EQ(got, v < -32768 ? -32768 : v > 32767 ? 32767 : v);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The fast readers' limits (one space, seven digits, one point, white space
+// behind, the buffer's end) from both sides: every form reads as strtof
+// reads it and leaves the same byte, whichever reader takes it.
+TEST(ReadFloat, FormsAtTheFastReadersLimitsReadAsStrtof)
+{
+    struct Case {
+        const char* text;  // the number, then what follows it
+        int number_length;
+    } cases[] = {{"1234567 ", 7},  {"12345678 ", 8},  {"-123.456 ", 8}, {"-1234.567 ", 9}, {"123.4567\r", 8},
+                 {"\t1.5 ", 4},    {"  1.5 ", 5},     {"1.2.3 ", 3},    {"-.5 ", 3},       {"+5\n", 2},
+                 {"5. ", 2},       {"5.# ", 2},       {"1.5e3 ", 5},    {"1.5E\r", 4},     {"1.5,2 ", 3},
+                 {"0000000.5 ", 9}, {"00000001 ", 8}, {"9.999999 ", 8}, {"16777216 ", 8},  {"1677721.6 ", 9},
+                 {"-0.000 ", 6},   {"7/2 ", 1},       {"1.5\x1a", 3},   {"3.871\x7f", 5},  {"2.5\x80 ", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string number(c.text, size_t(c.number_length));
+        const float expected = std::strtof(number.c_str(), nullptr);
+        const int next = (unsigned char)c.text[c.number_length];
+        // Alone (the number at the file's end is read a byte at a time, with
+        // what follows it) and amid many numbers (straight from the buffer).
+        for (const std::string& before : {std::string(), std::string(1000, ' ') + "1 2 3 "}) {
+            Text t(before + c.text + " 7");
+            float v;
+            for (int i = 0; !before.empty() && i < 3; i++)
+                ASSERT_TRUE(t.in.read_float(v));
+            ASSERT_TRUE(t.in.read_float(v));
+            EXPECT_EQ(bits(v), bits(expected)) << v << " vs " << expected;
+            EXPECT_EQ(t.in.get(), next);
+        }
+    }
+}
+
+// A byte pushed back that is not the one read comes before everything in
+// the buffer, to the number readers too.
+TEST(FileReader, APushedBackByteComesBeforeTheBuffer)
+{
+    Text t("12 34 56");
+    EXPECT_EQ(t.in.get(), '1');
+    t.in.unget('x');
+    float v = 0;
+    EXPECT_FALSE(t.in.read_float(v));
+    EXPECT_EQ(t.in.get(), 'x');
+    EXPECT_EQ(t.in.get(), '2');
+    t.in.unget('9');
+    int16_t n = 0;
+    ASSERT_TRUE(t.in.read_int(n));
+    EXPECT_EQ(n, 9);
+    ASSERT_TRUE(t.in.read_float(v));
+    EXPECT_EQ(v, 34.0f);
+    ASSERT_TRUE(t.in.read_float(v));
+    EXPECT_EQ(v, 56.0f);
+}
+
+// The conversion both readers make of short numbers, against the float
+// division it stands for, which IEEE rounds correctly: every mantissa up to
+// 2^24, every count of fraction digits, both signs.
+TEST(ExactQuotient, EveryShortNumberRoundsAsTheFloatDivision)
+{
+    const float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    long differ = 0;
+    for (int digits = 0; digits <= 7; digits++)
+        for (uint32_t m = 0; m <= (1u << 24); m++) {
+            const uint32_t quotient = bits(float(m) / powers[digits]);
+            differ += bits(pc::exact_quotient(m, digits, false)) != quotient;
+            differ += bits(pc::exact_quotient(m, digits, true)) != (quotient ^ 0x80000000u);
+        }
+    EXPECT_EQ(differ, 0);
+}
+
+// Which bytes are digits and points, 16 at a time, on this processor and
+// the portable way, against the bytes one by one: every byte value at every
+// place, and windows of bytes from a catalogue's alphabet.
+TEST(DigitsAndPoints, BothWaysFindTheDigitsAndPointsOfEveryByte)
+{
+    auto check = [](const unsigned char* w) {
+        unsigned digits = 0, points = 0;
+        for (int i = 0; i < 16; i++) {
+            digits |= unsigned(pc::is_digit(w[i])) << i;
+            points |= unsigned(w[i] == '.') << i;
+        }
+        const pc::DigitsAndPoints fast = pc::digits_and_points(w), portable = pc::digits_and_points_portably(w);
+        return fast.digits == digits && fast.points == points && portable.digits == digits &&
+               portable.points == points;
+    };
+    unsigned char w[16];
+    for (int place = 0; place < 16; place++)
+        for (int b = 0; b < 256; b++) {
+            std::memset(w, '5', sizeof w);
+            w[place] = (unsigned char)b;
+            ASSERT_TRUE(check(w)) << "byte " << b << " at " << place;
+        }
+    std::mt19937 random(16);
+    const char alphabet[] = "0123456789.-+ \t\r\n/:#e\x80\xff";
+    for (int i = 0; i < 20000; i++) {
+        for (unsigned char& c : w)
+            c = (unsigned char)alphabet[random() % (sizeof alphabet - 1)];
+        ASSERT_TRUE(check(w));
+    }
+}
+
+// The count of lines over many refills of the buffer, with CR, LF and CR LF
+// line ends (a CR LF pair split by the refill too): read again from a
+// regular file when asked, counted buffer by buffer from a pipe.
+TEST(FileReader, CountsLinesOverRefillsFromFilesAndPipes)
+{
+    std::string text;
+    std::vector<long> line_at;  // the line of each byte
+    std::mt19937 random(3);
+    long line = 1;
+    const char* const ends[] = {"\r\n", "\n", "\r"};
+    while (text.size() < 200000) {
+        // A CR LF pair across the first refill, at 64 KiB.
+        const std::string end = text.size() + 40 > 65535 && text.size() < 65536 ? std::string(65535 - text.size(), 'x') + "\r\n"
+                                                                               : std::string(random() % 30, 'x') + ends[random() % 3];
+        for (char c : end) {
+            text += c;
+            line_at.push_back(line);
+            if (c == '\r' || (c == '\n' && (text.size() < 2 || text[text.size() - 2] != '\r')))
+                line++;
+        }
+    }
+    ASSERT_EQ(text.compare(65535, 2, "\r\n"), 0);
+    auto read_through = [&](pc::FileReader& in) {
+        for (size_t i = 0; i < text.size(); i++) {
+            if (i % 997 == 0 || (i >= 65530 && i < 65540)) {
+                ASSERT_EQ(in.line(), line_at[i]) << "at byte " << i;
+            }
+            ASSERT_EQ(in.get(), (unsigned char)text[i]);
+        }
+        EXPECT_EQ(in.get(), pc::FileReader::end);
+        EXPECT_EQ(in.line(), line);
+    };
+    {
+        Text file(text);
+        read_through(file.in);
+    }
+    int ends_of_pipe[2];
+    ASSERT_EQ(pipe(ends_of_pipe), 0);
+    pc::FileReader from_pipe;
+    ASSERT_TRUE(from_pipe.open(("/proc/self/fd/" + std::to_string(ends_of_pipe[0])).c_str()));
+    close(ends_of_pipe[0]);
+    std::thread writer([&] {
+        for (size_t done = 0; done < text.size();) {
+            const ssize_t n = write(ends_of_pipe[1], text.data() + done, text.size() - done);
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        close(ends_of_pipe[1]);
+    });
+    read_through(from_pipe);
+    writer.join();
 }
 
 }  // namespace
