@@ -26,6 +26,21 @@ set(TALVEX_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/talvex" CACHE STRING
 set(TALVEX_INSTALL_HACKDIR "${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver" CACHE STRING
     "Where XScreenSaver looks for its hacks, relative to the prefix (Debian: libexec/xscreensaver)")
 
+# When the current directory has no catalogue, the viewer names the bundled
+# one (src/pc/native/way_home.cpp): beside itself as installed, whatever the
+# prefix at install time (the data directory relative to the viewer's), or
+# where this prefix puts it, or data/ in this source tree.
+foreach(dir VIEWERDIR DATADIR)
+  if(IS_ABSOLUTE "${TALVEX_INSTALL_${dir}}")
+    set(talvex_full_${dir} "${TALVEX_INSTALL_${dir}}")
+  else()
+    set(talvex_full_${dir} "${CMAKE_INSTALL_PREFIX}/${TALVEX_INSTALL_${dir}}")
+  endif()
+endforeach()
+file(RELATIVE_PATH talvex_viewer_to_data "${talvex_full_VIEWERDIR}" "${talvex_full_DATADIR}")
+set_source_files_properties(src/pc/native/way_home.cpp PROPERTIES COMPILE_DEFINITIONS
+  "TALVEX_VIEWER_TO_DATA=\"${talvex_viewer_to_data}\";TALVEX_INSTALLED_DATA_DIR=\"${talvex_full_DATADIR}\";TALVEX_SOURCE_DATA_DIR=\"${PROJECT_SOURCE_DIR}/data\"")
+
 if(PROJECT_VERSION)
   set(TALVEX_VERSION ${PROJECT_VERSION})
 else()

@@ -66,6 +66,8 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # `make package_source`: the source tree without builds and Git's files.
 set(CPACK_SOURCE_GENERATOR TXZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME "talvex-${TALVEX_VERSION}")
-set(CPACK_SOURCE_IGNORE_FILES "/build[^/]*/" "/\\.git" "\\.swp$" "~$")
+# (A dot as [.]: CPack writes these regular expressions into its config
+# files as they stand, where a backslash would be read as an escape.)
+set(CPACK_SOURCE_IGNORE_FILES "/build[^/]*/" "/[.]git" "[.]swp$" "~$")
 
 include(CPack)

@@ -10,9 +10,22 @@ namespace pc {
 
 std::string Captures::screenshot(const unsigned char* frame)
 {
-    std::string png, path, why;
-    if (encode_frame_png(frame, png, why, PictureSize::screen) &&
-        save_as_next_free(files_.directory(), "png", png, next_screenshot_, path, why)) {
+    std::string png, why;
+    const bool encoded = encode_frame_png(frame, png, why, PictureSize::screen);
+    return save_screenshot(encoded, png, why);
+}
+
+std::string Captures::screenshot_of_console(const unsigned char* brightness)
+{
+    std::string png, why;
+    const bool encoded = encode_console_png(brightness, png, why);
+    return save_screenshot(encoded, png, why);
+}
+
+std::string Captures::save_screenshot(bool encoded, std::string& png, std::string& why)
+{
+    std::string path;
+    if (encoded && save_as_next_free(files_.directory(), "png", png, next_screenshot_, path, why)) {
         files_.saved(path);
         return "saved " + path;
     }

@@ -53,7 +53,9 @@ bool FileReader::open(const char* name)
         return false;
     struct stat st;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(fd);
+        errno = error;
         return false;
     }
     fd_ = fd;

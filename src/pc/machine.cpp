@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "pc/interrupts.h"
 
@@ -21,6 +22,11 @@ constexpr long long console_every_us = 50'000;
 // otherwise.
 constexpr int key_wait_with_screen_ms = 10;
 constexpr int key_wait_ms = 1000;
+// A key wait that has lasted this long tells what a key does: at the load
+// report it starts the flight; after the program, it ends talvex.
+constexpr long long hint_after_us = 1'000'000;
+constexpr const char* key_starts_flight = "press any key to fly";
+constexpr const char* key_ends_program = "press any key to end";
 // Arrow keys turn and tilt as mouse motion would: a radian a second
 // (1000 counts), as a terminal's pointer resting at the picture's edge does.
 // A longer gap between frames counts no more than this.
@@ -104,8 +110,14 @@ void Machine::show_console(bool now)
 int Machine::getch()
 {
     ports_.console.flush();
-    if (settings_.console_in_window)
-        return console_getch();
+    const long long since = ports_.clock.now_us();
+    const int key = settings_.console_in_window ? console_getch(since) : wait_for_key(since);
+    end_hint();
+    return key;
+}
+
+int Machine::wait_for_key(long long since_us)
+{
     for (;;) {
         if (!input_.keys.empty())
             return input_.keys.pop();
@@ -113,7 +125,8 @@ int Machine::getch()
         if (ports_.keys.ended() && !screen_)
             return 13;
         const bool ended_before = ports_.keys.ended();
-        take_input(screen_ ? key_wait_with_screen_ms : key_wait_ms);
+        hint_after_a_while(since_us, key_starts_flight);
+        take_input(screen_ ? key_wait_with_screen_ms : key_wait_now_ms(since_us, key_wait_ms));
         if (input_.keys.empty() && !ended_before && ports_.keys.ended())
             return 13;
     }
@@ -123,7 +136,7 @@ int Machine::getch()
 // from standard input while it lasts). A closed window answers Esc. In a
 // window nobody sees (SDL's offscreen driver, for scripts), the end of
 // standard input passes the wait as Enter, as it does without the setting.
-int Machine::console_getch()
+int Machine::console_getch(long long since_us)
 {
     open_console_screen();
     show_console(true);
@@ -134,8 +147,40 @@ int Machine::console_getch()
             return 27;
         if (!screen_->seen() && ports_.keys.ended())
             return 13;
+        hint_after_a_while(since_us, key_starts_flight);
         take_input(key_wait_with_screen_ms);
     }
+}
+
+// How long the next look at the console's keys may wait: no longer than
+// until the hint is due.
+int Machine::key_wait_now_ms(long long since_us, int longest_ms) const
+{
+    if (!hint_.empty() || !text_mode_)
+        return longest_ms;
+    const long long left_us = since_us + hint_after_us - ports_.clock.now_us();
+    return int(std::clamp<long long>((left_us + 999) / 1000, 1, longest_ms));
+}
+
+// A key wait at the console that has lasted a while says what a key does:
+// on the console's own terminal, and in the title of a window that shows
+// the console. Both go again with the key.
+void Machine::hint_after_a_while(long long since_us, const char* text)
+{
+    if (!hint_.empty() || !text_mode_ || ports_.clock.now_us() - since_us < hint_after_us)
+        return;
+    hint_ = text;
+    ports_.console.hint(hint_);
+    update_title();
+}
+
+void Machine::end_hint()
+{
+    if (hint_.empty())
+        return;
+    hint_.clear();
+    ports_.console.hint("");
+    update_title();
 }
 
 int Machine::kbhit()
@@ -201,9 +246,12 @@ void Machine::take_host_key(HostKey key)
         if (screen_)
             screen_->toggle_full_screen();
         break;
-    case HostKey::screenshot:
-        note(captures_.screenshot(shown_));
+    case HostKey::screenshot: {
+        const std::string said = screenshot();
+        if (!said.empty())
+            note(said);
         break;
+    }
     case HostKey::record: {
         const std::string said = captures_.toggle_recording();
         if (said.empty())
@@ -215,6 +263,20 @@ void Machine::take_host_key(HostKey key)
     case HostKey::none:
         break;
     }
+}
+
+// PrintScreen pictures what the screen shows: the frame in the flight, the
+// console where a window shows it. A console on the terminal is the
+// terminal's own text, of which the PC has no picture: nothing is saved
+// then (a black frame would be no picture of it).
+std::string Machine::screenshot()
+{
+    if (!text_mode_)
+        return captures_.screenshot(shown_);
+    std::vector<unsigned char> console(size_t(console_picture_width) * console_picture_height);
+    if (screen_ && screen_->console_picture(console.data()))
+        return captures_.screenshot_of_console(console.data());
+    return "";
 }
 
 // Held arrow keys move the mouse at a steady rate while the flight is on.
@@ -335,8 +397,12 @@ void Machine::linger()
     ports_.console.flush();
     console_changed_ = true;
     show_console(true);
-    while (input_.keys.empty() && !console_closed_)
+    const long long since = ports_.clock.now_us();
+    while (input_.keys.empty() && !console_closed_) {
+        hint_after_a_while(since, key_ends_program);
         take_input(key_wait_with_screen_ms);
+    }
+    end_hint();
     screen_.reset();
 }
 
@@ -360,6 +426,8 @@ void Machine::update_title()
         title = "talvex - " + note_;
     else if (captures_.recording())
         title = "talvex - recording " + captures_.recording_path() + ", Ctrl+PrintScreen ends it";
+    else if (text_mode_ && !hint_.empty())
+        title = "talvex - " + hint_;
     else
         title = text_mode_ ? "talvex" : flight_title;
     if (title == title_)

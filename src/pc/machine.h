@@ -48,13 +48,18 @@ public:
     const unsigned char* shown() const { return shown_; }
 
 private:
+    int wait_for_key(long long since_us);
     void take_input(int wait_ms);
     void after_pump();
     void take_host_key(HostKey key);
     void steer_by_arrows(long long now_us);
     void present();
     void set_mode(unsigned mode);
-    int console_getch();
+    int console_getch(long long since_us);
+    int key_wait_now_ms(long long since_us, int longest_ms) const;
+    void hint_after_a_while(long long since_us, const char* text);
+    void end_hint();
+    std::string screenshot();
     void open_console_screen();
     void show_console(bool now);
     void note(const std::string& text);
@@ -83,6 +88,7 @@ private:
 
     Recorder recorder_;
     Captures captures_;
+    std::string hint_;           // what a key does, while the console has waited a while
     std::string note_;           // a passing note in the title
     long long note_until_us_ = 0;
     std::string title_;          // as last given to the screen

@@ -16,6 +16,11 @@ namespace pc {
 
 class TextConsole;
 
+// The text screen as a picture: 80 x 25 cells of 8 x 16 pixels, as the VGA's
+// text mode drew them.
+constexpr int console_picture_width = 640;
+constexpr int console_picture_height = 400;
+
 // The text console's output.
 class Console {
 public:
@@ -26,6 +31,11 @@ public:
     virtual void clear() = 0;
     // Everything written is out (before a wait for a key, a mode switch).
     virtual void flush() {}
+    // While the console has waited a while for a key: what a key does, told
+    // where the user looks, in a way that leaves no trace once it is gone;
+    // "" takes it away again. The console's bytes stay as the program wrote
+    // them.
+    virtual void hint(const std::string& text) { (void)text; }
     // No screen can show the flight: says why (one line) and ends the
     // program with status 2, everything put back as it was.
     [[noreturn]] virtual void give_up(const std::string& why) = 0;
@@ -93,6 +103,12 @@ public:
 
     // The window's title, the page's status: what the PC says to the user.
     virtual void set_title(const std::string& title) { (void)title; }
+
+    // The console as the screen shows it, while it does (show_console): a
+    // text-mode picture of console_picture_width x console_picture_height,
+    // one brightness a pixel (0 black .. 255 the text's light grey), rows
+    // top first. False when the screen shows no console.
+    virtual bool console_picture(unsigned char* brightness) { (void)brightness; return false; }
 
     virtual void toggle_full_screen() {}
 

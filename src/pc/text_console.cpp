@@ -99,7 +99,8 @@ void TextConsole::write(const char* text, size_t n)
         char32_t code;
         const size_t length = b >= 0x80 ? utf8_decode(bytes + i, n - i, code) : 0;
         if (length > 0) {
-            put(code);
+            // The C1 controls written in UTF-8 are controls too.
+            put(code >= 0x80 && code <= 0x9F ? U'?' : code);
             i += length - 1;
         } else {
             put(cp437(b));

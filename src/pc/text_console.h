@@ -6,7 +6,8 @@
 // Line end moves to the start of the next line (as a terminal shows it),
 // carriage return to the start of the line, tab to the next multiple of 8,
 // backspace one cell left; other control bytes show as '?', as they do on
-// a terminal. Text that is valid UTF-8 shows as its characters; any other
+// a terminal. Text that is valid UTF-8 shows as its characters (but the C1
+// controls U+0080 to U+009F as '?'); any other
 // byte above 127 as the character of the PC's code page 437. A line that
 // fills the last column wraps when the next character comes; the screen
 // scrolls up at the bottom.

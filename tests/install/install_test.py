@@ -371,6 +371,16 @@ def other_prefix(scratch):
             env=dict(os.environ, MANWIDTH="200", LC_ALL="C.UTF-8"))
     check(f"{prefix}/share/talvex/talvex.dat" in r.stdout.decode(errors="replace"),
           "with --prefix, talvex(6) names the installed catalogue")
+    # Started where there is no catalogue, the installed viewer names the
+    # catalogue installed beside it, whatever the prefix.
+    empty = os.path.join(scratch, "empty")
+    os.makedirs(empty, exist_ok=True)
+    r = run([os.path.join(prefix, "games/talvex")], cwd=empty, stdin=subprocess.DEVNULL, timeout=30,
+            env=dict(os.environ, SDL_VIDEODRIVER="offscreen"))
+    said = r.stderr.decode(errors="replace").strip()
+    check(r.returncode == 0 and said.endswith(
+              f"; to fly the bundled stars: cd {prefix}/share/talvex && {prefix}/games/talvex"),
+          f"with --prefix, the way home names the installed catalogue ({said})")
 
 
 def package(scratch):

@@ -6,7 +6,7 @@
 set -euo pipefail
 katalog=$1
 source_dir=$2
-made_from="5:3.6.2-2"  # kstars-data of Debian 12, named in README.md
+made_from="5:3.6.2-2"  # kstars-data of Debian 12, named in docs/catalogue.md
 version=$(dpkg-query -W -f='${Version}' kstars-data 2>/dev/null || true)
 if [ ! -r /usr/share/kstars/stars.dat ] || [ "$version" != "$made_from" ]; then
   echo "skipped: kstars-data $made_from is not installed (found: ${version:-none})"

@@ -3,6 +3,7 @@
 // input the test scripts, and a scratch directory for captures.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -24,9 +25,11 @@ struct Console : pc::Console {
     std::string text;
     int clears = 0;
     int flushes = 0;
+    std::vector<std::string> hints;  // every hint given, "" when taken away
     void write(const char* t, size_t n) override { text.append(t, n); }
     void clear() override { clears++; }
     void flush() override { flushes++; }
+    void hint(const std::string& h) override { hints.push_back(h); }
     [[noreturn]] void give_up(const std::string& why) override { throw GaveUp(why); }
 };
 
@@ -43,11 +46,13 @@ struct Clock : pc::Clock {
 };
 
 // Piped standard input: bytes taken as the buffer has room; at their end the
-// input has ended (when ends is set). A wait moves the clock on.
+// input has ended (when ends is set). The bytes come once the clock reaches
+// bytes_from_us (a user who types after a while). A wait moves the clock on.
 struct Pipe : pc::KeySource {
     explicit Pipe(Clock& c) : clock(c) {}
     Clock& clock;
     std::deque<unsigned char> bytes;
+    long long bytes_from_us = 0;
     bool ends = true;
     bool at_end = false;
     int polls = 0;
@@ -56,6 +61,10 @@ struct Pipe : pc::KeySource {
         polls++;
         if (at_end)
             return false;
+        if (!bytes.empty() && clock.now < bytes_from_us) {
+            clock.now = std::min(bytes_from_us, clock.now + 1000LL * wait_ms);
+            return wait_ms > 0;
+        }
         if (bytes.empty()) {
             if (ends) {
                 at_end = true;
@@ -98,10 +107,14 @@ struct Screen : pc::Screen {
     // Run at every pump, to give input.
     std::function<void(pc::Input&)> on_pump;
     bool is_seen = true;
+    // The console's picture while it is shown (empty: the screen has none).
+    std::vector<unsigned char> console_pixels;
+    bool showing_console = false;
 
     ~Screen() override { record->gone = true; }
     void present(const pc::FrameUpdate& f) override
     {
+        showing_console = false;
         Presented p;
         p.pixels.assign(f.pixels, f.pixels + pc::frame_bytes);
         p.rows.assign(f.row_changed, f.row_changed + pc::frame_height);
@@ -118,12 +131,20 @@ struct Screen : pc::Screen {
     }
     void show_console(const pc::TextConsole& console) override
     {
+        showing_console = true;
         record->consoles_shown++;
         record->console_row0.clear();
         for (int c = 0; c < pc::TextConsole::columns; c++)
             record->console_row0 += char(console.at(c, 0));
     }
     void set_title(const std::string& t) override { record->titles.push_back(t); }
+    bool console_picture(unsigned char* brightness) override
+    {
+        if (!showing_console || console_pixels.empty())
+            return false;
+        std::copy(console_pixels.begin(), console_pixels.end(), brightness);
+        return true;
+    }
     void toggle_full_screen() override { record->full_screen_toggles++; }
     bool seen() const override { return is_seen; }
     void show_cursor(bool shown) override { record->cursor_shown = shown; }

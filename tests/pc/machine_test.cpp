@@ -365,4 +365,126 @@ TEST_F(MachineTest, AConsoleWindowNobodySeesPassesTheWaitAtTheEndOfInput)
     EXPECT_EQ(m.getch(), 13);
 }
 
+namespace hint_cases {
+
+// A key typed after a while at the console's key wait: a wait of a second
+// or more says what a key does, until the key.
+struct Case {
+    const char* name;
+    long long key_after_us;
+    std::vector<std::string> hints;
+};
+const Case cases[] = {
+    {"key_at_once", 0, {}},
+    {"key_just_before_a_second", 990'000, {}},
+    {"key_after_a_second_and_a_half", 1'500'000, {"press any key to fly", ""}},
+    {"key_after_a_minute", 60'000'000, {"press any key to fly", ""}},
+};
+
+}  // namespace hint_cases
+
+TEST_F(MachineTest, AKeyWaitOfASecondSaysWhatAKeyDoesUntilTheKey)
+{
+    for (const hint_cases::Case& c : hint_cases::cases) {
+        SCOPED_TRACE(c.name);
+        console = fake::Console();
+        pipe.bytes = {'x'};
+        pipe.ends = false;
+        pipe.bytes_from_us = clock.now + c.key_after_us;
+        pc::Machine& m = make();
+        m.print("Nacteno", 7);
+        EXPECT_EQ(m.getch(), 'x');
+        EXPECT_EQ(console.hints, c.hints);
+        EXPECT_EQ(console.text, "Nacteno");  // the console's bytes are the program's alone
+        EXPECT_GE(clock.now, pipe.bytes_from_us);
+    }
+}
+
+TEST_F(MachineTest, TheHintOfTheConsoleInTheWindowIsInTheTitleAndGoesWithTheKey)
+{
+    // The window's keys: 'k' once the clock reaches key_at.
+    long long key_at = clock.now + 1'500'000;
+    screens.prepare = [this, &key_at](fake::Screen& s) {
+        s.on_pump = [this, &key_at](pc::Input& input) {
+            if (key_at != 0 && clock.now >= key_at) {
+                input.keys.push('k');
+                key_at = 0;
+            }
+        };
+    };
+    pipe.ends = true;
+    pc::HostSettings s;
+    s.console_in_window = true;
+    pc::Machine& m = make(s);
+    m.print("Nacteno", 7);
+    EXPECT_EQ(m.getch(), 'k');
+    EXPECT_EQ(screen().titles, (std::vector<std::string>{"talvex", "talvex - press any key to fly", "talvex"}));
+    EXPECT_EQ(console.hints, (std::vector<std::string>{"press any key to fly", ""}));
+
+    // A flight, and then the program has ended with the console on the
+    // screen: the window waits for a key, and after a while says that a
+    // key ends talvex.
+    set_mode(0x13);
+    m.delay(20);
+    set_mode(0x03);
+    screen().titles.clear();
+    console.hints.clear();
+    key_at = clock.now + 3'000'000;
+    m.linger();
+    EXPECT_EQ(key_at, 0);  // the key ended it
+    EXPECT_EQ(screen().titles, (std::vector<std::string>{"talvex - press any key to end", "talvex"}));
+    EXPECT_EQ(console.hints, (std::vector<std::string>{"press any key to end", ""}));
+    EXPECT_TRUE(screen().gone);
+}
+
+TEST_F(MachineTest, PrintScreenWhileTheWindowShowsTheConsoleSavesTheConsoleAsShown)
+{
+    // The console's picture: a lit column 0 and a lit row 399, the rest
+    // dark but for one pixel at half brightness.
+    std::vector<unsigned char> console_picture(size_t(pc::console_picture_width) * pc::console_picture_height);
+    for (int y = 0; y < pc::console_picture_height; y++)
+        console_picture[size_t(y) * pc::console_picture_width] = 255;
+    for (int x = 0; x < pc::console_picture_width; x++)
+        console_picture[size_t(399) * pc::console_picture_width + size_t(x)] = 255;
+    console_picture[size_t(200) * pc::console_picture_width + 321] = 128;
+    screens.prepare = [&console_picture](fake::Screen& s) {
+        s.console_pixels = console_picture;
+        s.on_pump = [n = 0](pc::Input& input) mutable {
+            if (++n == 2)
+                input.host_key(pc::HostKey::screenshot);
+            if (n == 3)
+                input.keys.push('k');
+        };
+    };
+    pc::HostSettings s;
+    s.console_in_window = true;
+    pc::Machine& m = make(s);
+    frame[0] = 9;  // a frame nobody sees yet: not in the picture
+    m.print("Nacteno", 7);
+    EXPECT_EQ(m.getch(), 'k');
+    EXPECT_EQ(screen().titles.back(), "talvex - saved " + scratch.file("talvex0001.png"));
+    flight::Picture pic;
+    std::string why;
+    ASSERT_TRUE(flight::read_picture(scratch.file("talvex0001.png"), pic, why)) << why;
+    // 1600 x 1200 as the frame's pictures: a console pixel is 2 or 3 wide
+    // (2.5 on average) and 3 high, so the picture has the window's 4:3.
+    ASSERT_EQ(pic.width, 1600u);
+    ASSERT_EQ(pic.height, 1200u);
+    EXPECT_FALSE(pic.has_aspect);
+    int wrong = 0;
+    for (int y = 0; y < 1200; y++)
+        for (int x = 0; x < 1600; x++)
+            wrong += pic.at(x, y) != console_picture[size_t(y / 3) * pc::console_picture_width + size_t(x * 2 / 5)];
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(pic.at(0, 0), 255);
+    EXPECT_EQ(pic.at(3, 0), 0);  // console column 1 begins at picture column 3
+    EXPECT_EQ(pic.at(803, 600), 128);
+    // Brightness b is the text's light grey times b / 255.
+    const pc::Rgb grey = pc::vga_palette8()[7];
+    ASSERT_EQ(pic.palette.size(), 768u);
+    EXPECT_EQ(pic.palette[3 * 255], grey.r);
+    EXPECT_EQ(pic.palette[3 * 0], 0);
+    EXPECT_EQ(pic.palette[3 * 128 + 1], grey.g * 128 / 255);
+}
+
 }  // namespace

@@ -39,10 +39,44 @@ credit='talvex, 2026, napsali autori projektu talvex <talvex@example.org>'
 printf "${opening}Chyba pri otevirani souboru talvex.dat" >want.txt
 check missing_catalogue 0 want.txt 'x'
 
+# No catalogue: after the program's own line, the host says on standard
+# error in one line where it looked and how to fly the bundled catalogue;
+# standard output and the status stay the program's, and the way it names
+# does fly. Also for a directory whose name needs quoting, and for a
+# talvex.dat that is a directory.
+way_home() {
+  local name=$1 dir=$2 why=$3
+  (cd "$dir" && printf 'x' | timeout 20 "$talvex" >"$scratch/out.txt" 2>"$scratch/err.txt")
+  local status=$? line way
+  line=$(cat err.txt)
+  way=${line#*; to fly the bundled stars: }
+  local want_start="talvex: cannot open talvex.dat in $4 ($why); to fly the bundled stars: cd "
+  printf "${opening}Chyba pri otevirani souboru talvex.dat" >want.txt
+  if [ "$status" != 0 ] || ! cmp -s out.txt want.txt || [ "$(wc -l <err.txt)" != 1 ] ||
+    [ "${line#"$want_start"}" = "$line" ]; then
+    echo "FAIL way_home_$name: status $status, stderr: $line"
+    failures=$((failures + 1))
+  elif ! (cd / && printf 'x\033' | timeout 20 bash -c "$way" 2>&1 | grep -q 'Nacteno: 2000 z 16001 hvezd'); then
+    echo "FAIL way_home_$name: the way named does not fly: $way"
+    failures=$((failures + 1))
+  else
+    echo "ok   way_home_$name: $line"
+    passes=$((passes + 1))
+  fi
+}
+mkdir -p empty "odd 'name'"$'\n'"x" dir_catalogue/talvex.dat
+way_home empty_directory empty 'No such file or directory' "$scratch/empty"
+way_home quoted_directory "odd 'name'"$'\n'"x" 'No such file or directory' "'$scratch/odd '\\''name'\\''?x'"
+way_home catalogue_is_a_directory dir_catalogue 'Is a directory' "$scratch/dir_catalogue"
+
 # A catalogue of no complete record ends after the loader's own output.
 printf '#Jen titulek\r\n# a\r\n1 2\r\n' >talvex.dat
 printf "${opening}Jen titulek\n." >want.txt
 check no_record 0 want.txt ''
+# The catalogue was there: no way home is offered.
+if [ -s err.txt ]; then
+  echo "FAIL no_record_says_no_way_home: $(cat err.txt)"; failures=$((failures + 1))
+fi
 
 # A good catalogue: the loader's output, the report, the credit line; the
 # key wait takes x, the flight takes Esc and ends with status 1.
@@ -134,7 +168,8 @@ for args in "--help extra" "--versions" "-h" "--" "--help=1"; do
   # shellcheck disable=SC2086
   printf 'x' | timeout 20 "$talvex" $args >out.txt 2>err.txt
   status=$?
-  if [ "$status" = 0 ] && cmp -s out.txt want.txt && [ ! -s err.txt ]; then
+  if [ "$status" = 0 ] && cmp -s out.txt want.txt && [ "$(wc -l <err.txt)" = 1 ] &&
+    grep -q '^talvex: cannot open talvex.dat in ' err.txt; then
     echo "ok   arguments_ignored: $args"; passes=$((passes + 1))
   else
     echo "FAIL arguments_ignored: $args: status $status"; failures=$((failures + 1))
@@ -143,7 +178,8 @@ done
 printf 'x' | TALVEX_DISPLY=terminal TALVEX_RECORD= TALVEX_DISPLAY= timeout 20 "$talvex" >out.txt 2>err.txt
 status=$?
 if [ "$status" = 0 ] && cmp -s out.txt want.txt &&
-   [ "$(cat err.txt)" = "talvex: TALVEX_DISPLY is no setting of talvex; left alone" ]; then
+   [ "$(head -1 err.txt)" = "talvex: TALVEX_DISPLY is no setting of talvex; left alone" ] &&
+   [ "$(wc -l <err.txt)" = 2 ] && grep -q '^talvex: cannot open talvex.dat in ' err.txt; then
   echo "ok   unknown_setting_named"; passes=$((passes + 1))
 else
   echo "FAIL unknown_setting_named: status $status, stderr $(cat err.txt)"; failures=$((failures + 1))

@@ -248,6 +248,40 @@ else
   tm capture-pane -p | grep -v '^$' | tail -5
 fi
 
+# A key wait of a second says, under the text, what a key does; the key
+# takes the hint away again, and the screen is as the program left it (seen
+# on the normal screen while the flight is on the alternate one, and after
+# the flight). The pane's title is not touched.
+start_pane 80 24
+rm -f hint.*
+title_before=$(tm display -p '#{pane_title}')
+tm send-keys "clear; sh run.sh hint" Enter
+hint_line='(press any key to fly)'
+if wait_until pane_has "Nacteno: 2000 z $records hvezd" && wait_until pane_has "$hint_line"; then
+  tm capture-pane -p >hint.shown
+  credit_row=$(grep -n 'napsali autori' hint.shown | cut -d: -f1)
+  hint_row=$(grep -nF "$hint_line" hint.shown | cut -d: -f1)
+  # The screen as it must be once the hint is gone: its line blank again.
+  awk -v row="$hint_row" 'NR == row { print ""; next } { print }' hint.shown >hint.want
+  tm send-keys x
+  if [ "$hint_row" = $((credit_row + 1)) ] && wait_until flag_is alternate_on 1 &&
+    tm capture-pane -p -a >hint.during && cmp -s hint.want hint.during &&
+    [ "$(tm display -p '#{pane_title}')" = "$title_before" ]; then
+    pass "hint: under the credit line while waiting, gone with the key, the screen as before"
+  else
+    fail "hint: credit line $credit_row, hint line $hint_row; the screen during the flight differs:"
+    diff hint.want hint.during | head -10
+  fi
+  tm send-keys Escape
+  check_restored hint 1
+  if tm capture-pane -p | grep -qF "$hint_line"; then
+    fail "hint: still on the screen after the flight"
+  fi
+else
+  fail "hint: no hint after the key wait began"
+  tm capture-pane -p | grep -v '^$' | tail -5
+fi
+
 # 24-bit colour where the terminal says it has it.
 start_pane 170 60 COLORTERM=truecolor
 if fly truecolor; then
@@ -440,15 +474,19 @@ else
 fi
 
 # Control bytes in the catalogue's title show as '?': a catalogue cannot
-# steer the terminal (here: set the pane's title, clear the screen).
+# steer the terminal (here: set the pane's title, clear the screen). So do
+# the C1 controls, raw (0x9B is CSI) and in UTF-8 (U+009B), while a letter
+# whose UTF-8 ends in 0x9B (U+011B) is shown as it is.
 mkdir -p title
 # A backspace moves the cursor back, as on the DOS console.
-{ printf '#Moje\033]2;ukradeno\007 hvezdy\033[2J\001 abc\b\bXY\r\n'; tail -n +2 talvex.dat; } >title/talvex.dat
+{ printf '#Moje\033]2;ukradeno\007 hvezdy\033[2J\001 abc\b\bXY \2331m\302\2334m m\304\233sto\r\n'
+  tail -n +2 talvex.dat; } >title/talvex.dat
 start_pane 170 60
 tm send-keys "clear; cd title && TALVEX_DISPLAY=terminal '$talvex'; cd .." Enter
-if wait_until pane_has "Nacteno: 2000 z $records hvezd" && pane_has 'Moje?]2;ukradeno? hvezdy?\[2J? aXY' &&
+if wait_until pane_has "Nacteno: 2000 z $records hvezd" &&
+  pane_has $'Moje?]2;ukradeno? hvezdy?\\[2J? aXY ?1m?4m m\xc4\x9bsto' &&
   pane_has 'Nacitam ze souboru' && ! flag_is pane_title ukradeno; then
-  pass "title: control bytes shown as ?, a backspace moves back"
+  pass "title: control bytes (C0 and C1) shown as ?, a backspace moves back, UTF-8 letters as they are"
 else
   fail "title: control bytes of the title reached the terminal (pane title: $(tm display -p '#{pane_title}'))"
   tm capture-pane -p | grep -v '^$' | head -5

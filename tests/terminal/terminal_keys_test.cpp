@@ -123,17 +123,19 @@ TEST(TerminalMouse, AReportCutShortIsDroppedNotTypedAndAWholeOneStillArrives)
 
 void keep_host_key(void* context, pc::HostKey k) { static_cast<std::vector<pc::HostKey>*>(context)->push_back(k); }
 
-// A terminal sends no PrintScreen: Ctrl+F5 and Ctrl+Alt+F5 are the host's
-// keys there, as in the window. F5 with Shift or Alt alone is still F5.
-TEST(TerminalKeysHost, CtrlF5AndCtrlAltF5GoToTheHost)
+// A terminal sends no PrintScreen: Ctrl+F5, and Ctrl+Shift+F5 or
+// Ctrl+Alt+F5, are the host's keys there, as in the window. F5 with Shift or
+// Alt alone is still F5.
+TEST(TerminalKeysHost, CtrlF5AndCtrlShiftOrAltF5GoToTheHost)
 {
     std::vector<pc::HostKey> host;
     pc::TerminalKeys decoder;
     decoder.on_host_key(keep_host_key, &host);
     pc::KeyQueue q;
-    for (unsigned char b : std::string("\x1b[15;5~\x1b[15;7~\x1b[15;2~\x1b[15;3~\x1b[15;8~"))
+    for (unsigned char b : std::string("\x1b[15;5~\x1b[15;7~\x1b[15;2~\x1b[15;3~\x1b[15;8~\x1b[15;6~"))
         decoder.feed(b, q);
-    EXPECT_EQ(host, (std::vector<pc::HostKey>{pc::HostKey::screenshot, pc::HostKey::record, pc::HostKey::record}));
+    EXPECT_EQ(host, (std::vector<pc::HostKey>{pc::HostKey::screenshot, pc::HostKey::record, pc::HostKey::record,
+                                              pc::HostKey::record}));
     std::vector<int> codes;
     while (!q.empty())
         codes.push_back(q.pop());

@@ -208,6 +208,27 @@ protected:
 
     int frames_so_far() { return int(list_directory(scratch_.file("rec")).size()); }
 
+    // The window's title, as the window manager reads it.
+    std::string title()
+    {
+        std::string t = xdotool({"getwindowname", std::to_string(window_)});
+        while (!t.empty() && t.back() == '\n')
+            t.pop_back();
+        return t;
+    }
+
+    // Waits up to 5 s for the title to be want; the title last seen.
+    std::string wait_for_title(const std::string& want)
+    {
+        std::string t;
+        for (int waited = 0; waited < 5000; waited += 50) {
+            if ((t = title()) == want)
+                break;
+            pause_ms(50);
+        }
+        return t;
+    }
+
     VirtualScreen screen_;
     Scratch scratch_;
     std::unique_ptr<Running> talvex_;
@@ -223,12 +244,16 @@ TEST_F(ConsoleWindow, ShowsTheReportTakesTheKeyFromTheWindowFliesAndShowsTheCons
     start();
     EXPECT_EQ(wait_for_console(report), "");
 
-    // The end of standard input is no key press: the wait goes on.
+    // The end of standard input is no key press: the wait goes on, and
+    // after a second the title says what a key does.
     pause_ms(400);
     EXPECT_FALSE(talvex_->ended());
     EXPECT_EQ(frames_so_far(), 0);
+    EXPECT_EQ(wait_for_title("talvex - press any key to fly"), "talvex - press any key to fly");
+    EXPECT_EQ(wait_for_console(report), "");  // the hint is in the title alone
 
-    // A key typed in the window passes it; the same window shows the flight.
+    // A key typed in the window passes it; the same window shows the flight,
+    // under the title that names the controls.
     xdotool({"key", "x"});
     for (int waited = 0; waited < limit_ms && frames_so_far() < 10 && !talvex_->ended(); waited += 20)
         pause_ms(20);
@@ -246,11 +271,15 @@ TEST_F(ConsoleWindow, ShowsTheReportTakesTheKeyFromTheWindowFliesAndShowsTheCons
         EXPECT_EQ(image.at(int((star.x + 0.5) * 3), int((star.y + 0.5) * 3.6)), colour);
     }
 
-    // Esc ends the flight: the console is back, and stays until a key.
+    EXPECT_EQ(title(), "talvex - mouse turns, left button faster, right button slower, Esc ends");
+
+    // Esc ends the flight: the console is back, and stays until a key; after
+    // a second the title says that a key ends talvex.
     xdotool({"key", "Escape"});
     EXPECT_EQ(wait_for_console(report), "");
     pause_ms(400);
     EXPECT_FALSE(talvex_->ended());
+    EXPECT_EQ(wait_for_title("talvex - press any key to end"), "talvex - press any key to end");
     xdotool({"key", "space"});
     const Outcome o = talvex_->wait(limit_ms);
     EXPECT_FALSE(o.timed_out);
@@ -280,8 +309,51 @@ TEST_F(ConsoleWindow, ACatalogueThatCannotBeLoadedStaysReadableUntilTheWindowIsC
     const Outcome o = talvex_->wait(limit_ms);
     EXPECT_FALSE(o.timed_out);
     EXPECT_EQ(o.status, 0) << o.errors;  // the program's own status for this
-    EXPECT_EQ(o.errors, "");
+    // The host's way home, on standard error alone.
+    EXPECT_EQ(o.errors.rfind("talvex: cannot open talvex.dat in " + scratch_.path() + " (No such file or directory)", 0),
+              0u) << o.errors;
     EXPECT_EQ(o.output, expected_output);
+}
+
+// PrintScreen, and Ctrl+F5 where desktops keep PrintScreen, save what the
+// window shows: the console, 1600 x 1200 like the flight's pictures.
+TEST_F(ConsoleWindow, PrintScreenAtTheKeyWaitSavesTheConsoleAsShown)
+{
+    scratch_.write("talvex.dat", catalogue(sky));
+    const Screen report = screen_of(plain_output("x\033"));
+    start();
+    EXPECT_EQ(wait_for_console(report), "");
+    std::vector<Picture> shots;
+    for (const char* key : {"Print", "ctrl+F5"}) {
+        SCOPED_TRACE(key);
+        const std::string name = "talvex000" + std::to_string(shots.size() + 1) + ".png";
+        xdotool({"key", key});
+        EXPECT_EQ(wait_for_title("talvex - saved " + name), "talvex - saved " + name);
+        Picture shot;
+        std::string why;
+        ASSERT_TRUE(read_picture(scratch_.file(name), shot, why)) << why;
+        ASSERT_EQ(shot.width, 1600u);
+        ASSERT_EQ(shot.height, 1200u);
+        // Read as the window's picture is read: the console's text, cell by
+        // cell, light grey on black.
+        WindowImage image;
+        image.width = 1600;
+        image.height = 1200;
+        for (const uint8_t index : shot.pixels)
+            image.pixels.push_back(uint32_t(shot.palette[3 * index]) << 16 | uint32_t(shot.palette[3 * index + 1]) << 8 |
+                                   shot.palette[3 * index + 2]);
+        EXPECT_EQ(compare_console(image, report, 0, 0, 1600, 1200), "");
+        shots.push_back(shot);
+    }
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_EQ(shots[0].pixels, shots[1].pixels);
+    // The keys are the host's: the wait goes on.
+    EXPECT_FALSE(talvex_->ended());
+    EXPECT_EQ(frames_so_far(), 0);
+    std::string why;
+    ASSERT_TRUE(close_window(screen_.display(), window_, why)) << why;
+    const Outcome o = talvex_->wait(limit_ms);
+    EXPECT_EQ(o.status, 1) << o.errors;
 }
 
 TEST_F(ConsoleWindow, ClosingTheWindowAtTheKeyWaitEndsTheProgram)

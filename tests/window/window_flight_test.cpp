@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <gif_lib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -49,6 +51,10 @@ protected:
         l.directory = scratch_.path();
         l.keys = "x";  // passes the key wait; then keys come from the window
         l.environment = screen_.window_environment();
+        // Where captures would go if the directory could not be written: a
+        // home of the test's own, not the user's.
+        l.environment.push_back({"HOME", scratch_.file("home")});
+        l.environment.push_back({"XDG_CONFIG_HOME", "", true});
         const std::string r = renderer();
         l.environment.push_back(r == "auto" ? Launch::Variable{"SDL_RENDER_DRIVER", "", true}
                                             : Launch::Variable{"SDL_RENDER_DRIVER", r});
@@ -567,8 +573,10 @@ TEST_F(WindowFlight, PrintScreenThatCannotWriteSaysWhyInTheTitle)
     for (int tries = 0; tries < 20 && status != 0; tries++)
         status = run(rm, 10000).status;
     ASSERT_EQ(status, 0);
+    // Nor in the pictures folder of a home that went with it.
     xdotool({"key", "Print"});
-    const std::string want = "talvex - screenshot not saved: cannot write talvex0001.png: No such file or directory";
+    const std::string want = "talvex - screenshot not saved: cannot write " + scratch_.file("home") +
+                             "/Pictures/talvex/talvex0001.png: No such file or directory";
     EXPECT_EQ(wait_for_title(want), want);
     EXPECT_EQ(wait_for_title(controls_title), controls_title);
     EXPECT_FALSE(talvex_->ended());
@@ -589,6 +597,133 @@ TEST_F(WindowFlight, ClosingTheWindowEndsTheFlightWithStatus1)
     EXPECT_EQ(o.errors, "");
     // The frame that read the Esc still completed and was shown.
     EXPECT_GT(frames_so_far(), shown);
+}
+
+// Started where the user cannot write (the desktop entry starts in the
+// catalogue's folder under /usr/share), the captures go to the user's
+// pictures folder, under talvex/, made when missing: for both pairs of keys,
+// and the same pictures as in the current directory. Run as an ordinary
+// user (nobody, when the tests run as root).
+TEST(CapturesElsewhere, WhereTheDirectoryCannotBeWrittenBothKeyPairsSaveInThePicturesFolder)
+{
+    VirtualScreen screen;
+    if (!screen.started())
+        GTEST_SKIP() << screen.why_not();
+    const bool root = geteuid() == 0;
+    Scratch scratch;
+    const std::string run_in = scratch.file("stars"), home = scratch.file("home");
+    ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(run_in.c_str(), 0755), 0);
+    scratch.write("stars/talvex.dat", catalogue(sky));
+    ASSERT_EQ(chmod(run_in.c_str(), 0555), 0);
+    for (const std::string& dir : {home, home + "/.config", home + "/rec"}) {
+        ASSERT_EQ(mkdir(dir.c_str(), 0777), 0) << dir;
+        ASSERT_EQ(chmod(dir.c_str(), 0777), 0) << dir;
+    }
+    // The pictures folder as xdg-user-dirs names it in a Czech session.
+    const std::string pictures = home + "/Obr\xc3\xa1zky/talvex";
+    scratch.write("home/.config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Obr\xc3\xa1zky\"\n");
+
+    Launch l;
+    l.program = TALVEX_EXECUTABLE;
+    if (root) {
+        l.program = "setpriv";
+        l.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", TALVEX_EXECUTABLE};
+    }
+    l.directory = run_in;
+    l.keys = "x";
+    l.environment = screen.window_environment();
+    l.environment.push_back({"HOME", home});
+    l.environment.push_back({"XDG_CONFIG_HOME", "", true});
+    l.environment.push_back({"TALVEX_RECORD", home + "/rec"});
+    Running talvex(l);
+    ASSERT_TRUE(talvex.started());
+
+    const auto xdotool = [&](std::vector<std::string> arguments) {
+        Launch x;
+        x.program = "xdotool";
+        x.arguments = std::move(arguments);
+        x.directory = scratch.path();
+        x.environment = {{"DISPLAY", screen.display()}};
+        const Outcome o = run(x, limit_ms);
+        EXPECT_EQ(o.status, 0) << "xdotool: " << o.errors;
+        std::string out = o.output;
+        while (!out.empty() && out.back() == '\n')
+            out.pop_back();
+        return out;
+    };
+    const std::string window = xdotool({"search", "--sync", "--name", "^talvex"});
+    ASSERT_FALSE(window.empty()) << "no window named talvex appeared";
+    const auto frames = [&] { return int(list_directory(home + "/rec").size()); };
+    const auto wait_for_frames = [&](int n) {
+        for (int waited = 0; waited < limit_ms && frames() < n && !talvex.ended(); waited += 20)
+            pause_ms(20);
+        return frames() >= n;
+    };
+    const auto wait_for_title = [&](const std::string& want) {
+        std::string t;
+        for (int waited = 0; waited < 5000 && (t = xdotool({"getwindowname", window})) != want; waited += 50)
+            pause_ms(50);
+        return t;
+    };
+    ASSERT_TRUE(wait_for_frames(10));
+    // The view stands still: every picture is this frame.
+    Picture frame;
+    std::string why;
+    ASSERT_TRUE(read_picture(home + "/rec/000010.png", frame, why)) << why;
+
+    int shown = 0;
+    for (const char* key : {"Print", "ctrl+F5"}) {
+        SCOPED_TRACE(key);
+        const std::string path = pictures + "/talvex000" + std::to_string(++shown) + ".png";
+        xdotool({"key", "--window", window, key});
+        EXPECT_EQ(wait_for_title("talvex - saved " + path), "talvex - saved " + path);
+        Picture shot;
+        ASSERT_TRUE(read_picture(path, shot, why)) << why;
+        expect_screen_picture_of(shot, frame);
+    }
+    int recorded = 0;
+    // (Ctrl+Alt+F5 never reaches an X client: the server keeps it.)
+    for (const char* key : {"ctrl+Print", "ctrl+shift+F5"}) {
+        SCOPED_TRACE(key);
+        const std::string path = pictures + "/talvex000" + std::to_string(++recorded) + ".gif";
+        xdotool({"key", "--window", window, key});
+        EXPECT_EQ(wait_for_title("talvex - recording " + path + ", Ctrl+PrintScreen ends it"),
+                  "talvex - recording " + path + ", Ctrl+PrintScreen ends it");
+        ASSERT_TRUE(wait_for_frames(frames() + 5));
+        xdotool({"key", "--window", window, key});
+        EXPECT_EQ(wait_for_title("talvex - saved " + path), "talvex - saved " + path);
+        int error = 0;
+        GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+        ASSERT_NE(gif, nullptr) << path << ": " << GifErrorString(error);
+        ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+        ASSERT_GE(gif->ImageCount, 1);
+        const SavedImage& image = gif->SavedImages[0];
+        ASSERT_EQ(image.ImageDesc.Width, 640);
+        ASSERT_EQ(image.ImageDesc.Height, 480);
+        int differ = 0;
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++)
+                differ += image.RasterBits[y * 640 + x] != frame.at(x / 2, y * 5 / 12);
+        EXPECT_EQ(differ, 0);
+        DGifCloseFile(gif, nullptr);
+    }
+    // Nothing was written where the program runs, and the pictures are the
+    // user's.
+    std::vector<std::string> left = list_directory(run_in);
+    std::erase_if(left, [](const std::string& name) { return name.rfind(".run", 0) == 0; });  // the test's own
+    EXPECT_EQ(left, std::vector<std::string>{"talvex.dat"});
+    struct stat st;
+    ASSERT_EQ(stat((pictures + "/talvex0001.png").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, root ? 65534u : geteuid());
+
+    std::string closed;
+    ASSERT_TRUE(close_window(screen.display(), std::strtoul(window.c_str(), nullptr, 10), closed)) << closed;
+    const Outcome o = talvex.wait(limit_ms);
+    EXPECT_EQ(o.status, 1) << o.errors;
+    EXPECT_EQ(o.errors, "");
+    // The scratch directory can be removed again.
+    chmod(run_in.c_str(), 0755);
 }
 
 }  // namespace

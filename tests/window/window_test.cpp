@@ -177,9 +177,11 @@ const KeyCase key_cases[] = {
     {"shift_print_screen_is_the_hosts", SDLK_PRINTSCREEN, KMOD_LSHIFT, {}, pc::HostKey::screenshot},
     {"ctrl_print_screen_records", SDLK_PRINTSCREEN, KMOD_LCTRL, {}, pc::HostKey::record},
     {"right_ctrl_print_screen_records", SDLK_PRINTSCREEN, KMOD_RCTRL, {}, pc::HostKey::record},
-    // Desktops often keep PrintScreen: Ctrl+F5 and Ctrl+Alt+F5 do the same.
+    // Desktops often keep PrintScreen: Ctrl+F5, and Ctrl+Shift+F5 or
+    // Ctrl+Alt+F5, do the same.
     {"ctrl_f5_is_a_screenshot", SDLK_F5, KMOD_LCTRL, {}, pc::HostKey::screenshot},
     {"ctrl_alt_f5_records", SDLK_F5, KMOD_RCTRL | KMOD_LALT, {}, pc::HostKey::record},
+    {"ctrl_shift_f5_records", SDLK_F5, KMOD_LCTRL | KMOD_RSHIFT, {}, pc::HostKey::record},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyPressed, ::testing::ValuesIn(key_cases),

@@ -1,17 +1,54 @@
 #include "pc/native/native_ports.h"
 
+#include <pwd.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "pc/clock.h"
+#include "pc/pictures_folder.h"
 #include "pc/terminal/terminal_session.h"
 #include "pc/terminal/terminal_display.h"
 #include "pc/window/window.h"
 
 namespace pc {
+
+namespace {
+
+// The terminal's size in cells; 0 x 0 when it does not say.
+void terminal_size(int& columns, int& rows)
+{
+    struct winsize w = {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) == 0) {
+        columns = w.ws_col;
+        rows = w.ws_row;
+    } else {
+        columns = rows = 0;
+    }
+}
+
+void put(const std::string& bytes)
+{
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+// What takes the hint away, for every way out while it shows. Static: it
+// must outlast the console, as the way out may come after.
+char hint_erase[64];
+
+}  // namespace
+
+StdoutConsole::~StdoutConsole()
+{
+    hint("");
+    flush();
+}
 
 void StdoutConsole::write(const char* text, size_t n)
 {
@@ -21,18 +58,9 @@ void StdoutConsole::write(const char* text, size_t n)
         std::fwrite(text, 1, n, stdout);
         return;
     }
-    char safe[512];
-    size_t used = 0;
-    for (size_t i = 0; i < n; i++) {
-        const unsigned char c = (unsigned char)text[i];
-        const bool control = (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\b') || c == 0x7F;
-        safe[used++] = control ? '?' : char(c);
-        if (used == sizeof safe) {
-            std::fwrite(safe, 1, used, stdout);
-            used = 0;
-        }
-    }
-    std::fwrite(safe, 1, used, stdout);
+    safe_.clear();
+    text_.write(text, n, safe_);
+    put(safe_);
 }
 
 void StdoutConsole::clear()
@@ -42,12 +70,61 @@ void StdoutConsole::clear()
     std::fputs("\x1b[2J\x1b[H", stdout);
     std::fflush(stdout);
     terminal::set_line_open(false);
+    int columns, rows;
+    terminal_size(columns, rows);
+    text_.cleared(columns, rows);
 }
 
-void StdoutConsole::flush() { std::fflush(stdout); }
+void StdoutConsole::flush()
+{
+    if (terminal::output_is_terminal()) {
+        safe_.clear();
+        text_.flush(safe_);
+        put(safe_);
+    }
+    std::fflush(stdout);
+}
+
+// The hint goes to the terminal the keys come from, beside the console's
+// text, and is taken away with the key. A terminal that changed its size
+// meanwhile may have moved the text (reflowed it): the hint is then left,
+// rather than erasing a line that may be the console's.
+void StdoutConsole::hint(const std::string& text)
+{
+    if (!terminal::output_is_terminal() || !terminal::input_is_terminal())
+        return;
+    int columns, rows;
+    terminal_size(columns, rows);
+    if (text.empty()) {
+        if (!hint_shown_)
+            return;
+        hint_shown_ = false;
+        terminal::set_restore_text(nullptr);
+        if (columns == hint_columns_ && rows == hint_rows_) {
+            std::fputs(hint_erase, stdout);
+            std::fflush(stdout);
+        }
+        return;
+    }
+    if (hint_shown_)
+        return;
+    flush();
+    std::string show, erase;
+    if (!text_.hint("(" + text + ")", columns, rows, show, erase) || erase.size() >= sizeof hint_erase)
+        return;
+    std::memcpy(hint_erase, erase.c_str(), erase.size() + 1);
+    put(show);
+    std::fflush(stdout);
+    hint_shown_ = true;
+    hint_columns_ = columns;
+    hint_rows_ = rows;
+    terminal::set_restore_text(hint_erase);
+}
 
 void StdoutConsole::give_up(const std::string& why)
 {
+    hint("");
+    flush();
     terminal::end_line();
     std::fprintf(stderr, "talvex: %s\n", why.c_str());
     terminal::restore();
@@ -90,5 +167,56 @@ std::unique_ptr<Screen> NativeScreens::open_flight(std::string& why)
 }
 
 std::unique_ptr<Screen> NativeScreens::open_console(std::string& why) { return open_console_window(why); }
+
+namespace {
+
+// The user's home: HOME when it is an absolute path, else the password
+// database's.
+std::string home_directory()
+{
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return home;
+    struct passwd entry, *found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return "";
+}
+
+// A small text file whole; empty when it cannot be read.
+std::string small_file(const std::string& path)
+{
+    std::string text;
+    if (std::FILE* f = std::fopen(path.c_str(), "re")) {
+        char buffer[4096];
+        size_t n;
+        while (text.size() < 65536 && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+}  // namespace
+
+// Asked at every capture, so that a directory made writable (or not)
+// meanwhile counts. Only the pictures folder and its talvex/ are made: a
+// home that is not there is not made (as a user such as nobody has none).
+std::string CaptureFolder::directory()
+{
+    // (A directory removed while the program runs in it holds no new file.)
+    struct stat here;
+    if (access(".", W_OK | X_OK) == 0 && stat(".", &here) == 0 && here.st_nlink > 0)
+        return ".";
+    const std::string home = home_directory();
+    const std::string pictures = pictures_folder(home, small_file(user_dirs_file(home, std::getenv("XDG_CONFIG_HOME"))));
+    if (pictures.empty())
+        return ".";
+    mkdir(pictures.c_str(), 0777);
+    const std::string folder = pictures + "/talvex";
+    mkdir(folder.c_str(), 0777);
+    return folder;
+}
 
 }  // namespace pc

@@ -4,21 +4,34 @@
 // the current directory.
 #pragma once
 
+#include <string>
+
+#include "pc/native/terminal_text.h"
 #include "pc/ports.h"
 #include "pc/settings.h"
 
 namespace pc {
 
-// Standard output, as the program's console: on a terminal, control bytes
-// other than tab, line end, carriage return and backspace are shown as '?',
-// so text from a file cannot steer the terminal; piped output is left byte
-// for byte as the program wrote it.
+// Standard output, as the program's console: on a terminal, control
+// characters other than tab, line end, carriage return and backspace are
+// shown as '?' (pc/native/terminal_text.h), so text from a file cannot steer
+// the terminal, and a hint shows beside the text while a key is awaited,
+// when the keys come from the terminal; piped output is left byte for byte
+// as the program wrote it.
 class StdoutConsole : public Console {
 public:
+    ~StdoutConsole() override;
     void write(const char* text, size_t n) override;
     void clear() override;
     void flush() override;
+    void hint(const std::string& text) override;
     [[noreturn]] void give_up(const std::string& why) override;
+
+private:
+    TerminalText text_;
+    std::string safe_;
+    bool hint_shown_ = false;
+    int hint_columns_ = 0, hint_rows_ = 0;  // the terminal's size when it was shown
 };
 
 // Keys from standard input: the terminal (raw, decoded) or a pipe (a byte a
@@ -46,10 +59,12 @@ private:
     HostSettings settings_;
 };
 
-// Captures go to the current directory.
-class CurrentDirectory : public CaptureFiles {
+// Captures go to the current directory when it can be written, otherwise
+// to the user's pictures folder (pc/pictures_folder.h), under talvex/, made
+// when missing.
+class CaptureFolder : public CaptureFiles {
 public:
-    std::string directory() override { return "."; }
+    std::string directory() override;
 };
 
 }  // namespace pc

@@ -2,7 +2,8 @@
 // no environment; it is built under the name talvex_program_main, and this
 // main of the host runs first: it answers --help and --version, reads the
 // host's settings, puts the PC together from the native ports, and then runs
-// the program, whose result is the exit status.
+// the program, whose result is the exit status. When the program found no
+// catalogue, the host says where the bundled one is.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "pc/command_line.h"
 #include "pc/machine.h"
 #include "pc/native/native_ports.h"
+#include "pc/native/way_home.h"
 #include "pc/terminal/terminal_session.h"
 #include "pc/pc.h"
 #include "pc/pc_calls.h"
@@ -67,13 +69,21 @@ int main(int argc, char** argv)
     pc::StdinKeys keys;
     pc::SystemClock clock;
     pc::NativeScreens screens(settings);
-    pc::CurrentDirectory captures;
+    pc::CaptureFolder captures;
     int status;
     {
         pc::Machine machine(settings, pc::Ports{console, keys, clock, screens, captures}, pc::vmem);
         pc::run_on(&machine);
         status = talvex_program_main();
-        std::fflush(stdout);
+        console.flush();
+        // No catalogue here: after the program's own words, where to find one.
+        if (status == 0) {
+            const std::string way = pc::way_home();
+            if (!way.empty()) {
+                pc::terminal::end_line();
+                std::fprintf(stderr, "%s\n", way.c_str());
+            }
+        }
         machine.linger();
         pc::run_on(nullptr);
     }

@@ -44,6 +44,10 @@ void talvex_page_show_cursor(int shown);
 // What the PC says to the user: the title of the page.
 void talvex_page_set_title(const char* title);
 
+// What a key does, while the console has waited a while for one ("press
+// any key to fly"): shown in the page's status line; "" takes it away.
+void talvex_page_hint(const char* text);
+
 // A capture file (a screenshot, a recording) is complete in the program's
 // file system: the page hands it to the browser as a download.
 void talvex_page_saved(const char* path);

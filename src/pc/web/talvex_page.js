@@ -334,10 +334,11 @@ const talvexPage = (function () {
       return;
     }
     if (!run || run.status !== null || e.isComposing) return;
-    // Ctrl+F5 and Ctrl+Alt+F5, where the system keeps PrintScreen.
+    // Ctrl+F5, and Ctrl+Shift+F5 or Ctrl+Alt+F5, where the system keeps
+    // PrintScreen.
     if (e.key === 'F5' && e.ctrlKey) {
       e.preventDefault();
-      if (!e.repeat) hostKeys.push(e.altKey ? HOST_RECORD : HOST_SCREENSHOT);
+      if (!e.repeat) hostKeys.push(e.altKey || e.shiftKey ? HOST_RECORD : HOST_SCREENSHOT);
       return;
     }
     if (e.key in arrowBits) arrowsHeld |= arrowBits[e.key];
@@ -454,6 +455,18 @@ const talvexPage = (function () {
         // in the status line too.
         const said = text.replace(/^talvex - /, '');
         if (/^(saved|recording|not recording|nothing recorded|screenshot not saved)/.test(said)) note(said);
+      },
+      // The PC's hint while the key wait lasts, in the status line; the
+      // status before it comes back with the key.
+      hint(text) {
+        if (!r.live()) return;
+        if (text) {
+          if (r.beforeHint === undefined) r.beforeHint = statusEl.textContent;
+          setStatus(text);
+        } else if (r.beforeHint !== undefined) {
+          setStatus(r.beforeHint);
+          r.beforeHint = undefined;
+        }
       },
       saved(name, bytes) { if (r.live()) download(name, bytes); },
       showCursor(shown) { if (r.live()) showCursor(shown); },

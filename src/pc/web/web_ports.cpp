@@ -58,6 +58,8 @@ void PageConsole::write(const char* text, size_t n) { talvex_page_console_write(
 
 void PageConsole::clear() { talvex_page_console_clear(); }
 
+void PageConsole::hint(const std::string& text) { talvex_page_hint(text.c_str()); }
+
 void PageConsole::give_up(const std::string& why)
 {
     std::fprintf(stderr, "talvex: %s\n", why.c_str());

@@ -12,6 +12,7 @@ class PageConsole : public Console {
 public:
     void write(const char* text, size_t n) override;
     void clear() override;
+    void hint(const std::string& text) override;
     [[noreturn]] void give_up(const std::string& why) override;
 };
 

@@ -20,6 +20,9 @@
 
 namespace pc {
 
+static_assert(text_picture_width == console_picture_width && text_picture_height == console_picture_height,
+              "the console's picture is the size the PC takes");
+
 namespace {
 
 // The title until the PC gives one.
@@ -37,6 +40,7 @@ public:
     void pump(Input& input) override;
     void show_console(const TextConsole& console) override;
     void set_title(const std::string& title) override { SDL_SetWindowTitle(window_, title.c_str()); }
+    bool console_picture(unsigned char* brightness) override;
     void toggle_full_screen() override;
     bool seen() const override { return !unseen_; }
     void show_cursor(bool shown) override;
@@ -225,6 +229,15 @@ void Window::draw_console()
     if (!unseen_)
         painter_->paint_console(text_picture_.data());
     drawn_ = true;
+}
+
+// The console's picture as last drawn: what the window shows.
+bool Window::console_picture(unsigned char* brightness)
+{
+    if (!text_mode_ || !console_ || !console_view_)
+        return false;
+    std::memcpy(brightness, text_picture_.data(), text_picture_.size());
+    return true;
 }
 
 void Window::track_pointer(Input& input, int wx, int wy)

@@ -67,11 +67,13 @@ HostKey key_pressed(SDL_Keycode key, uint16_t modifiers, KeyQueue& keys)
         return HostKey::full_screen;
     // PrintScreen takes a picture; with Ctrl it starts or stops a recording.
     // Desktops often keep PrintScreen for themselves: Ctrl+F5 and
-    // Ctrl+Alt+F5 do the same.
+    // Ctrl+Shift+F5 do the same, and Ctrl+Alt+F5 as DOSBox users know it,
+    // where it reaches the window (an X server keeps Ctrl+Alt+F5 for the
+    // switch to the fifth text console).
     if (key == SDLK_PRINTSCREEN)
         return ctrl ? HostKey::record : HostKey::screenshot;
     if (key == SDLK_F5 && ctrl)
-        return alt ? HostKey::record : HostKey::screenshot;
+        return alt || shift ? HostKey::record : HostKey::screenshot;
     if (key == SDLK_TAB && shift) {
         keys.push_extended(scan::shift_tab);
         return HostKey::none;
