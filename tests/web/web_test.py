@@ -264,13 +264,15 @@ def case_console(args):
         p.wait_key_wait()
         shown = p.ev("document.getElementById('console').textContent")
         check(shown.encode() == expected, "console view before the flight: %r" % shown)
-        # After a second of waiting, the status line says what a key does;
-        # the key puts the status back.
+        # While it waits, the status line says what a key (or a tap) does,
+        # also after the second the PC waits before its hint; the flight
+        # says it flies.
         status_line = "document.getElementById('status').textContent"
-        p.wait(status_line + " === 'press any key to fly'", timeout=5, what="the key wait's hint")
+        time.sleep(1.5)
+        check(p.ev(status_line) == "press a key or tap to fly", "status at the key wait: %r" % p.ev(status_line))
         p.b.key("x")
         p.wait("__frames.length >= 1", what="the first frame")
-        check(p.ev(status_line).startswith("Flying through"), "the hint stays: %r" % p.ev(status_line))
+        check(p.ev(status_line) == "flying", "the status at the flight: %r" % p.ev(status_line))
         p.b.key("\x1b")
         check(p.wait_status() == status == 1, "exit status %r, native %r" % (p.status(), status))
         got = p.transcript()

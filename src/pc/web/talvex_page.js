@@ -457,9 +457,11 @@ const talvexPage = (function () {
         if (/^(saved|recording|not recording|nothing recorded|screenshot not saved)/.test(said)) note(said);
       },
       // The PC's hint while the key wait lasts, in the status line; the
-      // status before it comes back with the key.
+      // status before it comes back with the key. At the key wait before
+      // the flight the page says it its own way already, touch included.
       hint(text) {
         if (!r.live()) return;
+        if (text && state === 'waiting') return;
         if (text) {
           if (r.beforeHint === undefined) r.beforeHint = statusEl.textContent;
           setStatus(text);
