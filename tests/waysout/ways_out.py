@@ -10,9 +10,11 @@ must be off again, the exit status must be the expected one, and no process
 of the program's session may be left.
 
 Some ways out meet a terminal that stops taking output (its reader stalls,
-as a frozen SSH session does), or a stop and a continue under a small job
-control shell of our own (as bash does it: the terminal given back to the
-shell with the shell's settings, then `fg`).
+as a frozen SSH session does), or a stop and a
+continue under a small job control shell of our own (as bash does it: the
+terminal given back to the shell with the shell's settings, then `fg`).
+Some have the keys piped in on standard input, and the flight in the
+terminal must take the terminal's own keys beside them.
 
 usage: ways_out.py path/to/talvex [case-name...]
        ways_out.py --job-shell path/to/talvex   (used by the cases themselves)
@@ -69,7 +71,7 @@ def report(records):
 class Run:
     """One run of the program with its own pseudo-terminal."""
 
-    def __init__(self, talvex, cwd, env, user=None, stdin_terminal=True, job_shell=False):
+    def __init__(self, talvex, cwd, env, user=None, stdin_terminal=True, job_shell=False, shell=False):
         self.master, self.slave = os.openpty()
         self.reading = threading.Event()  # cleared: nobody reads the terminal
         self.reading.set()
@@ -80,6 +82,9 @@ class Run:
         command = [talvex]
         if job_shell:
             command = [sys.executable, os.path.realpath(__file__), "--job-shell", talvex]
+        if shell:
+            # A shell that says how the program ended, as a prompt would.
+            command = ["/bin/sh", "-c", '"$0"; echo "RC=$?"', talvex]
         if user is not None:
             command = ["setpriv", "--reuid=%d" % user.pw_uid, "--regid=%d" % user.pw_gid,
                        "--clear-groups", "--"] + command
@@ -432,7 +437,7 @@ def to_the_flight(run, ctx):
     if not run.wait_for(CREDIT):
         return "the load report did not come"
     run.type(b"x")
-    if ctx["display"] in ("terminal", "job shell"):
+    if ctx["display"] in ("terminal", "job shell", "shell"):
         return None if run.wait_for(b"\x1b[?1049h") else "the flight did not show in the terminal"
     window = ctx["screen"].window()
     if window is None:
@@ -604,6 +609,30 @@ def stop_and_fg(how):
     return act
 
 
+def with_piped_keys(end, pipe_ends):
+    """Standard input is a pipe that passes the key wait (and ends, or goes
+    on): the keys typed on the terminal the flight is shown on must reach
+    it, with the terminal in raw mode (nothing echoed onto the picture) and
+    mouse reports asked for; then Esc or a signal."""
+    def act(run, ctx):
+        run.process.stdin.write(b"x")
+        run.process.stdin.flush()
+        if pipe_ends:
+            run.process.stdin.close()
+        if not run.wait_for(b"\x1b[?1049h"):
+            return "the flight did not show in the terminal"
+        if termios.tcgetattr(run.slave)[3] & (termios.ICANON | termios.ECHO):
+            return "the terminal is not in raw mode in the flight (line editing or echo on)"
+        # (Once the terminal was asked what it can show.)
+        if not run.wait_for(b"\x1b[?1003h", 3):
+            return "no mouse reports asked for"
+        if end == "esc":
+            run.type(b"\x1b")
+        else:
+            os.kill(run.process.pid, end)
+    return act
+
+
 def nothing(run, ctx):
     return None
 
@@ -688,6 +717,12 @@ CASES = [
      report(RECORDS)),
     ("ctrl_z_then_fg", "job shell", good_catalogue, stop_and_fg("tstp"), 1, report(RECORDS)),
     ("sigstop_then_fg", "job shell", good_catalogue, stop_and_fg("stop"), 1, report(RECORDS)),
+    ("esc_with_keys_piped_in", "piped keys", good_catalogue, with_piped_keys("esc", True), 1,
+     report(RECORDS)),
+    ("esc_while_the_piped_keys_last", "piped keys", good_catalogue, with_piped_keys("esc", False), 1,
+     report(RECORDS)),
+    ("sigterm_with_keys_piped_in", "piped keys", good_catalogue, with_piped_keys(signal.SIGTERM, True),
+     -signal.SIGTERM, report(RECORDS)),
     ("catalogue_is_a_directory", "terminal", catalogue_directory, nothing, 0, LOADING + OPEN_ERROR),
     ("catalogue_unreadable", "terminal", unreadable_catalogue, nothing, 0, LOADING + OPEN_ERROR),
     ("catalogue_cut_off_while_read", "terminal", cut_off_catalogue, esc, 1, report(30)),
@@ -699,7 +734,7 @@ def environment(display, screen):
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TALVEX_DISPLAY", "TALVEX_RECORD")}
     env["TERM"] = "xterm-256color"
-    if display in ("terminal", "job shell"):
+    if display in ("terminal", "job shell", "shell", "piped keys"):
         env["TALVEX_DISPLAY"] = "terminal"
     elif display == "window":
         env["TALVEX_DISPLAY"] = "window"
@@ -728,9 +763,10 @@ def run_case(talvex, case, screen):
             os.chmod(copy, 0o755)
             talvex = copy
         make_catalogue(scratch)
-        ctx = {"display": display, "screen": screen}
+        ctx = {"display": display, "screen": screen, "scratch": scratch}
         run = Run(talvex, scratch, environment(display, screen), user,
-                  job_shell=display == "job shell")
+                  stdin_terminal=display != "piped keys", job_shell=display == "job shell",
+                  shell=display == "shell")
         problem = act(run, ctx)
         status, left = run.finish()
         problems = [problem] if problem else []

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <cstring>
@@ -216,7 +217,7 @@ private:
         GraphicsStart start;
         parse_graphics_wish(graphics_wish_.empty() ? nullptr : graphics_wish_.c_str(), start.wish);
         start.multiplexer = multiplexer_of(std::getenv("TMUX"), std::getenv("TERM"));
-        start.can_ask = mouse_reports_;  // standard input is the terminal
+        start.can_ask = mouse_reports_;  // the terminal's keys, and so its answers, are read
         const TerminalSize size = terminal_size();
         start.pane = PixelPane{size.columns, size.rows, size.cell_width, size.cell_height};
         GraphicsProbe probe(start, monotonic_ms());
@@ -335,8 +336,16 @@ std::unique_ptr<Screen> open_terminal_display(const std::string& graphics, std::
         return nullptr;
     }
     // Mouse reports arrive as terminal input, so they are asked for only when
-    // the program reads the terminal.
-    return std::make_unique<TerminalDisplay>(colour_depth(), terminal::input_is_terminal(), graphics);
+    // the program reads the terminal: standard input, or with a pipe there
+    // the terminal the flight is shown on.
+    const bool keys = terminal::take_terminal_keys();
+    if (!keys) {
+        terminal::end_line();
+        std::fprintf(stderr, "talvex: no keys from the terminal (standard input is no terminal, and the "
+                             "terminal shown on is not this program's own): the flight takes the piped keys "
+                             "alone\n");
+    }
+    return std::make_unique<TerminalDisplay>(colour_depth(), keys, graphics);
 }
 
 }  // namespace pc
