@@ -10,7 +10,8 @@ must be off again, the exit status must be the expected one, and no process
 of the program's session may be left.
 
 Some ways out meet a terminal that stops taking output (its reader stalls,
-as a frozen SSH session does), or a stop and a
+as a frozen SSH session does, or its output is stopped, as Ctrl+S stops it),
+a shell that writes its line once the program has ended, or a stop and a
 continue under a small job control shell of our own (as bash does it: the
 terminal given back to the shell with the shell's settings, then `fg`).
 Some have the keys piped in on standard input, and the flight in the
@@ -633,6 +634,86 @@ def with_piped_keys(end, pipe_ends):
     return act
 
 
+def stall_the_terminal(run):
+    """The terminal's reader stops while the view turns; empty when the
+    program's output stalled."""
+    with Wiggle(run):
+        time.sleep(0.3)
+        run.reading.clear()
+        time.sleep(1.0)
+    if output_waiting(run) < 4000:
+        run.reading.set()
+        return "the terminal's output never stalled (%d bytes waiting)" % output_waiting(run)
+    return ""
+
+
+def working_directory(pid):
+    try:
+        return os.readlink("/proc/%d/cwd" % pid)
+    except OSError:
+        return None
+
+
+def wait_gone(pid, seconds):
+    end = time.monotonic() + seconds
+    while process_state(pid) not in (None, "Z"):
+        if time.monotonic() > end:
+            return False
+        time.sleep(0.02)
+    return True
+
+
+def shell_after_a_stalled_exit(run, ctx):
+    """Esc on a stalled terminal, the program run by a shell that writes a
+    line once it has ended. When the reader is back, the text that sets the
+    screen back must have come whole before the shell's line (a cut escape
+    sequence would eat a character, and the line land on the alternate
+    screen the text then leaves)."""
+    problem = to_the_flight(run, ctx) or stall_the_terminal(run)
+    if problem:
+        return problem
+    viewer = run.viewer()
+    run.type(b"\x1b")
+    if not wait_gone(viewer, 2.0):
+        run.reading.set()
+        return "still running 2 s after Esc, on a terminal that takes no output"
+    time.sleep(0.5)  # the shell writes its line meanwhile
+    run.reading.set()
+    if not run.wait_for(b"RC=1"):
+        return "the shell did not say RC=1"
+    text = run.text()
+    if text.rfind(b"RC=1") < text.rfind(b"\x1b[?1049l"):
+        return "the shell's line came before the screen was set back: ...%r" % text[-160:]
+
+
+def output_stopped_at_the_exit(run, ctx):
+    """The terminal's output stopped (as Ctrl+S, XOFF, stops it), then Esc:
+    the program ends at once, leaving the text that sets the screen back to
+    a helper, which must not keep the program's working directory busy (a
+    file system could not be unmounted while it waits). Output on again: the
+    screen is set back."""
+    problem = to_the_flight(run, ctx)
+    if problem:
+        return problem
+    # (The reader waits meanwhile, rather than end with the program.)
+    run.reading.clear()
+    termios.tcflow(run.slave, termios.TCOOFF)
+    run.type(b"\x1b")
+    ended = run.ended_within(2.0)
+    time.sleep(0.2)
+    busy = [pid for pid in os.listdir("/proc") if pid.isdigit() and
+            working_directory(int(pid)) == os.path.realpath(ctx["scratch"])]
+    termios.tcflow(run.slave, termios.TCOON)
+    run.reading.set()
+    if not ended:
+        return "still running 2 s after Esc, on a terminal whose output is stopped"
+    if busy:
+        return "processes left in the program's working directory: %s" % busy
+    end = time.monotonic() + 3
+    while time.monotonic() < end and modes_left_changed(run.text()):
+        time.sleep(0.02)
+
+
 def nothing(run, ctx):
     return None
 
@@ -717,6 +798,9 @@ CASES = [
      report(RECORDS)),
     ("ctrl_z_then_fg", "job shell", good_catalogue, stop_and_fg("tstp"), 1, report(RECORDS)),
     ("sigstop_then_fg", "job shell", good_catalogue, stop_and_fg("stop"), 1, report(RECORDS)),
+    ("shell_after_a_stalled_exit", "shell", dense_catalogue, shell_after_a_stalled_exit, 0, report(3000)),
+    ("output_stopped_at_the_exit", "terminal", good_catalogue, output_stopped_at_the_exit, 1,
+     report(RECORDS)),
     ("esc_with_keys_piped_in", "piped keys", good_catalogue, with_piped_keys("esc", True), 1,
      report(RECORDS)),
     ("esc_while_the_piped_keys_last", "piped keys", good_catalogue, with_piped_keys("esc", False), 1,

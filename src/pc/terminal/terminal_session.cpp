@@ -118,6 +118,11 @@ void leave_to_helper(const char* text, size_t n)
     // (A terminal that hangs up ends its writes all the same.)
     signal(SIGHUP, SIG_IGN);
     setsid();
+    // Nor does it keep the program's working directory busy (a file system
+    // that could not be unmounted while it waits).
+    if (chdir("/") != 0) {
+        // (It stays where it was: nothing else depends on it.)
+    }
     for (int sig : handled_signals)
         if (sig != SIGHUP)
             signal(sig, SIG_DFL);
@@ -172,7 +177,16 @@ void restore_now(bool for_good)
     }
     const char* text = restore_text.load();
     const size_t n = text && out_is_tty ? strlen(text) : 0;
-    const size_t sent = write_for(text, n, restore_wait_ms);
+    size_t sent = write_for(text, n, restore_wait_ms);
+    if (sent < n && for_good) {
+        // The terminal did not take it in time. What it holds of the flight
+        // and has not shown yet is dropped (the text leaves that screen
+        // anyway), so that the text goes in whole now, before anything the
+        // shell writes once the program is gone. It is written again from
+        // its start, CAN, which cancels a sequence the terminal got in part.
+        tcflush(out_fd, TCOFLUSH);
+        sent = write_now(text, n);
+    }
     if (sent < n && for_good) {
         // The rest, and the line end after it, once the terminal drains.
         static char rest[256];
