@@ -3,7 +3,8 @@
 
 The program runs on a pseudo-terminal of its own (its controlling terminal,
 so Ctrl+C typed there is SIGINT), with the flight shown in the terminal or in
-a window on a virtual X server started here. For each way out the terminal's
+a window on a virtual X server started here (or one of the case's own, which
+the case kills under the window). For each way out the terminal's
 settings (what `stty -g` shows) are compared before and after, the screen
 modes the program turned on (alternate screen, hidden cursor, mouse reports)
 must be off again, the exit status must be the expected one, and no process
@@ -714,6 +715,22 @@ def output_stopped_at_the_exit(run, ctx):
         time.sleep(0.02)
 
 
+def x_server_lost(run, ctx):
+    """The X server goes away mid-flight (killed): the program cannot go on,
+    and must say so in one line and end with status 2, a failure, not the 1
+    of a normal end; the terminal as it was."""
+    problem = to_the_flight(run, ctx)
+    if problem:
+        return problem
+    ctx["screen"].process.kill()
+    if not run.ended_within(5.0):
+        return "still running 5 s after the X server went away"
+    run.error_reader.join(timeout=5)
+    lines = run.errors.splitlines()
+    if len(lines) != 1 or not lines[0].startswith(b"talvex: ") or b"X server" not in lines[0]:
+        return "standard error is not one line that says the X server went away: %r" % run.errors
+
+
 def nothing(run, ctx):
     return None
 
@@ -783,6 +800,7 @@ CASES = [
     ("sighup_in_the_window_flight", "window", good_catalogue, signal_in_the_flight(signal.SIGHUP),
      -signal.SIGHUP, report(RECORDS)),
     ("window_closed", "window", good_catalogue, close_the_window, 1, report(RECORDS)),
+    ("x_server_lost", "own window", good_catalogue, x_server_lost, 2, report(RECORDS)),
     ("sigterm_on_a_stalled_terminal", "terminal", dense_catalogue,
      signal_on_a_stalled_terminal(signal.SIGTERM, False), -signal.SIGTERM, report(3000)),
     ("ctrl_c_on_a_stalled_terminal", "terminal", dense_catalogue,
@@ -820,7 +838,7 @@ def environment(display, screen):
     env["TERM"] = "xterm-256color"
     if display in ("terminal", "job shell", "shell", "piped keys"):
         env["TALVEX_DISPLAY"] = "terminal"
-    elif display == "window":
+    elif display in ("window", "own window"):
         env["TALVEX_DISPLAY"] = "window"
         env["DISPLAY"] = screen.display
         env["SDL_VIDEODRIVER"] = "x11"
@@ -833,6 +851,12 @@ def environment(display, screen):
 def run_case(talvex, case, screen):
     name, display, make_catalogue, act, want_status, want_text = case
     scratch = tempfile.mkdtemp(prefix="talvex-waysout-")
+    own_screen = None
+    if display == "own window":
+        # An X server of the case's own, which the case may stop.
+        own_screen = screen = VirtualScreen()
+        if screen.display is None:
+            return "fail", screen.why
     try:
         user = None
         if make_catalogue is unreadable_catalogue and os.geteuid() == 0:
@@ -884,6 +908,8 @@ def run_case(talvex, case, screen):
                 tail, run.errors[-300:])
         return "ok", "status %s, terminal as it was" % status
     finally:
+        if own_screen:
+            own_screen.stop()
         subprocess.run(["chmod", "-R", "u+rwx", scratch], stderr=subprocess.DEVNULL)
         shutil.rmtree(scratch, ignore_errors=True)
 

@@ -5,6 +5,9 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,7 +30,47 @@ constexpr VideoDriver video_drivers[] = {
     {"wayland", "WAYLAND_DISPLAY"},
 };
 
+DisplayLost display_lost = nullptr;
+
+// Xlib's handler for a broken connection: it must not return (Xlib would
+// end the program itself).
+int connection_broken(Display* display)
+{
+    char why[160];
+    std::snprintf(why, sizeof why, "lost the connection to the X server %s: the window is gone",
+                  display ? DisplayString(display) : "");
+    if (display_lost)
+        display_lost(why);
+    std::fprintf(stderr, "talvex: %s\n", why);
+    _exit(2);
+}
+
+// Puts connection_broken in place of Xlib's own handler, once SDL has
+// started on X11 (SDL loaded Xlib itself; nothing more is loaded or linked
+// for this).
+void handle_broken_connection()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0)
+        return;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib)
+        return;
+    const auto set_handler = reinterpret_cast<decltype(&XSetIOErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler"));
+    if (set_handler)
+        set_handler(connection_broken);
+    dlclose(xlib);
+}
+
+bool video_started()
+{
+    handle_broken_connection();
+    return true;
+}
+
 }  // namespace
+
+void on_display_lost(DisplayLost end) { display_lost = end; }
 
 bool start_video(std::string& why)
 {
@@ -36,7 +79,7 @@ bool start_video(std::string& why)
     const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     if (chosen && *chosen) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
-            return true;
+            return video_started();
         why = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
@@ -48,7 +91,7 @@ bool start_video(std::string& why)
         // Above an empty SDL_VIDEODRIVER, which SDL would take as "any".
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.name, SDL_HINT_OVERRIDE);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
-            return true;
+            return video_started();
         failures += std::string(failures.empty() ? "" : "; ") + driver.name + " on " + value + ": " +
                     SDL_GetError();
     }
