@@ -73,7 +73,8 @@ def report(records):
 class Run:
     """One run of the program with its own pseudo-terminal."""
 
-    def __init__(self, talvex, cwd, env, user=None, stdin_terminal=True, job_shell=False, shell=False):
+    def __init__(self, talvex, cwd, env, user=None, stdin_terminal=True, job_shell=False, shell=False,
+                 own_terminal=True):
         self.master, self.slave = os.openpty()
         self.reading = threading.Event()  # cleared: nobody reads the terminal
         self.reading.set()
@@ -95,7 +96,7 @@ class Run:
             stdin=self.slave if stdin_terminal else subprocess.PIPE,
             stdout=self.slave, stderr=subprocess.PIPE,
             start_new_session=True,
-            preexec_fn=self._take_terminal)
+            preexec_fn=self._take_terminal if own_terminal else None)
         self.errors = b""
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
@@ -635,6 +636,22 @@ def with_piped_keys(end, pipe_ends):
     return act
 
 
+def piped_keys_alone(run, ctx):
+    """Keys piped in, and the terminal the flight is shown on is not the
+    program's own (it has no controlling terminal): it cannot read that
+    terminal's keys, says so in one line, and the piped Esc ends the flight."""
+    run.process.stdin.write(b"x\x1b")
+    run.process.stdin.close()
+    if not run.wait_for(b"\x1b[?1049h"):
+        return "the flight did not show in the terminal"
+    if not run.ended_within(5.0):
+        return "the piped Esc did not end the flight"
+    run.error_reader.join(timeout=5)
+    lines = run.errors.splitlines()
+    if len(lines) != 1 or not lines[0].startswith(b"talvex: ") or b"piped keys" not in lines[0]:
+        return "standard error does not say in one line that only the piped keys count: %r" % run.errors
+
+
 def stall_the_terminal(run):
     """The terminal's reader stops while the view turns; empty when the
     program's output stalled."""
@@ -825,6 +842,8 @@ CASES = [
      report(RECORDS)),
     ("sigterm_with_keys_piped_in", "piped keys", good_catalogue, with_piped_keys(signal.SIGTERM, True),
      -signal.SIGTERM, report(RECORDS)),
+    ("piped_keys_on_a_terminal_not_its_own", "piped keys, not its terminal", good_catalogue,
+     piped_keys_alone, 1, report(RECORDS)),
     ("catalogue_is_a_directory", "terminal", catalogue_directory, nothing, 0, LOADING + OPEN_ERROR),
     ("catalogue_unreadable", "terminal", unreadable_catalogue, nothing, 0, LOADING + OPEN_ERROR),
     ("catalogue_cut_off_while_read", "terminal", cut_off_catalogue, esc, 1, report(30)),
@@ -836,7 +855,7 @@ def environment(display, screen):
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TALVEX_DISPLAY", "TALVEX_RECORD")}
     env["TERM"] = "xterm-256color"
-    if display in ("terminal", "job shell", "shell", "piped keys"):
+    if display in ("terminal", "job shell", "shell", "piped keys", "piped keys, not its terminal"):
         env["TALVEX_DISPLAY"] = "terminal"
     elif display in ("window", "own window"):
         env["TALVEX_DISPLAY"] = "window"
@@ -873,8 +892,8 @@ def run_case(talvex, case, screen):
         make_catalogue(scratch)
         ctx = {"display": display, "screen": screen, "scratch": scratch}
         run = Run(talvex, scratch, environment(display, screen), user,
-                  stdin_terminal=display != "piped keys", job_shell=display == "job shell",
-                  shell=display == "shell")
+                  stdin_terminal=not display.startswith("piped keys"), job_shell=display == "job shell",
+                  shell=display == "shell", own_terminal=display != "piped keys, not its terminal")
         problem = act(run, ctx)
         status, left = run.finish()
         problems = [problem] if problem else []
