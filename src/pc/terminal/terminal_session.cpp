@@ -167,9 +167,9 @@ void restore_now(bool for_good)
     //
     // The settings first: they never wait for the output, so even a stalled
     // terminal gets them back at once. The text then has a short while; when
-    // the program ends, what a stalled terminal did not take by then is left
-    // to a helper, rather than the program staying alive for a reader that
-    // may never come back.
+    // the program ends, a stalled terminal's pending output is dropped for
+    // it, and only what even then finds no room is left to a helper, rather
+    // than the program staying alive for a reader that may never come back.
     if (have_saved && raw_now) {
         tcflush(keys_fd, TCIFLUSH);
         tcsetattr(keys_fd, TCSANOW, &saved);
