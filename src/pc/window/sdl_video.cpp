@@ -39,6 +39,9 @@ int connection_broken(Display* display)
     char why[160];
     std::snprintf(why, sizeof why, "lost the connection to the X server %s: the window is gone",
                   display ? DisplayString(display) : "");
+    for (char* c = why; *c; c++)
+        if ((unsigned char)*c < 0x20 || *c == 0x7F)
+            *c = '?';  // the server's name as it may be shown on a terminal
     if (display_lost)
         display_lost(why);
     std::fprintf(stderr, "talvex: %s\n", why);
@@ -62,12 +65,6 @@ void handle_broken_connection()
     dlclose(xlib);
 }
 
-bool video_started()
-{
-    handle_broken_connection();
-    return true;
-}
-
 }  // namespace
 
 void on_display_lost(DisplayLost end) { display_lost = end; }
@@ -78,8 +75,10 @@ bool start_video(std::string& why)
     // shows nothing (offscreen, dummy: tests and recordings use them).
     const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     if (chosen && *chosen) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
-            return video_started();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            handle_broken_connection();
+            return true;
+        }
         why = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
@@ -90,8 +89,10 @@ bool start_video(std::string& why)
             continue;
         // Above an empty SDL_VIDEODRIVER, which SDL would take as "any".
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.name, SDL_HINT_OVERRIDE);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
-            return video_started();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            handle_broken_connection();
+            return true;
+        }
         failures += std::string(failures.empty() ? "" : "; ") + driver.name + " on " + value + ": " +
                     SDL_GetError();
     }
