@@ -2,9 +2,11 @@
 //
 // The same input is read three ways:
 // - raw: every byte as it comes, with a flush (the lone-Esc timeout) after
-//   every p-th byte; every 0 must be followed by a scan code, no byte may
-//   give more than one code, and afterwards the decoder must be back at rest:
-//   plain keys typed next come out as they are, a lone Esc as 27;
+//   every p-th byte, then an Esc pressed at once; every 0 must be followed by
+//   a scan code, no byte may give more than one code, the Esc must come out
+//   last as 27 whatever was half received before it, and afterwards the
+//   decoder must be back at rest: plain keys typed next come out as they
+//   are, a lone Esc as 27;
 // - one byte per timeout: each byte below 0x80 alone, flushed, must come out
 //   as the key it is, so a sequence cut anywhere loses nothing;
 // - as keys: each byte picks a key from a table of what terminals send, and
@@ -104,16 +106,19 @@ std::string read_raw(const uint8_t* data, size_t size)
         if (period && i % period == 0)
             d.flush();
     }
+    d.feed(27);
     d.flush();
     if (d.keys.pending())
         return "the decoder is still pending after a flush";
-    // One code a byte at most, two for the 0 of Ctrl+Space.
+    // One code a byte at most, two for the 0 of Ctrl+Space; the Esc last.
     const std::vector<int> codes = d.take();
-    size_t most = 0;
+    if (codes.empty() || codes.back() != 27)
+        return "an Esc right after the input was lost: " + show(codes);
+    size_t most = 1;
     for (size_t i = 1; i < size; i++)
         most += data[i] == 0 ? 2 : 1;
     if (codes.size() > most)
-        return std::to_string(size - 1) + " bytes gave " + std::to_string(codes.size()) + " codes";
+        return std::to_string(size) + " bytes gave " + std::to_string(codes.size()) + " codes";
     if (std::string e = check_extended(codes); !e.empty())
         return e;
     if (!d.report_in_range)

@@ -48,7 +48,8 @@ constexpr char about[] =
     "Exit status:\n"
     "  0  the catalogue could not be loaded (the message says why); --help, --version\n"
     "  1  the flight ended\n"
-    "  2  no display can be used, or a setting below has a bad value\n"
+    "  2  no display can be used (or its X server went away), or a setting below\n"
+    "     has a bad value\n"
     "\n"
     "Settings (environment variables, checked before anything is loaded):\n";
 

@@ -56,6 +56,8 @@ Running::Running(const Launch& launch)
         dup2(keys[0], 0);
         dup2(out, 1);
         dup2(err, 2);
+        for (const int fd : launch.closed)
+            close(fd);
         for (const Launch::Variable& v : launch.environment) {
             if (v.unset)
                 unsetenv(v.name.c_str());

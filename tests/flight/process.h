@@ -19,6 +19,9 @@ struct Launch {
     std::string directory;   // where it runs
     std::string keys;        // its standard input, then end of input
     bool keep_input_open = false;  // the pipe stays open until the process ends
+    // Standard descriptors (0, 1, 2) closed when it starts, as a shell's
+    // <&-, >&- and 2>&- leave them; its output or errors are then "".
+    std::vector<int> closed;
     // Variables set (or, with an empty value and unset = true, removed) on
     // top of this process's environment.
     struct Variable {

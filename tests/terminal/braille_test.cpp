@@ -183,4 +183,23 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{"black_index_is_not_lit", {16, 0, 0, 16}, 160, 50, 0, 0},
                       ColourCase{"black_index_beside_a_star", {16, 2}, 160, 50, 1, 2}));
 
+// On a terminal without Braille a cell is one ASCII dot, high, low or both,
+// by where its lit dots are.
+TEST(Braille, InAsciiACellIsADotHighLowOrBoth)
+{
+    struct Dots {
+        uint8_t dots;
+        char glyph;
+    };
+    const Dots cases[] = {{0x00, ' '},
+                          {pc::braille_bit(0, 0), '\''},
+                          {pc::braille_bit(1, 1), '\''},
+                          {pc::braille_bit(0, 2), '.'},
+                          {pc::braille_bit(1, 3), '.'},
+                          {uint8_t(pc::braille_bit(1, 0) | pc::braille_bit(0, 3)), ':'},
+                          {0xFF, ':'}};
+    for (const Dots& c : cases)
+        EXPECT_EQ(pc::ascii_dots(c.dots), c.glyph) << int(c.dots);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // send only what changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -22,20 +23,41 @@ constexpr int H = 200;
 std::string expected_foreground(pc::ColourDepth depth, int index)
 {
     const pc::Rgb c = pc::vga_palette8()[index];
-    if (depth == pc::ColourDepth::direct)
+    switch (depth) {
+    case pc::ColourDepth::direct:
         return "38;2;" + std::to_string(c.r) + ";" + std::to_string(c.g) + ";" + std::to_string(c.b);
-    return "38;5;" + std::to_string(pc::nearest_xterm_colour(c));
+    case pc::ColourDepth::xterm256:
+        return "38;5;" + std::to_string(pc::nearest_xterm_colour(c));
+    case pc::ColourDepth::ansi16: {
+        const int n = pc::nearest_ansi_colour(c);
+        return std::to_string(n < 8 ? 30 + n : 90 + n - 8);
+    }
+    case pc::ColourDepth::none:
+        break;
+    }
+    return "";  // never selected
 }
 
 std::string black(pc::ColourDepth depth)
 {
-    return depth == pc::ColourDepth::direct ? "48;2;0;0;0" : "48;5;16";
+    switch (depth) {
+    case pc::ColourDepth::direct:
+        return "48;2;0;0;0";
+    case pc::ColourDepth::xterm256:
+        return "48;5;16";
+    case pc::ColourDepth::ansi16:
+        return "40";
+    case pc::ColourDepth::none:
+        break;
+    }
+    return "";
 }
 
 // Draws frame through a CellScreen into the model and checks every cell of
 // the terminal against the frame's Braille picture.
 struct Terminal {
     pc::ColourDepth depth;
+    pc::Glyphs glyphs;
     int columns, rows;
     pc::PictureLayout layout;
     pc::CellScreen screen;
@@ -43,9 +65,9 @@ struct Terminal {
     std::vector<pc::BrailleCell> cells;
     std::string text;
 
-    Terminal(pc::ColourDepth d, int c, int r)
-        : depth(d), columns(c), rows(r), layout(pc::fit_picture(c, r, 0, 0)),
-          screen(d, pc::vga_palette8()), model(c, r),
+    Terminal(pc::ColourDepth d, int c, int r, pc::Glyphs g = pc::Glyphs::braille)
+        : depth(d), glyphs(g), columns(c), rows(r), layout(pc::fit_picture(c, r, 0, 0)),
+          screen(d, pc::vga_palette8(), g), model(c, r),
           cells(pc::braille_most_columns * pc::braille_most_rows)
     {
         screen.set_layout(columns, rows, layout);
@@ -72,7 +94,9 @@ struct Terminal {
                 if (cell.dots == 0) {
                     ASSERT_EQ(m.glyph, uint32_t(' ')) << c << "," << r;
                 } else {
-                    ASSERT_EQ(m.glyph, 0x2800u + cell.dots) << c << "," << r;
+                    ASSERT_EQ(m.glyph, glyphs == pc::Glyphs::ascii ? uint32_t(pc::ascii_dots(cell.dots))
+                                                                   : 0x2800u + cell.dots)
+                        << c << "," << r;
                     ASSERT_EQ(m.foreground, expected_foreground(depth, cell.colour)) << c << "," << r;
                 }
             }
@@ -113,6 +137,7 @@ struct ScreenCase {
     const char* name;
     pc::ColourDepth depth;
     int columns, rows;
+    pc::Glyphs glyphs = pc::Glyphs::braille;
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
@@ -122,11 +147,15 @@ class CellUpdates : public ::testing::TestWithParam<ScreenCase> {};
 TEST_P(CellUpdates, LeaveExactlyThePictureOfEachFrame)
 {
     const ScreenCase& c = GetParam();
-    Terminal t(c.depth, c.columns, c.rows);
+    Terminal t(c.depth, c.columns, c.rows, c.glyphs);
     Field field(400);
     for (int frame = 0; frame < 12; frame++) {
         t.show(field.frame());
         t.expect_picture();
+        // ASCII dots: nothing but ASCII is sent.
+        if (c.glyphs == pc::Glyphs::ascii) {
+            EXPECT_EQ(std::count_if(t.text.begin(), t.text.end(), [](char b) { return (unsigned char)b >= 0x80; }), 0);
+        }
         EXPECT_EQ(t.model.sync_begins, frame + 1);
         EXPECT_EQ(t.model.sync_ends, frame + 1);
         field.drift();
@@ -139,7 +168,13 @@ INSTANTIATE_TEST_SUITE_P(Terminals, CellUpdates,
                                            ScreenCase{"xterm256_170x60", pc::ColourDepth::xterm256, 170, 60},
                                            ScreenCase{"direct_80x24", pc::ColourDepth::direct, 80, 24},
                                            ScreenCase{"xterm256_tall_40x40", pc::ColourDepth::xterm256, 40, 40},
-                                           ScreenCase{"picture_fills_133x50", pc::ColourDepth::direct, 133, 50}));
+                                           ScreenCase{"picture_fills_133x50", pc::ColourDepth::direct, 133, 50},
+                                           ScreenCase{"ansi16_170x60", pc::ColourDepth::ansi16, 170, 60},
+                                           ScreenCase{"no_colour_170x60", pc::ColourDepth::none, 170, 60},
+                                           ScreenCase{"ascii_xterm256_80x24", pc::ColourDepth::xterm256, 80, 24,
+                                                      pc::Glyphs::ascii},
+                                           ScreenCase{"ascii_no_colour_170x60", pc::ColourDepth::none, 170, 60,
+                                                      pc::Glyphs::ascii}));
 
 TEST(CellScreen, SendsNothingWhenNothingChanged)
 {

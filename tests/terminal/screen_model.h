@@ -97,9 +97,11 @@ inline bool ScreenModel::control(const std::string& params, char final_byte, std
         if (params == "0" || params.empty()) {
             foreground_.clear();
             background_.clear();
-        } else if (params.rfind("38;", 0) == 0) {
+        } else if (params.rfind("38;", 0) == 0 || (n.size() == 1 && ((n[0] >= 30 && n[0] <= 37) ||
+                                                                       (n[0] >= 90 && n[0] <= 97)))) {
             foreground_ = params;
-        } else if (params.rfind("48;", 0) == 0) {
+        } else if (params.rfind("48;", 0) == 0 || (n.size() == 1 && ((n[0] >= 40 && n[0] <= 47) ||
+                                                                       (n[0] >= 100 && n[0] <= 107)))) {
             background_ = params;
         } else {
             break;
@@ -140,8 +142,8 @@ inline bool ScreenModel::run(const std::string& text, std::string& why)
             if (!put(glyph, why))
                 return false;
             i += 3;
-        } else if (b == ' ') {
-            if (!put(' ', why))
+        } else if (b >= ' ' && b < 0x7F) {  // a blank, or an ASCII dot
+            if (!put(b, why))
                 return false;
             i++;
         } else {

@@ -3,9 +3,11 @@
 # known size (no window is asked for), and the pane's contents show what the
 # program drew. Checks that the stars of a small catalogue appear as Braille
 # dots where the frame has them, also in a pane smaller than the full
-# picture; that Esc ends the flight with status 1 and the terminal as it
-# was, with the load report on screen again; that Ctrl+Z gives the terminal
-# back and the resumed flight is drawn whole; and that signals restore it.
+# picture; that the colours and the dots are what the terminal can show
+# (the text console, NO_COLOR, a locale that is not UTF-8); that Esc ends
+# the flight with status 1 and the terminal as it was, with the load report
+# on screen again; that Ctrl+Z gives the terminal back and the resumed
+# flight is drawn whole; and that signals restore it.
 #
 # usage: terminal_flight.sh path/to/talvex
 set -u
@@ -167,10 +169,25 @@ shown_cells() {
   return 0
 }
 
-# check_picture NAME COLUMNS ROWS WIDTH HEIGHT [ALPHA]
+# ascii_cells: the cells of expected_cells as the ASCII dots of a terminal
+# without Braille: ' (39) for dots in the cell's upper half only, . (46) in
+# its lower half only, : (58) in both.
+ascii_cells() {
+  awk 'function bit(n, k) { return int(n / 2 ^ k) % 2 }
+       { b = $3 - 10240
+         upper = bit(b, 0) + bit(b, 1) + bit(b, 3) + bit(b, 4) > 0
+         lower = bit(b, 2) + bit(b, 5) + bit(b, 6) + bit(b, 7) > 0
+         print $1, $2, upper && lower ? 58 : upper ? 39 : 46 }' | sort
+}
+
+# check_picture NAME COLUMNS ROWS WIDTH HEIGHT [ALPHA [ASCII]]
 check_picture() {
   local name=$1
-  expected_cells "$2" "$3" "$4" "$5" "${6:-0}" >"$name.want"
+  if [ "${7:-}" = ASCII ]; then
+    expected_cells "$2" "$3" "$4" "$5" "${6:-0}" | ascii_cells >"$name.want"
+  else
+    expected_cells "$2" "$3" "$4" "$5" "${6:-0}" >"$name.want"
+  fi
   # The flight may need a frame or two after the switch to draw.
   for _ in $(seq 100); do
     shown_cells | sort >"$name.got"
@@ -178,7 +195,7 @@ check_picture() {
     sleep 0.1
   done
   if cmp -s "$name.want" "$name.got"; then
-    pass "$name: every star is a Braille dot at its cell ($(wc -l <"$name.want") cells)"
+    pass "$name: every star is a dot at its cell (${7:-Braille}, $(wc -l <"$name.want") cells)"
   else
     fail "$name: the pane's cells differ (row column code point; < expected, > shown)"
     diff "$name.want" "$name.got" | head -20
@@ -295,6 +312,31 @@ if fly truecolor; then
 else
   fail "truecolor: the flight did not start"
 fi
+
+# What the terminal can show: the text console has 16 colours and no Braille
+# in its fonts (white is bright white, 97; VGA's red is ANSI red, 31);
+# NO_COLOR asks for no colour at all (the dots stay Braille); a locale that
+# is not UTF-8 gets ASCII dots, in the colours the terminal has.
+sixteen_colours() { pane_colours_have $'\e\[97m' && pane_colours_have $'\e\[31m' && ! pane_colours_have '38;'; }
+no_colours() { [ -n "$(shown_cells)" ] && ! pane_colours_have $'\e\[[349][0-9]*m' && ! pane_colours_have '38;'; }
+xterm_colours() { pane_colours_have '38;5;231m' && pane_colours_have '38;5;124m'; }
+for case in "linux_console:TERM=linux:ASCII:sixteen_colours" "no_color:NO_COLOR=1:Braille:no_colours" \
+  "c_locale:LC_ALL=C:ASCII:xterm_colours"; do
+  IFS=: read -r name setting glyphs colours <<<"$case"
+  start_pane 170 60 "$setting"
+  if fly "$name"; then
+    check_picture "$name" 170 60 133 50 0 "$glyphs"
+    if wait_until "$colours"; then
+      pass "$name: the colours it can show ($colours)"
+    else
+      fail "$name: not the colours it can show ($colours): $(tm capture-pane -p -e | grep -o $'\e\[[0-9;]*m' | sort -u | tr -d '\033' | head -5 | tr '\n' ' ')"
+    fi
+    tm send-keys Escape
+    check_restored "$name" 1
+  else
+    fail "$name: the flight did not start"
+  fi
+done
 
 # A pane smaller than the picture: 60 x 20 cells give a 53 x 20 picture, and
 # still every star shows.

@@ -83,7 +83,15 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"kitty_answer_cut_short_is_no_key", "\x1b_Gi=1;O", true, {}},
         // Esc and '_' typed are still Esc and '_' (Alt+_).
         KeyCase{"alt_underscore", "\x1b_x", false, {27, '_', 'x'}},
-        KeyCase{"alt_underscore_alone", "\x1b_", true, {27, '_'}}),
+        KeyCase{"alt_underscore_alone", "\x1b_", true, {27, '_'}},
+        // An Esc pressed while a sequence is only half received counts; what
+        // came before it is let go as the wait would let it go.
+        KeyCase{"esc_after_half_an_ss3_key", "\x1bO\x1b", true, {27, 'O', 27}},
+        KeyCase{"esc_after_half_a_csi_key", "\x1b[1;\x1b", true, {27, '[', '1', ';', 27}},
+        KeyCase{"esc_after_half_a_linux_function_key", "\x1b[[\x1b", true, {27, '[', '[', 27}},
+        KeyCase{"esc_after_half_a_mouse_report", "\x1b[<0;5\x1b", true, {27}},
+        KeyCase{"esc_after_half_a_kitty_answer", "\x1b_Gi=1;O\x1b", true, {27}},
+        KeyCase{"esc_after_half_an_ss3_key_then_a_key", "\x1bO\x1bi", false, {27, 'O', 27, 'i'}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalMouse, SgrReportsReachTheSinkAndNoKeys)

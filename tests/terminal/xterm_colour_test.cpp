@@ -1,4 +1,5 @@
-// The nearest of xterm's 256 colours, for terminals without 24-bit colour.
+// The nearest of xterm's 256 colours, for terminals without 24-bit colour,
+// and of the 16 colours, for terminals with no more.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -45,6 +46,28 @@ TEST(XtermColour, NeverChoosesTheThemedSixteen)
         const int d = std::abs(c.r - vga[i].r) + std::abs(c.g - vga[i].g) + std::abs(c.b - vga[i].b);
         EXPECT_LE(d, 3 * 40) << i;
     }
+}
+
+// A terminal of 16 colours: VGA's own first sixteen are the ANSI colours
+// they stand for (VGA's colour 1 is blue, ANSI's 4), every other colour the
+// nearest of them, and black never (a dot would vanish on the black behind
+// the picture).
+TEST(AnsiColour, IsTheNearestOfTheSixteenAndNeverBlack)
+{
+    const pc::Rgb* vga = pc::vga_palette8();
+    const int ansi_of_vga[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+    for (int i = 1; i < 16; i++)
+        EXPECT_EQ(pc::nearest_ansi_colour(vga[i]), ansi_of_vga[i]) << i;
+    EXPECT_EQ(pc::nearest_ansi_colour(pc::Rgb{255, 255, 255}), 15);
+    EXPECT_EQ(pc::nearest_ansi_colour(pc::Rgb{190, 190, 190}), 7);
+    EXPECT_EQ(pc::nearest_ansi_colour(pc::Rgb{200, 30, 20}), 1);  // red
+    EXPECT_EQ(pc::nearest_ansi_colour(pc::Rgb{30, 20, 190}), 4);  // blue
+    for (int i = 0; i < 256; i++) {
+        const int n = pc::nearest_ansi_colour(vga[i]);
+        EXPECT_GE(n, 1) << i;
+        EXPECT_LE(n, 15) << i;
+    }
+    EXPECT_NE(pc::nearest_ansi_colour(pc::Rgb{20, 20, 20}), 0);
 }
 
 }  // namespace

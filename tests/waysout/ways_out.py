@@ -3,16 +3,20 @@
 
 The program runs on a pseudo-terminal of its own (its controlling terminal,
 so Ctrl+C typed there is SIGINT), with the flight shown in the terminal or in
-a window on a virtual X server started here. For each way out the terminal's
+a window on a virtual X server started here (or one of the case's own, which
+the case kills under the window). For each way out the terminal's
 settings (what `stty -g` shows) are compared before and after, the screen
 modes the program turned on (alternate screen, hidden cursor, mouse reports)
 must be off again, the exit status must be the expected one, and no process
 of the program's session may be left.
 
 Some ways out meet a terminal that stops taking output (its reader stalls,
-as a frozen SSH session does), or a stop and a continue under a small job
-control shell of our own (as bash does it: the terminal given back to the
-shell with the shell's settings, then `fg`).
+as a frozen SSH session does, or its output is stopped, as Ctrl+S stops it),
+a shell that writes its line once the program has ended, or a stop and a
+continue under a small job control shell of our own (as bash does it: the
+terminal given back to the shell with the shell's settings, then `fg`).
+Some have the keys piped in on standard input, and the flight in the
+terminal must take the terminal's own keys beside them.
 
 usage: ways_out.py path/to/talvex [case-name...]
        ways_out.py --job-shell path/to/talvex   (used by the cases themselves)
@@ -69,7 +73,8 @@ def report(records):
 class Run:
     """One run of the program with its own pseudo-terminal."""
 
-    def __init__(self, talvex, cwd, env, user=None, stdin_terminal=True, job_shell=False):
+    def __init__(self, talvex, cwd, env, user=None, stdin_terminal=True, job_shell=False, shell=False,
+                 own_terminal=True):
         self.master, self.slave = os.openpty()
         self.reading = threading.Event()  # cleared: nobody reads the terminal
         self.reading.set()
@@ -80,6 +85,9 @@ class Run:
         command = [talvex]
         if job_shell:
             command = [sys.executable, os.path.realpath(__file__), "--job-shell", talvex]
+        if shell:
+            # A shell that says how the program ended, as a prompt would.
+            command = ["/bin/sh", "-c", '"$0"; echo "RC=$?"', talvex]
         if user is not None:
             command = ["setpriv", "--reuid=%d" % user.pw_uid, "--regid=%d" % user.pw_gid,
                        "--clear-groups", "--"] + command
@@ -88,7 +96,7 @@ class Run:
             stdin=self.slave if stdin_terminal else subprocess.PIPE,
             stdout=self.slave, stderr=subprocess.PIPE,
             start_new_session=True,
-            preexec_fn=self._take_terminal)
+            preexec_fn=self._take_terminal if own_terminal else None)
         self.errors = b""
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
@@ -432,7 +440,7 @@ def to_the_flight(run, ctx):
     if not run.wait_for(CREDIT):
         return "the load report did not come"
     run.type(b"x")
-    if ctx["display"] in ("terminal", "job shell"):
+    if ctx["display"] in ("terminal", "job shell", "shell"):
         return None if run.wait_for(b"\x1b[?1049h") else "the flight did not show in the terminal"
     window = ctx["screen"].window()
     if window is None:
@@ -604,6 +612,142 @@ def stop_and_fg(how):
     return act
 
 
+def with_piped_keys(end, pipe_ends):
+    """Standard input is a pipe that passes the key wait (and ends, or goes
+    on): the keys typed on the terminal the flight is shown on must reach
+    it, with the terminal in raw mode (nothing echoed onto the picture) and
+    mouse reports asked for; then Esc or a signal."""
+    def act(run, ctx):
+        run.process.stdin.write(b"x")
+        run.process.stdin.flush()
+        if pipe_ends:
+            run.process.stdin.close()
+        if not run.wait_for(b"\x1b[?1049h"):
+            return "the flight did not show in the terminal"
+        if termios.tcgetattr(run.slave)[3] & (termios.ICANON | termios.ECHO):
+            return "the terminal is not in raw mode in the flight (line editing or echo on)"
+        # (Once the terminal was asked what it can show.)
+        if not run.wait_for(b"\x1b[?1003h", 3):
+            return "no mouse reports asked for"
+        if end == "esc":
+            run.type(b"\x1b")
+        else:
+            os.kill(run.process.pid, end)
+    return act
+
+
+def piped_keys_alone(run, ctx):
+    """Keys piped in, and the terminal the flight is shown on is not the
+    program's own (it has no controlling terminal): it cannot read that
+    terminal's keys, says so in one line, and the piped Esc ends the flight."""
+    run.process.stdin.write(b"x\x1b")
+    run.process.stdin.close()
+    if not run.wait_for(b"\x1b[?1049h"):
+        return "the flight did not show in the terminal"
+    if not run.ended_within(5.0):
+        return "the piped Esc did not end the flight"
+    run.error_reader.join(timeout=5)
+    lines = run.errors.splitlines()
+    if len(lines) != 1 or not lines[0].startswith(b"talvex: ") or b"piped keys" not in lines[0]:
+        return "standard error does not say in one line that only the piped keys count: %r" % run.errors
+
+
+def stall_the_terminal(run):
+    """The terminal's reader stops while the view turns; empty when the
+    program's output stalled."""
+    with Wiggle(run):
+        time.sleep(0.3)
+        run.reading.clear()
+        time.sleep(1.0)
+    if output_waiting(run) < 4000:
+        run.reading.set()
+        return "the terminal's output never stalled (%d bytes waiting)" % output_waiting(run)
+    return ""
+
+
+def working_directory(pid):
+    try:
+        return os.readlink("/proc/%d/cwd" % pid)
+    except OSError:
+        return None
+
+
+def wait_gone(pid, seconds):
+    end = time.monotonic() + seconds
+    while process_state(pid) not in (None, "Z"):
+        if time.monotonic() > end:
+            return False
+        time.sleep(0.02)
+    return True
+
+
+def shell_after_a_stalled_exit(run, ctx):
+    """Esc on a stalled terminal, the program run by a shell that writes a
+    line once it has ended. When the reader is back, the text that sets the
+    screen back must have come whole before the shell's line (a cut escape
+    sequence would eat a character, and the line land on the alternate
+    screen the text then leaves)."""
+    problem = to_the_flight(run, ctx) or stall_the_terminal(run)
+    if problem:
+        return problem
+    viewer = run.viewer()
+    run.type(b"\x1b")
+    if not wait_gone(viewer, 2.0):
+        run.reading.set()
+        return "still running 2 s after Esc, on a terminal that takes no output"
+    time.sleep(0.5)  # the shell writes its line meanwhile
+    run.reading.set()
+    if not run.wait_for(b"RC=1"):
+        return "the shell did not say RC=1"
+    text = run.text()
+    if text.rfind(b"RC=1") < text.rfind(b"\x1b[?1049l"):
+        return "the shell's line came before the screen was set back: ...%r" % text[-160:]
+
+
+def output_stopped_at_the_exit(run, ctx):
+    """The terminal's output stopped (as Ctrl+S, XOFF, stops it), then Esc:
+    the program ends at once, leaving the text that sets the screen back to
+    a helper, which must not keep the program's working directory busy (a
+    file system could not be unmounted while it waits). Output on again: the
+    screen is set back."""
+    problem = to_the_flight(run, ctx)
+    if problem:
+        return problem
+    # (The reader waits meanwhile, rather than end with the program.)
+    run.reading.clear()
+    termios.tcflow(run.slave, termios.TCOOFF)
+    run.type(b"\x1b")
+    ended = run.ended_within(2.0)
+    time.sleep(0.2)
+    busy = [pid for pid in os.listdir("/proc") if pid.isdigit() and
+            working_directory(int(pid)) == os.path.realpath(ctx["scratch"])]
+    termios.tcflow(run.slave, termios.TCOON)
+    run.reading.set()
+    if not ended:
+        return "still running 2 s after Esc, on a terminal whose output is stopped"
+    if busy:
+        return "processes left in the program's working directory: %s" % busy
+    end = time.monotonic() + 3
+    while time.monotonic() < end and modes_left_changed(run.text()):
+        time.sleep(0.02)
+
+
+def x_server_lost(run, ctx):
+    """The X server goes away mid-flight (killed): the program cannot go on,
+    and must say so in one line and end with status 2, a failure, not the 1
+    of a normal end; the terminal as it was."""
+    problem = to_the_flight(run, ctx)
+    if problem:
+        return problem
+    ctx["screen"].process.kill()
+    if not run.ended_within(5.0):
+        return "still running 5 s after the X server went away"
+    run.error_reader.join(timeout=5)
+    lines = run.errors.splitlines()
+    if len(lines) != 1 or not lines[0].startswith(b"talvex: ") or b"X server" not in lines[0]:
+        return "standard error is not one line that says the X server went away: %r" % run.errors
+
+
 def nothing(run, ctx):
     return None
 
@@ -673,6 +817,7 @@ CASES = [
     ("sighup_in_the_window_flight", "window", good_catalogue, signal_in_the_flight(signal.SIGHUP),
      -signal.SIGHUP, report(RECORDS)),
     ("window_closed", "window", good_catalogue, close_the_window, 1, report(RECORDS)),
+    ("x_server_lost", "own window", good_catalogue, x_server_lost, 2, report(RECORDS)),
     ("sigterm_on_a_stalled_terminal", "terminal", dense_catalogue,
      signal_on_a_stalled_terminal(signal.SIGTERM, False), -signal.SIGTERM, report(3000)),
     ("ctrl_c_on_a_stalled_terminal", "terminal", dense_catalogue,
@@ -688,6 +833,17 @@ CASES = [
      report(RECORDS)),
     ("ctrl_z_then_fg", "job shell", good_catalogue, stop_and_fg("tstp"), 1, report(RECORDS)),
     ("sigstop_then_fg", "job shell", good_catalogue, stop_and_fg("stop"), 1, report(RECORDS)),
+    ("shell_after_a_stalled_exit", "shell", dense_catalogue, shell_after_a_stalled_exit, 0, report(3000)),
+    ("output_stopped_at_the_exit", "terminal", good_catalogue, output_stopped_at_the_exit, 1,
+     report(RECORDS)),
+    ("esc_with_keys_piped_in", "piped keys", good_catalogue, with_piped_keys("esc", True), 1,
+     report(RECORDS)),
+    ("esc_while_the_piped_keys_last", "piped keys", good_catalogue, with_piped_keys("esc", False), 1,
+     report(RECORDS)),
+    ("sigterm_with_keys_piped_in", "piped keys", good_catalogue, with_piped_keys(signal.SIGTERM, True),
+     -signal.SIGTERM, report(RECORDS)),
+    ("piped_keys_on_a_terminal_not_its_own", "piped keys, not its terminal", good_catalogue,
+     piped_keys_alone, 1, report(RECORDS)),
     ("catalogue_is_a_directory", "terminal", catalogue_directory, nothing, 0, LOADING + OPEN_ERROR),
     ("catalogue_unreadable", "terminal", unreadable_catalogue, nothing, 0, LOADING + OPEN_ERROR),
     ("catalogue_cut_off_while_read", "terminal", cut_off_catalogue, esc, 1, report(30)),
@@ -699,9 +855,9 @@ def environment(display, screen):
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TALVEX_DISPLAY", "TALVEX_RECORD")}
     env["TERM"] = "xterm-256color"
-    if display in ("terminal", "job shell"):
+    if display in ("terminal", "job shell", "shell", "piped keys", "piped keys, not its terminal"):
         env["TALVEX_DISPLAY"] = "terminal"
-    elif display == "window":
+    elif display in ("window", "own window"):
         env["TALVEX_DISPLAY"] = "window"
         env["DISPLAY"] = screen.display
         env["SDL_VIDEODRIVER"] = "x11"
@@ -714,6 +870,12 @@ def environment(display, screen):
 def run_case(talvex, case, screen):
     name, display, make_catalogue, act, want_status, want_text = case
     scratch = tempfile.mkdtemp(prefix="talvex-waysout-")
+    own_screen = None
+    if display == "own window":
+        # An X server of the case's own, which the case may stop.
+        own_screen = screen = VirtualScreen()
+        if screen.display is None:
+            return "fail", screen.why
     try:
         user = None
         if make_catalogue is unreadable_catalogue and os.geteuid() == 0:
@@ -728,9 +890,10 @@ def run_case(talvex, case, screen):
             os.chmod(copy, 0o755)
             talvex = copy
         make_catalogue(scratch)
-        ctx = {"display": display, "screen": screen}
+        ctx = {"display": display, "screen": screen, "scratch": scratch}
         run = Run(talvex, scratch, environment(display, screen), user,
-                  job_shell=display == "job shell")
+                  stdin_terminal=not display.startswith("piped keys"), job_shell=display == "job shell",
+                  shell=display == "shell", own_terminal=display != "piped keys, not its terminal")
         problem = act(run, ctx)
         status, left = run.finish()
         problems = [problem] if problem else []
@@ -764,6 +927,8 @@ def run_case(talvex, case, screen):
                 tail, run.errors[-300:])
         return "ok", "status %s, terminal as it was" % status
     finally:
+        if own_screen:
+            own_screen.stop()
         subprocess.run(["chmod", "-R", "u+rwx", scratch], stderr=subprocess.DEVNULL)
         shutil.rmtree(scratch, ignore_errors=True)
 

@@ -166,9 +166,11 @@ protected:
 
     // Starts the program as the desktop does: the console in the window, and
     // standard input at its end from the start.
-    void start()
+    void start() { start(launch(true, "")); }
+
+    void start(const Launch& l)
     {
-        talvex_ = std::make_unique<Running>(launch(true, ""));
+        talvex_ = std::make_unique<Running>(l);
         ASSERT_TRUE(talvex_->started());
         const std::string id = xdotool({"search", "--sync", "--name", "^talvex"}, limit_ms);
         window_ = std::strtoul(id.c_str(), nullptr, 10);
@@ -370,6 +372,62 @@ TEST_F(ConsoleWindow, ClosingTheWindowAtTheKeyWaitEndsTheProgram)
     EXPECT_EQ(o.status, 1) << o.errors;
     EXPECT_LE(frames_so_far(), 1);
 }
+
+// A standard descriptor closed when the program starts (a shell's <&-, >&-
+// or 2>&-, a launcher that leaves one closed): the next file opened would
+// take its number, and the connection to the X server would be read as the
+// keys, or get the console's text or an error message written into it. Each
+// run must show the console where it should, fly, and end on Esc.
+struct ClosedCase {
+    const char* name;
+    int closed;               // the descriptor closed
+    bool console_in_window;   // TALVEX_CONSOLE=window
+    Launch::Variable setting; // one more, or none (an empty name)
+};
+
+void PrintTo(const ClosedCase& c, std::ostream* os) { *os << c.name; }
+
+class ClosedDescriptor : public ConsoleWindow, public ::testing::WithParamInterface<ClosedCase> {};
+
+TEST_P(ClosedDescriptor, TakesNoFileForItAndTheFlightShowsAndEnds)
+{
+    const ClosedCase& c = GetParam();
+    scratch_.write("talvex.dat", catalogue(sky));
+    const Screen report = screen_of(plain_output("x\033"));
+    Launch l = launch(c.console_in_window, "");
+    l.closed = {c.closed};
+    if (!c.setting.name.empty())
+        l.environment.push_back(c.setting);
+    start(l);
+    if (c.console_in_window) {
+        EXPECT_EQ(wait_for_console(report), "");
+        xdotool({"key", "x"});
+    }
+    // (The console on standard output: the end of standard input passed
+    // the key wait.)
+    for (int waited = 0; waited < limit_ms && frames_so_far() < 5 && !talvex_->ended(); waited += 20)
+        pause_ms(20);
+    ASSERT_GE(frames_so_far(), 5) << "the flight did not show";
+    xdotool({"key", "Escape"});
+    if (c.console_in_window) {
+        EXPECT_EQ(wait_for_console(report), "");
+        xdotool({"key", "space"});
+    }
+    const Outcome o = talvex_->wait(limit_ms);
+    EXPECT_FALSE(o.timed_out) << "still running after Esc";
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 1) << o.errors;
+    EXPECT_EQ(o.errors, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtTheStart, ClosedDescriptor,
+    ::testing::Values(ClosedCase{"input_closed_console_in_the_window", 0, true, {}},
+                      ClosedCase{"output_closed_console_in_the_window", 1, true, {}},
+                      // The frame times cannot be written: a message in flight.
+                      ClosedCase{"errors_closed_and_frame_times_that_fail", 2, false,
+                                 {"TALVEX_FRAME_TIMES", "/dev/full"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // SDL's offscreen driver shows the window to nobody: piped keys drive the
 // program as without the setting, and nothing waits for a key at the end.

@@ -21,10 +21,23 @@
 #include "pc/pc.h"
 #include "pc/pc_calls.h"
 #include "pc/settings.h"
+#include "pc/window/sdl_video.h"
 
 int talvex_program_main();
 
 namespace {
+
+// The X server went away under the window: the line the console left open
+// is ended, one line says what happened, the terminal is put back, and the
+// program ends at once as a failure (nothing more may be asked of Xlib, nor
+// of what holds the window).
+[[noreturn]] void display_lost(const char* why)
+{
+    pc::terminal::end_line();
+    std::fprintf(stderr, "talvex: %s\n", why);
+    pc::terminal::restore();
+    _exit(2);
+}
 
 // Standard input, output and error that were closed when the process began
 // are opened on /dev/null before anything else opens a file: otherwise the
@@ -65,6 +78,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "talvex: %s\n", warning.c_str());
 
     pc::terminal::start();
+    pc::on_display_lost(display_lost);
     pc::StdoutConsole console;
     pc::StdinKeys keys;
     pc::SystemClock clock;

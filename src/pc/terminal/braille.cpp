@@ -11,6 +11,13 @@ uint8_t braille_bit(int dx, int dy)
     return bits[dy & 3][dx & 1];
 }
 
+char ascii_dots(uint8_t dots)
+{
+    constexpr uint8_t upper = 0x01 | 0x08 | 0x02 | 0x10;  // dot rows 0 and 1
+    static const char glyphs[4] = {' ', '\'', '.', ':'};
+    return glyphs[((dots & upper) ? 1 : 0) | ((dots & ~upper) ? 2 : 0)];
+}
+
 namespace {
 
 // Perceived brightness of each colour; 0 only for black.

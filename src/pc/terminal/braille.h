@@ -24,6 +24,14 @@ struct BrailleCell {
 // dots 1, 2, 3, 7 down the left, 4, 5, 6, 8 down the right.
 uint8_t braille_bit(int dx, int dy);
 
+// How a cell is written: its Braille character, or, on a terminal that
+// cannot show one (a locale that is not UTF-8), an ASCII dot.
+enum class Glyphs { braille, ascii };
+
+// The ASCII dot of a cell's dots: '\'' for dots in its upper half only, '.'
+// in its lower half only, ':' in both, ' ' for none.
+char ascii_dots(uint8_t dots);
+
 // Fills width x height cells (row by row) from the 320 x 200 frame. A pixel
 // is lit when its palette colour is not black; when several lit pixels meet
 // in one cell, the brightest gives the cell's colour (the first of equals in

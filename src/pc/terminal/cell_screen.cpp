@@ -25,6 +25,14 @@ void append_number(std::string& out, int n)
 
 std::string colour_text(int ground, ColourDepth depth, Rgb c)
 {
+    if (depth == ColourDepth::none)
+        return "";
+    if (depth == ColourDepth::ansi16) {
+        // Black behind the picture; a dot in the nearest of colours 1..15
+        // (8..15 the bright ones: 90-97).
+        const int n = ground == 48 ? 0 : nearest_ansi_colour(c);
+        return "\x1b[" + std::to_string((ground == 48 ? 40 : 30) + (n >= 8 ? 60 : 0) + n % 8) + "m";
+    }
     char text[32];
     if (depth == ColourDepth::direct)
         std::snprintf(text, sizeof text, "\x1b[%d;2;%d;%d;%dm", ground, c.r, c.g, c.b);
@@ -35,7 +43,7 @@ std::string colour_text(int ground, ColourDepth depth, Rgb c)
 
 }  // namespace
 
-CellScreen::CellScreen(ColourDepth depth, const Rgb* palette)
+CellScreen::CellScreen(ColourDepth depth, const Rgb* palette, Glyphs glyphs) : glyphs_(glyphs)
 {
     for (int i = 0; i < 256; i++)
         foreground_[i] = colour_text(38, depth, palette[i]);
@@ -97,10 +105,14 @@ void CellScreen::put(const BrailleCell& cell, std::string& out)
             out += foreground_[cell.colour];
             pen_.colour = cell.colour;
         }
-        // U+2800 + dots in UTF-8.
-        out += char(0xE2);
-        out += char(0xA0 | (cell.dots >> 6));
-        out += char(0x80 | (cell.dots & 0x3F));
+        if (glyphs_ == Glyphs::ascii) {
+            out += ascii_dots(cell.dots);
+        } else {
+            // U+2800 + dots in UTF-8.
+            out += char(0xE2);
+            out += char(0xA0 | (cell.dots >> 6));
+            out += char(0x80 | (cell.dots & 0x3F));
+        }
     }
     // At the terminal's last column the cursor stays where it is (line
     // wrapping is off); the pen is then one beyond, where no move expects

@@ -14,11 +14,13 @@ namespace pc {
 enum class ColourDepth {
     direct,    // 24-bit colour
     xterm256,  // the nearest of xterm's 256 colours
+    ansi16,    // the nearest of the 16 colours of ANSI terminals (30-37, 90-97)
+    none,      // no colour selected at all: the terminal's own
 };
 
 class CellScreen {
 public:
-    CellScreen(ColourDepth depth, const Rgb* palette);
+    CellScreen(ColourDepth depth, const Rgb* palette, Glyphs glyphs = Glyphs::braille);
 
     // The terminal's size and where the picture sits in it. A change makes
     // the next update draw everything.
@@ -57,6 +59,7 @@ private:
 
     std::string foreground_[256];  // the colour selection of each palette index
     std::string background_;       // black
+    Glyphs glyphs_;
     PictureLayout layout_;
     int columns_ = 0;
     int rows_ = 0;

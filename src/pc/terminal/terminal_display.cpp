@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <cstring>
-#include <strings.h>
 
 #include "pc/terminal/braille.h"
 #include "pc/clock.h"
@@ -17,6 +17,7 @@
 #include "pc/mouse_driver.h"
 #include "pc/palette.h"
 #include "pc/terminal/terminal_picture.h"
+#include "pc/terminal/terminal_look.h"
 #include "pc/terminal/terminal_session.h"
 #include "pc/terminal/terminal_mouse.h"
 
@@ -45,27 +46,27 @@ constexpr char leave_screen[] =
 char leave_text_buffers[2][512];
 const char* leave_text = leave_screen;
 
-bool has_word(const char* text, const char* word)
+// The colours and characters the terminal can show (terminal_look.h).
+TerminalLook look_of_the_terminal()
 {
-    return text && strcasecmp(text, word) == 0;
+    return terminal_look(std::getenv("NO_COLOR"), std::getenv("COLORTERM"), std::getenv("TERM"), locale_is_utf8());
 }
 
-// 24-bit colour where the terminal says it has it.
-ColourDepth colour_depth()
-{
-    const char* colorterm = std::getenv("COLORTERM");
-    if (has_word(colorterm, "truecolor") || has_word(colorterm, "24bit"))
-        return ColourDepth::direct;
-    const char* term = std::getenv("TERM");
-    const size_t len = term ? std::strlen(term) : 0;
-    if (len >= 7 && std::strcmp(term + len - 7, "-direct") == 0)
-        return ColourDepth::direct;
-    return ColourDepth::xterm256;
-}
-
+// Black behind a picture, in each colour depth (none: the terminal's own
+// background).
 const char* black_background(ColourDepth depth)
 {
-    return depth == ColourDepth::direct ? "\x1b[48;2;0;0;0m" : "\x1b[48;5;16m";
+    switch (depth) {
+    case ColourDepth::direct:
+        return "\x1b[48;2;0;0;0m";
+    case ColourDepth::xterm256:
+        return "\x1b[48;5;16m";
+    case ColourDepth::ansi16:
+        return "\x1b[40m";
+    case ColourDepth::none:
+        break;
+    }
+    return "";
 }
 
 struct TerminalSize {
@@ -98,8 +99,9 @@ TerminalDisplay* resumable = nullptr;
 class TerminalDisplay : public Screen {
 public:
     // graphics: TALVEX_TERMINAL_GRAPHICS (empty: ask the terminal).
-    TerminalDisplay(ColourDepth depth, bool mouse, const std::string& graphics)
-        : screen_(depth, vga_palette8()), canvas_(vga_palette8()), depth_(depth), mouse_reports_(mouse),
+    TerminalDisplay(TerminalLook look, bool mouse, const std::string& graphics)
+        : screen_(look.depth, vga_palette8(), look.glyphs), canvas_(vga_palette8()), depth_(look.depth),
+          mouse_reports_(mouse),
           graphics_wish_(graphics)
     {
         out_.reserve(1 << 16);
@@ -216,7 +218,7 @@ private:
         GraphicsStart start;
         parse_graphics_wish(graphics_wish_.empty() ? nullptr : graphics_wish_.c_str(), start.wish);
         start.multiplexer = multiplexer_of(std::getenv("TMUX"), std::getenv("TERM"));
-        start.can_ask = mouse_reports_;  // standard input is the terminal
+        start.can_ask = mouse_reports_;  // the terminal's keys, and so its answers, are read
         const TerminalSize size = terminal_size();
         start.pane = PixelPane{size.columns, size.rows, size.cell_width, size.cell_height};
         GraphicsProbe probe(start, monotonic_ms());
@@ -335,8 +337,16 @@ std::unique_ptr<Screen> open_terminal_display(const std::string& graphics, std::
         return nullptr;
     }
     // Mouse reports arrive as terminal input, so they are asked for only when
-    // the program reads the terminal.
-    return std::make_unique<TerminalDisplay>(colour_depth(), terminal::input_is_terminal(), graphics);
+    // the program reads the terminal: standard input, or with a pipe there
+    // the terminal the flight is shown on.
+    const bool keys = terminal::take_terminal_keys();
+    if (!keys) {
+        terminal::end_line();
+        std::fprintf(stderr, "talvex: no keys from the terminal (standard input is no terminal, and the "
+                             "terminal shown on is not this program's own): the flight takes the piped keys "
+                             "alone\n");
+    }
+    return std::make_unique<TerminalDisplay>(look_of_the_terminal(), keys, graphics);
 }
 
 }  // namespace pc

@@ -123,6 +123,15 @@ constexpr const char* linux_function_keys[] = {"F1", "F2", "F3", "F4", "F5"};
 
 void TerminalKeys::feed(uint8_t byte, KeyQueue& keys)
 {
+    // An Esc always counts. A sequence only begun when it comes was cut
+    // short (no terminal sends an Esc inside one): it is let go as flush()
+    // lets it go, and the Esc begins anew. (Within a kitty graphics answer
+    // an Esc may begin its end, ESC \.)
+    if (byte == esc && state_ != State::apc && state_ != State::apc_escape) {
+        flush(keys);
+        ground(byte, keys);
+        return;
+    }
     switch (state_) {
     case State::ground:
         ground(byte, keys);
@@ -320,6 +329,10 @@ void TerminalKeys::flush(KeyQueue& keys)
         // Esc and '_', typed.
         keys.push(esc);
         keys.push('_');
+    } else if (state_ == State::apc_escape) {
+        // An Esc after a kitty graphics answer cut short: the answer is
+        // dropped, the Esc was typed.
+        keys.push(esc);
     } else if (!mouse_report && (state_ == State::escape || state_ == State::csi || state_ == State::ss3 ||
                                  state_ == State::linux_function)) {
         // What looked like the start of a sequence was typed keys.

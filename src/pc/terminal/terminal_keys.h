@@ -45,7 +45,8 @@ public:
     // Releases a pending Esc, or the bytes of a sequence cut short, as plain
     // key codes: nothing typed is lost. A mouse report cut short (ESC [ <),
     // or a kitty graphics answer (ESC _ G ...), was never typed and is
-    // dropped.
+    // dropped. (An Esc fed in the middle of a sequence does the same first:
+    // the Esc itself is never lost.)
     void flush(KeyQueue& keys);
 
     // True while an Esc or a sequence waits for its next byte.

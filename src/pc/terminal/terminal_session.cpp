@@ -20,8 +20,12 @@ namespace pc::terminal {
 namespace {
 
 struct termios saved;
-bool have_saved = false;
+volatile sig_atomic_t have_saved = 0;
 volatile sig_atomic_t raw_now = 0;
+// The terminal the keys are read from, whose settings raw mode changes:
+// standard input when it is a terminal; when it is a pipe, the controlling
+// terminal (/dev/tty), once a flight in the terminal takes it; -1: none.
+volatile sig_atomic_t keys_fd = -1;
 std::atomic<const char*> restore_text{nullptr};
 void (*resume_callback)() = nullptr;
 volatile sig_atomic_t resumed = 0;
@@ -29,7 +33,8 @@ volatile sig_atomic_t line_open = 0;
 bool started = false;
 bool in_is_tty = false;
 bool out_is_tty = false;
-bool ended = false;
+bool pipe_ended = false;     // piped standard input is at its end
+bool terminal_gone = false;  // the terminal the keys come from hung up
 TerminalKeys keys_decoder;
 long long last_byte_ms = 0;
 // The program holds the terminal (raw mode, and whatever the display set up)
@@ -74,8 +79,8 @@ void enter_raw()
     raw.c_cc[VTIME] = 0;
     // TCSANOW and a separate flush of the input, not TCSAFLUSH: that would
     // first wait for all output to be taken, forever on a stalled terminal.
-    tcflush(STDIN_FILENO, TCIFLUSH);
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0)
+    tcflush(keys_fd, TCIFLUSH);
+    if (tcsetattr(keys_fd, TCSANOW, &raw) == 0)
         raw_now = 1;
 }
 
@@ -113,6 +118,11 @@ void leave_to_helper(const char* text, size_t n)
     // (A terminal that hangs up ends its writes all the same.)
     signal(SIGHUP, SIG_IGN);
     setsid();
+    // Nor does it keep the program's working directory busy (a file system
+    // that could not be unmounted while it waits).
+    if (chdir("/") != 0) {
+        // (It stays where it was: nothing else depends on it.)
+    }
     for (int sig : handled_signals)
         if (sig != SIGHUP)
             signal(sig, SIG_DFL);
@@ -157,17 +167,26 @@ void restore_now(bool for_good)
     //
     // The settings first: they never wait for the output, so even a stalled
     // terminal gets them back at once. The text then has a short while; when
-    // the program ends, what a stalled terminal did not take by then is left
-    // to a helper, rather than the program staying alive for a reader that
-    // may never come back.
+    // the program ends, a stalled terminal's pending output is dropped for
+    // it, and only what even then finds no room is left to a helper, rather
+    // than the program staying alive for a reader that may never come back.
     if (have_saved && raw_now) {
-        tcflush(STDIN_FILENO, TCIFLUSH);
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        tcflush(keys_fd, TCIFLUSH);
+        tcsetattr(keys_fd, TCSANOW, &saved);
         raw_now = 0;
     }
     const char* text = restore_text.load();
     const size_t n = text && out_is_tty ? strlen(text) : 0;
-    const size_t sent = write_for(text, n, restore_wait_ms);
+    size_t sent = write_for(text, n, restore_wait_ms);
+    if (sent < n && for_good) {
+        // The terminal did not take it in time. What it holds of the flight
+        // and has not shown yet is dropped (the text leaves that screen
+        // anyway), so that the text goes in whole now, before anything the
+        // shell writes once the program is gone. It is written again from
+        // its start, CAN, which cancels a sequence the terminal got in part.
+        tcflush(out_fd, TCOFLUSH);
+        sent = write_now(text, n);
+    }
     if (sent < n && for_good) {
         // The rest, and the line end after it, once the terminal drains.
         static char rest[256];
@@ -259,14 +278,14 @@ void read_terminal(Input& input)
     // leaves time for the frames.
     for (int reads = 0; reads < 64; reads++) {
         const bool first = reads == 0;
-        const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+        const ssize_t n = read(keys_fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno == EAGAIN)
             break;
         if (n <= 0) {
             if (first)
-                ended = true;
+                terminal_gone = true;
             break;
         }
         last_byte_ms = monotonic_ms();
@@ -276,6 +295,24 @@ void read_terminal(Input& input)
         }
     }
     keys_decoder.on_host_key(nullptr, nullptr);
+}
+
+// Takes in what the pipe on standard input has, a byte a key, as far as the
+// keyboard buffer has room.
+void read_pipe(KeyBuffer& keys)
+{
+    if (keys.room() == 0)
+        return;
+    unsigned char buf[KeyBuffer::capacity];
+    const ssize_t n = read(STDIN_FILENO, buf, size_t(keys.room()));
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return;
+    if (n <= 0) {
+        pipe_ended = true;
+        return;
+    }
+    for (ssize_t i = 0; i < n; i++)
+        keys.push(buf[i]);
 }
 
 void check_resumed()
@@ -296,9 +333,12 @@ void start()
     started = true;
     in_is_tty = isatty(STDIN_FILENO);
     out_is_tty = isatty(STDOUT_FILENO);
-    if (in_is_tty && tcgetattr(STDIN_FILENO, &saved) == 0) {
-        have_saved = true;
-        enter_raw();
+    if (in_is_tty) {
+        keys_fd = STDIN_FILENO;
+        if (tcgetattr(STDIN_FILENO, &saved) == 0) {
+            have_saved = 1;
+            enter_raw();
+        }
     }
     if (out_is_tty)
         open_output();
@@ -315,6 +355,33 @@ void start()
 }
 
 void restore() { restore_for_good(); }
+
+bool take_terminal_keys()
+{
+    start();
+    if (keys_fd >= 0)
+        return true;
+    if (!out_is_tty)
+        return false;
+    // The controlling terminal, when it is the one on standard output (the
+    // session's own terminal tells its session): the keys typed where the
+    // flight is shown. Another terminal's keys belong to whoever runs there.
+    if (tcgetsid(STDOUT_FILENO) != getsid(0))
+        return false;
+    const int fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (tcgetattr(fd, &saved) != 0) {
+        close(fd);
+        return false;
+    }
+    // In this order, for the restoring handlers: nothing is put back before
+    // the settings are saved, and raw mode is taken last.
+    keys_fd = fd;
+    have_saved = 1;
+    enter_raw();
+    return true;
+}
 
 void set_line_open(bool open) { line_open = open ? 1 : 0; }
 
@@ -388,7 +455,7 @@ void on_resume(void (*callback)()) { resume_callback = callback; }
 
 TerminalKeys& decoder() { return keys_decoder; }
 
-bool input_ended() { return ended; }
+bool input_ended() { return (in_is_tty || pipe_ended) && (keys_fd < 0 || terminal_gone); }
 
 void take_typed(const char* bytes, size_t n, Input& input)
 {
@@ -407,17 +474,17 @@ void take_typed(const char* bytes, size_t n, Input& input)
 int read_raw(unsigned char* bytes, size_t n, int wait_ms)
 {
     start();
-    if (!in_is_tty || ended)
+    if (keys_fd < 0 || terminal_gone)
         return -1;
-    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    struct pollfd p = {keys_fd, POLLIN, 0};
     const int ready = poll(&p, 1, wait_ms < 0 ? 0 : wait_ms);
     if (ready <= 0)
         return 0;
-    const ssize_t got = read(STDIN_FILENO, bytes, n);
+    const ssize_t got = read(keys_fd, bytes, n);
     if (got < 0)
         return errno == EINTR || errno == EAGAIN ? 0 : -1;
     if (got == 0) {
-        ended = true;  // the terminal hung up
+        terminal_gone = true;  // the terminal hung up
         return -1;
     }
     return int(got);
@@ -427,10 +494,12 @@ bool read_input(Input& input, int wait_ms)
 {
     start();
     check_resumed();
-    if (ended)
+    const bool from_terminal = keys_fd >= 0 && !terminal_gone;
+    const bool from_pipe = !in_is_tty && !pipe_ended;
+    if (!from_terminal && !from_pipe)
         return false;
     KeyBuffer& keys = input.keys;
-    const bool escape_pending = in_is_tty && keys_decoder.pending();
+    const bool escape_pending = from_terminal && keys_decoder.pending();
     if (escape_pending) {
         const long long left = last_byte_ms + keys_decoder.wait_ms() - monotonic_ms();
         if (left <= 0) {
@@ -443,11 +512,18 @@ bool read_input(Input& input, int wait_ms)
             wait_ms = int(left);
     }
     // Piped input is taken in as the buffer has room for it; a terminal is
-    // always read, so escape sequences are never left half-read.
-    if (!in_is_tty && keys.room() == 0)
+    // always read, so escape sequences are never left half-read. (With a
+    // pipe on standard input and the terminal taken for the flight, both.)
+    struct pollfd p[2];
+    nfds_t count = 0;
+    if (from_terminal)
+        p[count++] = {keys_fd, POLLIN, 0};
+    const bool pipe_polled = from_pipe && keys.room() > 0;
+    if (pipe_polled)
+        p[count++] = {STDIN_FILENO, POLLIN, 0};
+    if (count == 0)
         return false;
-    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
-    const int ready = poll(&p, 1, wait_ms);
+    const int ready = poll(p, count, wait_ms);
     if (ready <= 0) {
         if (escape_pending && monotonic_ms() - last_byte_ms >= keys_decoder.wait_ms()) {
             KeyQueue decoded;
@@ -456,21 +532,10 @@ bool read_input(Input& input, int wait_ms)
         }
         return wait_ms > 0;
     }
-    if (in_is_tty) {
+    if (from_terminal && p[0].revents)
         read_terminal(input);
-        return wait_ms > 0;
-    }
-    unsigned char buf[KeyBuffer::capacity];
-    const ssize_t n = read(STDIN_FILENO, buf, size_t(keys.room()));
-    if (n < 0 && (errno == EINTR || errno == EAGAIN))
-        return wait_ms > 0;
-    if (n <= 0) {
-        // End of piped input.
-        ended = true;
-        return wait_ms > 0;
-    }
-    for (ssize_t i = 0; i < n; i++)
-        keys.push(buf[i]);
+    if (pipe_polled && p[count - 1].revents)
+        read_pipe(keys);
     return wait_ms > 0;
 }
 

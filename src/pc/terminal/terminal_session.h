@@ -15,6 +15,16 @@ namespace pc::terminal {
 // Safe to call more than once.
 void start();
 
+// The keys typed where a flight in the terminal is shown, when standard
+// input is a pipe: the controlling terminal (/dev/tty) is read beside the
+// pipe from now on, in raw mode as standard input would be (and put back on
+// every way out), so that Esc, the other keys and the mouse reach the flight
+// however long the pipe lasts, and after its end. Only when that terminal is
+// the one on standard output. True when the terminal's keys are read (at
+// once when standard input is the terminal); false when there is no such
+// terminal, and the keys come from the pipe alone.
+bool take_terminal_keys();
+
 // Puts the terminal back as it was (settings, and the text given to
 // set_restore_text, which a stalled terminal is given a short while to
 // take). Async-signal-safe and idempotent.
@@ -53,7 +63,8 @@ void on_resume(void (*callback)());
 
 // Reads what standard input has, into the input: through the key decoder
 // when it is a terminal (keys, the host's keys, and mouse reports for
-// whoever takes them from decoder()), byte for byte otherwise. Waits up to
+// whoever takes them from decoder()), byte for byte otherwise; and the
+// terminal taken by take_terminal_keys() as a terminal. Waits up to
 // wait_ms milliseconds for the first byte (0: do not wait). A terminal is
 // read empty, and the keys that find the keyboard buffer full are dropped,
 // as the BIOS dropped them; a pipe is read only as far as the buffer has
@@ -65,7 +76,7 @@ bool read_input(Input& input, int wait_ms);
 // Reads what the terminal sends, as bytes, past the key decoder (the
 // display reads its answers to its questions so). Waits up to wait_ms
 // milliseconds for the first byte. Returns how many bytes it read, 0 when
-// none came, -1 when standard input is no terminal or it hung up.
+// none came, -1 when no terminal's keys are read or it hung up.
 int read_raw(unsigned char* bytes, size_t n, int wait_ms);
 
 // Takes in bytes the terminal sent that were read past the key decoder (by
@@ -74,8 +85,8 @@ int read_raw(unsigned char* bytes, size_t n, int wait_ms);
 // dropped).
 void take_typed(const char* bytes, size_t n, Input& input);
 
-// True once standard input has ended: piped input at its end, or a
-// terminal that hung up.
+// True once the keys have ended: piped input at its end (with no terminal
+// taken beside it), or a terminal that hung up.
 bool input_ended();
 
 // The decoder of terminal bytes, for a backend that takes mouse reports.

@@ -43,4 +43,22 @@ int nearest_xterm_colour(Rgb c)
     return best;
 }
 
+int nearest_ansi_colour(Rgb c)
+{
+    // The VGA text colour of each ANSI colour number (VGA counts blue, green,
+    // cyan, red, ...; ANSI red, green, yellow, blue, ...).
+    static const int vga_of_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const Rgb* vga = vga_palette8();
+    int best = 1;
+    long best_distance = distance(c, vga[vga_of_ansi[1]]);
+    for (int n = 2; n < 16; n++) {
+        const long d = distance(c, vga[vga_of_ansi[n % 8] + (n >= 8 ? 8 : 0)]);
+        if (d < best_distance) {
+            best = n;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
 }  // namespace pc

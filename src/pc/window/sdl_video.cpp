@@ -5,6 +5,9 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,7 +30,44 @@ constexpr VideoDriver video_drivers[] = {
     {"wayland", "WAYLAND_DISPLAY"},
 };
 
+DisplayLost display_lost = nullptr;
+
+// Xlib's handler for a broken connection: it must not return (Xlib would
+// end the program itself).
+int connection_broken(Display* display)
+{
+    char why[160];
+    std::snprintf(why, sizeof why, "lost the connection to the X server %s: the window is gone",
+                  display ? DisplayString(display) : "");
+    for (char* c = why; *c; c++)
+        if ((unsigned char)*c < 0x20 || *c == 0x7F)
+            *c = '?';  // the server's name as it may be shown on a terminal
+    if (display_lost)
+        display_lost(why);
+    std::fprintf(stderr, "talvex: %s\n", why);
+    _exit(2);
+}
+
+// Puts connection_broken in place of Xlib's own handler, once SDL has
+// started on X11 (SDL loaded Xlib itself; nothing more is loaded or linked
+// for this).
+void handle_broken_connection()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0)
+        return;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib)
+        return;
+    const auto set_handler = reinterpret_cast<decltype(&XSetIOErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler"));
+    if (set_handler)
+        set_handler(connection_broken);
+    dlclose(xlib);
+}
+
 }  // namespace
+
+void on_display_lost(DisplayLost end) { display_lost = end; }
 
 bool start_video(std::string& why)
 {
@@ -35,8 +75,10 @@ bool start_video(std::string& why)
     // shows nothing (offscreen, dummy: tests and recordings use them).
     const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     if (chosen && *chosen) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            handle_broken_connection();
             return true;
+        }
         why = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
@@ -47,8 +89,10 @@ bool start_video(std::string& why)
             continue;
         // Above an empty SDL_VIDEODRIVER, which SDL would take as "any".
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.name, SDL_HINT_OVERRIDE);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            handle_broken_connection();
             return true;
+        }
         failures += std::string(failures.empty() ? "" : "; ") + driver.name + " on " + value + ": " +
                     SDL_GetError();
     }

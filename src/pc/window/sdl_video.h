@@ -12,8 +12,18 @@ namespace pc {
 // Starts SDL's video on a desktop that is there: X11 (DISPLAY) or Wayland
 // (WAYLAND_DISPLAY), or the driver SDL_VIDEODRIVER names. SDL's own fallback
 // to drivers that show nothing is not taken, so a flight is never run unseen
-// by mistake. On failure says why.
+// by mistake. On failure says why. On X11 a connection to the server that
+// breaks (the server went away) ends the program through the function given
+// to on_display_lost.
 bool start_video(std::string& why);
+
+// What ends the program when the X server goes away under the window: Xlib
+// cannot go on then (and its own ending prints its own words, at times
+// twice, and gives status 1, as a normal end would). end is given one line
+// that says what happened; it must not return. Without one, the line goes
+// to standard error and the program ends with status 2.
+using DisplayLost = void (*)(const char* why);
+void on_display_lost(DisplayLost end);
 
 // Whether the current driver shows nothing (offscreen, dummy: scripts and
 // tests choose them).
