@@ -648,7 +648,9 @@ protected:
         }
         EXPECT_GT(gap, 0) << "no frame times while the key was held";
         EXPECT_GE(h.last, h.first + 10) << "too few frames while the key was held";
-        gap += 5000;  // a look for input comes a little after its frame is shown
+        // The program looks for input after each frame's wait: the gaps
+        // between its looks are the frames' give or take a wake-up's delay.
+        gap += 10000;
         h.lowest = long((up_sent - down_done - gap - uncounted) / 1000) - 2;
         h.highest = long((up_done - down_sent + gap) / 1000) + 2;
         return h;
