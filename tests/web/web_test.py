@@ -240,8 +240,11 @@ def site_with(args, catalogue):
     all), packed as the site's build packs it."""
     folder = tempfile.mkdtemp(prefix="talvex-web-site-")
     for name in os.listdir(args.site):
-        if name not in ("talvex.dat", "talvex.dat.gz"):
-            shutil.copy(os.path.join(args.site, name), folder)
+        path = os.path.join(args.site, name)
+        if os.path.isdir(path):
+            shutil.copytree(path, os.path.join(folder, name))  # docs/ the README links to
+        elif name not in ("talvex.dat", "talvex.dat.gz"):
+            shutil.copy(path, folder)
     if catalogue is not None:
         with open(os.path.join(folder, "talvex.dat"), "wb") as f:
             f.write(catalogue)
