@@ -810,7 +810,12 @@ def case_ways_out(args):
             check(leftovers(base), "%s: no browser found before the end (the check cannot see it)" % way)
             if way != "fail":
                 os.kill(child.pid, getattr(signal, way))
-            child.communicate(timeout=30)
+            try:
+                child.communicate(timeout=30)
+            except subprocess.TimeoutExpired:
+                os.killpg(child.pid, signal.SIGKILL)  # its session: the test and anything it started
+                child.communicate()
+                raise B.Failure("%s: the test did not end within 30 s" % way)
             deadline = time.monotonic() + 5
             while leftovers(base) and time.monotonic() < deadline:
                 time.sleep(0.1)
