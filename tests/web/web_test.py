@@ -402,14 +402,17 @@ def case_captures(args):
             shown = [p.frame(i) for i in range(p.frames())]
             check(picture in shown, "the screenshot is none of the frames the page showed")
             check(picture.count(0) < FRAME, "the screenshot shows no star")
-            # Ctrl+Alt+F5 starts a recording and ends it: a GIF of the frames between.
+            # Ctrl+Alt+F5 starts a recording and ends it: a GIF of the frames
+            # between. The PC takes each press in at the end of a frame's wait,
+            # a frame or so after the page saw it: 12 frames shown after each
+            # press leave at least 10 in the recording.
             for _ in range(2):
                 n = p.frames()
                 p.b.send("Input.dispatchKeyEvent", type="rawKeyDown", key="F5", code="F5",
                          windowsVirtualKeyCode=116, modifiers=3)
                 p.b.send("Input.dispatchKeyEvent", type="keyUp", key="F5", code="F5",
                          windowsVirtualKeyCode=116, modifiers=3)
-                p.wait("__frames.length >= %d" % (n + 10))
+                p.wait("__frames.length >= %d" % (n + 12))
             gif = downloaded(p, downloads, "talvex0001.gif")
             check(gif[:6] == b"GIF89a" and gif[-1:] == b";", "the recording is no whole GIF")
             check(struct.unpack("<HH", gif[6:10]) == (640, 480), "the recording is not 640 x 480")
