@@ -336,7 +336,8 @@ void Machine::set_mode(unsigned mode)
         }
         input_.mouse = MouseDriver();
         input_.keys.clear();
-        // The screen that held them is gone.
+        // Keys and sticks held in the flight are let go with it (a window
+        // that goes sees no key let go).
         input_.arrows_held = 0;
         input_.steer_x = input_.steer_y = 0;
         if (!saved.empty())
