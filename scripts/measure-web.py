@@ -214,7 +214,7 @@ def first_load(site, gzip_on):
     Host.folder, Host.gzip_on, Host.sent = os.path.abspath(site), gzip_on, []
     httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Host)
     httpd.daemon_threads = True
-    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    B.start_serving(httpd)
     url = "http://127.0.0.1:%d/" % httpd.server_address[1]
     try:
         with B.Browser() as b:

@@ -31,6 +31,12 @@ struct Input {
     // when a key is let go.
     unsigned arrows_held = 0;
 
+    // A steady turn and tilt asked for now, each -1..1 of the arrow keys'
+    // rate (a gamepad's stick): positive x turns right, positive y tilts up,
+    // as the mouse moved right and toward the user does. Added to the arrow
+    // keys held, and held to -1..1 again.
+    float steer_x = 0, steer_y = 0;
+
     // The user closed the window (or the page's run): the core answers with
     // Esc, once.
     bool screen_closed = false;

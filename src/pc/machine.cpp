@@ -1,6 +1,7 @@
 #include "pc/machine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -27,11 +28,20 @@ constexpr int key_wait_ms = 1000;
 constexpr long long hint_after_us = 1'000'000;
 constexpr const char* key_starts_flight = "press any key to fly";
 constexpr const char* key_ends_program = "press any key to end";
-// Arrow keys turn and tilt as mouse motion would: a radian a second
-// (1000 counts), as a terminal's pointer resting at the picture's edge does.
-// A longer gap between frames counts no more than this.
-constexpr double arrow_counts_per_us = 1000.0 / 1'000'000.0;
-constexpr long long arrow_longest_step_us = 100'000;
+// Arrow keys (and a gamepad's stick at full deflection) turn and tilt as
+// mouse motion would: a radian a second (1000 counts), as a terminal's
+// pointer resting at the picture's edge does. A longer gap between frames
+// counts no more than this.
+constexpr double steer_counts_per_us = 1000.0 / 1'000'000.0;
+constexpr long long steer_longest_step_us = 100'000;
+
+// A steering rate held to -1..1 (0 for one that is no number).
+double steer_rate(double rate)
+{
+    if (!std::isfinite(rate))
+        return 0;
+    return std::clamp(rate, -1.0, 1.0);
+}
 
 }  // namespace
 
@@ -214,7 +224,7 @@ void Machine::take_input(int wait_ms)
         waited = ports_.keys.poll(input_, wait_ms);
     if (!waited && wait_ms > 0 && input_.keys.empty())
         ports_.clock.sleep_until_us(start + 1000LL * std::min(wait_ms, key_wait_with_screen_ms));
-    steer_by_arrows(ports_.clock.now_us());
+    steer_without_mouse(ports_.clock.now_us());
     if (note_until_us_ != 0 && ports_.clock.now_us() >= note_until_us_) {
         note_until_us_ = 0;
         note_.clear();
@@ -279,25 +289,30 @@ std::string Machine::screenshot()
     return "";
 }
 
-// Held arrow keys move the mouse at a steady rate while the flight is on.
-void Machine::steer_by_arrows(long long now_us)
+// Held arrow keys, and a steady turn the screen asks for (a gamepad's
+// stick), move the mouse at their rate while the flight is on.
+void Machine::steer_without_mouse(long long now_us)
 {
-    if (!screen_ || text_mode_ || input_.arrows_held == 0) {
-        arrows_since_us_ = -1;
+    const unsigned held = input_.arrows_held;
+    const double rate_x =
+        steer_rate((held & arrow::right ? 1 : 0) - (held & arrow::left ? 1 : 0) + double(input_.steer_x));
+    // Up tilts the view up, as the mouse moved toward the user does.
+    const double rate_y =
+        steer_rate((held & arrow::up ? 1 : 0) - (held & arrow::down ? 1 : 0) + double(input_.steer_y));
+    if (!screen_ || text_mode_ || (rate_x == 0 && rate_y == 0)) {
+        steer_since_us_ = -1;
         return;
     }
-    if (arrows_since_us_ >= 0) {
-        const double counts = double(std::min(now_us - arrows_since_us_, arrow_longest_step_us)) * arrow_counts_per_us;
-        const unsigned held = input_.arrows_held;
-        arrow_motion_x_ += counts * ((held & arrow::right ? 1 : 0) - (held & arrow::left ? 1 : 0));
-        // Up tilts the view up, as the mouse moved toward the user does.
-        arrow_motion_y_ += counts * ((held & arrow::up ? 1 : 0) - (held & arrow::down ? 1 : 0));
-        const long dx = long(arrow_motion_x_), dy = long(arrow_motion_y_);
-        arrow_motion_x_ -= double(dx);
-        arrow_motion_y_ -= double(dy);
+    if (steer_since_us_ >= 0) {
+        const double counts = double(std::min(now_us - steer_since_us_, steer_longest_step_us)) * steer_counts_per_us;
+        steer_motion_x_ += counts * rate_x;
+        steer_motion_y_ += counts * rate_y;
+        const long dx = long(steer_motion_x_), dy = long(steer_motion_y_);
+        steer_motion_x_ -= double(dx);
+        steer_motion_y_ -= double(dy);
         input_.mouse.add_motion(dx, dy);
     }
-    arrows_since_us_ = now_us;
+    steer_since_us_ = now_us;
 }
 
 // --- the frame ------------------------------------------------------------
@@ -383,7 +398,10 @@ void Machine::set_mode(unsigned mode)
         }
         input_.mouse = MouseDriver();
         input_.keys.clear();
+        // Keys and sticks held in the flight are let go with it (a window
+        // that goes sees no key let go).
         input_.arrows_held = 0;
+        input_.steer_x = input_.steer_y = 0;
         if (!saved.empty())
             note(saved);
         update_title();

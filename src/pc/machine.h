@@ -52,7 +52,7 @@ private:
     void take_input(int wait_ms);
     void after_pump();
     void take_host_key(HostKey key);
-    void steer_by_arrows(long long now_us);
+    void steer_without_mouse(long long now_us);
     void present();
     void set_mode(unsigned mode);
     int console_getch(long long since_us);
@@ -83,8 +83,8 @@ private:
     long long console_shown_us_ = 0;
 
     bool input_fresh_ = false;  // input was taken in since the last key test
-    long long arrows_since_us_ = -1;
-    double arrow_motion_x_ = 0, arrow_motion_y_ = 0;  // fractions of a count
+    long long steer_since_us_ = -1;  // arrow keys or a stick steering since
+    double steer_motion_x_ = 0, steer_motion_y_ = 0;  // fractions of a count
 
     Recorder recorder_;
     Captures captures_;

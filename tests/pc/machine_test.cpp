@@ -4,8 +4,10 @@
 // once a frame, captures made from the frame, and the title.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "flight/picture.h"
@@ -308,6 +310,76 @@ TEST_F(MachineTest, ArrowKeysHeldTurnAtARadianASecond)
     // 49 frames of 20 ms after the first that saw them held: 980 counts.
     EXPECT_NEAR(dx, 980, 2);
     EXPECT_NEAR(dy, 980, 2);
+}
+
+// A steady steer the screen asks for (a gamepad's stick) goes the same way
+// as the arrow keys, at its share of their rate, and the two together never
+// go faster than the keys alone.
+struct SteerCase {
+    const char* name;
+    unsigned arrows;
+    float steer_x, steer_y;
+    int dx, dy;  // counts after 49 frames of 20 ms
+};
+
+class MachineSteer : public MachineTest, public ::testing::WithParamInterface<SteerCase> {};
+
+TEST_P(MachineSteer, MovesTheMouseAtItsShareOfARadianASecond)
+{
+    const SteerCase c = GetParam();
+    screens.prepare = [c](fake::Screen& s) {
+        s.on_pump = [c](pc::Input& input) {
+            input.arrows_held = c.arrows;
+            input.steer_x = c.steer_x;
+            input.steer_y = c.steer_y;
+        };
+    };
+    pipe.ends = false;
+    pc::Machine& m = make();
+    set_mode(0x13);
+    reset_mouse();
+    motion();
+    for (int f = 0; f < 50; f++)
+        m.delay(20);
+    const auto [dx, dy] = motion();
+    EXPECT_NEAR(dx, c.dx, 2);
+    EXPECT_NEAR(dy, c.dy, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steers, MachineSteer,
+    ::testing::Values(SteerCase{"stick_right_half_and_toward_you", 0, 0.5f, 0.25f, 490, 245},
+                      SteerCase{"stick_left_and_away", 0, -1.0f, -0.75f, -980, -735},
+                      SteerCase{"stick_with_the_arrow_key_is_no_faster", pc::arrow::right, 1.0f, 0.0f, 980, 0},
+                      SteerCase{"stick_against_the_arrow_key", pc::arrow::right, -0.5f, 0.0f, 490, 0},
+                      SteerCase{"out_of_range_is_full_rate", 0, 7.0f, -7.0f, 980, -980},
+                      SteerCase{"no_number_is_no_steer", 0, std::nanf(""), std::numeric_limits<float>::infinity(), 0, 0}),
+    [](const ::testing::TestParamInfo<SteerCase>& i) { return std::string(i.param.name); });
+
+TEST_F(MachineTest, SteeringStopsInTextModeAndTheStickIsLetGoThen)
+{
+    screens.prepare = [](fake::Screen& s) {
+        s.on_pump = [n = 0](pc::Input& input) mutable {
+            if (++n == 1)
+                input.steer_x = 1.0f;  // held once, then the screen says nothing more
+        };
+    };
+    pc::HostSettings settings;
+    settings.console_in_window = true;  // the same screen shows the console after the flight
+    pipe.ends = false;
+    pc::Machine& m = make(settings);
+    set_mode(0x13);
+    reset_mouse();
+    for (int f = 0; f < 10; f++)
+        m.delay(20);
+    EXPECT_GT(motion().first, 150);
+    set_mode(0x03);
+    EXPECT_EQ(m.input().steer_x, 0.0f);
+    set_mode(0x13);
+    reset_mouse();
+    for (int f = 0; f < 10; f++)
+        m.delay(20);
+    EXPECT_EQ(motion().first, 0);
 }
 
 TEST_F(MachineTest, TheConsoleInTheWindowOpensAtTheFirstOutputAndTakesTheKeyThere)

@@ -5,6 +5,7 @@ Both live no longer than the test: the server is a thread of this process,
 and the browser (a session of its own, killed with its whole process group
 on every way out, and told by the kernel to die with this process) is
 stopped in Browser.close(), at exit, and on SIGTERM, SIGINT and SIGHUP.
+Those signals are taken by the main thread alone (start_serving).
 """
 
 import atexit
@@ -52,6 +53,27 @@ class _Quiet(http.server.SimpleHTTPRequestHandler):
         super().end_headers()
 
 
+# The signals that end a test. Python runs signal handlers in the main
+# thread only, and the kernel may hand a signal sent to the process to any
+# thread that does not block it: taken by the server's thread (waiting for a
+# request) or one serving a request, it would wait until the main thread
+# next runs Python code, which in a test that sleeps may be a minute later.
+ENDING_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+
+
+def start_serving(httpd):
+    """Serves httpd from a daemon thread of its own. That thread, and the
+    threads it starts to serve requests (which inherit its signal mask),
+    block the ending signals, so that the kernel hands them to the main
+    thread."""
+    def serve():
+        signal.pthread_sigmask(signal.SIG_BLOCK, ENDING_SIGNALS)
+        httpd.serve_forever()
+    thread = threading.Thread(target=serve, daemon=True)
+    thread.start()
+    return thread
+
+
 class Server:
     """Serves a folder on 127.0.0.1 from a thread of this process."""
 
@@ -60,8 +82,7 @@ class Server:
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.httpd.daemon_threads = True
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
-        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
-        self.thread.start()
+        self.thread = start_serving(self.httpd)
 
     def close(self):
         self.httpd.shutdown()
@@ -82,7 +103,7 @@ def _on_signal(number, frame):
 
 
 atexit.register(_close_all)
-for _s in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+for _s in ENDING_SIGNALS:
     signal.signal(_s, _on_signal)
 
 

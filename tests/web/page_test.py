@@ -17,7 +17,6 @@ import os
 import shutil
 import subprocess
 import sys
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -334,8 +333,7 @@ class SwitchableServer(B.Server):
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.httpd.daemon_threads = True
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
-        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
-        self.thread.start()
+        self.thread = B.start_serving(self.httpd)
         self.closed = False
 
     def close(self):
@@ -537,7 +535,7 @@ def case_share_links(args):
     OtherHost.good = good
     other = http.server.ThreadingHTTPServer(("127.0.0.1", 0), OtherHost)
     other.daemon_threads = True
-    threading.Thread(target=other.serve_forever, daemon=True).start()
+    B.start_serving(other)
     host = "http://127.0.0.1:%d/" % other.server_address[1]
     missing, missing_status, _ = native(args.native, None, b"x\x1b")
     flown, _, frames = native(args.native, good, b"x\x1b", record=True)

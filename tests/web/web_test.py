@@ -240,8 +240,11 @@ def site_with(args, catalogue):
     all), packed as the site's build packs it."""
     folder = tempfile.mkdtemp(prefix="talvex-web-site-")
     for name in os.listdir(args.site):
-        if name not in ("talvex.dat", "talvex.dat.gz"):
-            shutil.copy(os.path.join(args.site, name), folder)
+        path = os.path.join(args.site, name)
+        if os.path.isdir(path):
+            shutil.copytree(path, os.path.join(folder, name))  # docs/ the README links to
+        elif name not in ("talvex.dat", "talvex.dat.gz"):
+            shutil.copy(path, folder)
     if catalogue is not None:
         with open(os.path.join(folder, "talvex.dat"), "wb") as f:
             f.write(catalogue)
@@ -406,14 +409,17 @@ def case_captures(args):
             shown = [p.frame(i) for i in range(p.frames())]
             check(picture in shown, "the screenshot is none of the frames the page showed")
             check(picture.count(0) < FRAME, "the screenshot shows no star")
-            # Ctrl+Alt+F5 starts a recording and ends it: a GIF of the frames between.
+            # Ctrl+Alt+F5 starts a recording and ends it: a GIF of the frames
+            # between. The PC takes each press in at the end of a frame's wait,
+            # a frame or so after the page saw it: 12 frames shown after each
+            # press leave at least 10 in the recording.
             for _ in range(2):
                 n = p.frames()
                 p.b.send("Input.dispatchKeyEvent", type="rawKeyDown", key="F5", code="F5",
                          windowsVirtualKeyCode=116, modifiers=3)
                 p.b.send("Input.dispatchKeyEvent", type="keyUp", key="F5", code="F5",
                          windowsVirtualKeyCode=116, modifiers=3)
-                p.wait("__frames.length >= %d" % (n + 10))
+                p.wait("__frames.length >= %d" % (n + 12))
             gif = downloaded(p, downloads, "talvex0001.gif")
             check(gif[:6] == b"GIF89a" and gif[-1:] == b";", "the recording is no whole GIF")
             check(struct.unpack("<HH", gif[6:10]) == (640, 480), "the recording is not 640 x 480")
@@ -514,6 +520,135 @@ def case_buttons(args):
             checked += 1
         check(checked >= 8, "only %d frames checked" % checked)
         print("buttons: %d frames checked, %d readings" % (checked, len(log)))
+
+
+# The arrow keys: the Windows virtual key, the way each turns (along x or
+# y, and the sign of its motion), and the way the stars then move on the
+# screen: Right turns right (the stars go left), Up tilts the view up, as
+# the mouse moved toward the user does (the stars go down).
+ARROW_KEYS = {
+    "ArrowRight": (39, 0, +1, -1),
+    "ArrowLeft": (37, 0, -1, +1),
+    "ArrowUp": (38, 1, +1, +1),
+    "ArrowDown": (40, 1, -1, -1),
+}
+KEY_TIMES = r"""
+window.__keyTimes = [];
+for (const type of ['keydown', 'keyup'])
+  document.addEventListener(type, (e) => __keyTimes.push([e.type, e.key, performance.now()]), true);
+"""
+
+
+def view_of(args, cat, dx, dy):
+    return subprocess.run([args.reference, cat, "%d,%d" % (dx, dy)], stdout=subprocess.PIPE, check=True).stdout
+
+
+def find_view(args, cat, frame, way, lowest, highest, so_far):
+    """Of the counts lowest to highest along the key's way, the one whose
+    view after the motion so far is the frame, and how many pixels that
+    view differs in. (The view depends on the sums of the motion alone; many
+    small turns and one of the same sum may still differ in a star right on
+    a pixel's edge, in single precision: up to 2 pixels count as the same
+    view.)"""
+    _, axis, sign, _ = way
+    best = (None, None)
+    for n in range(max(0, lowest), highest + 1):
+        motion = list(so_far)
+        motion[axis] += sign * n
+        want = view_of(args, cat, *motion)
+        differing = sum(1 for a, b in zip(frame, want) if a != b)
+        if best[1] is None or differing < best[1]:
+            best = (sign * n, differing)
+        if differing == 0:
+            break
+    return best
+
+
+def moved(earlier, later, axis):
+    """How far the stars moved from one frame to another, across (axis 0)
+    or down (1): the shift that carries most lit pixels onto lit pixels,
+    give or take one."""
+    lit_a = [(i % 320, i // 320) for i, c in enumerate(earlier) if c]
+    lit_b = {(i % 320, i // 320) for i, c in enumerate(later) if c}
+    near = [(nx, ny) for ny in (-1, 0, 1) for nx in (-1, 0, 1)]
+
+    def carried(shift):
+        dx, dy = (shift, 0) if axis == 0 else (0, shift)
+        return sum(1 for x, y in lit_a if any((x + dx + nx, y + dy + ny) in lit_b for nx, ny in near))
+    return max(range(-40, 41), key=carried)
+
+
+def hold_arrow(args, p, cat, key, seconds, so_far):
+    """Holds the arrow key and checks what it did: two frames shown while
+    it was surely held are the program's views of motion as far apart as
+    a radian a second makes it in the time between them (the page's own
+    clock), and the view once it is up is the program's view of the counts
+    it may have given in all (seen held from the first reading after the
+    key went down to the first after it came up; the page reads once a
+    frame), and stands still. Returns the counts it gave, with sign."""
+    way = ARROW_KEYS[key]
+    vk = way[0]
+    p.b.send("Input.dispatchKeyEvent", type="rawKeyDown", key=key, code=key, windowsVirtualKeyCode=vk,
+             nativeVirtualKeyCode=vk)
+    time.sleep(seconds)
+    p.b.send("Input.dispatchKeyEvent", type="keyUp", key=key, code=key, windowsVirtualKeyCode=vk,
+             nativeVirtualKeyCode=vk)
+    p.wait("__frames.length >= %d" % (p.frames() + 6))
+    (_, _, down_at), (_, _, up_at) = p.ev("__keyTimes.filter(t => t[1] === %r).slice(-2)" % key)
+    times = p.ev("__times")
+    # Frames shown while surely held: the key is read at the next look for
+    # input and drawn in the frame after it.
+    held = [i for i, t in enumerate(times) if down_at + 80 < t < up_at]
+    check(len(held) >= 10, "%s: only %d frames while held" % (key, len(held)))
+    a, b = held[0], held[-1]
+    shift = moved(p.frame(a), p.frame(a + 3), way[1])
+    check(shift * way[3] > 15, "%s: the stars moved %d pixels %s in 3 frames" % (
+        key, shift, "across" if way[1] == 0 else "down"))
+    no_view = "%s: frame %d is no view of the program's (best %s counts, %s pixels differ)"
+    found_a, differing = find_view(args, cat, p.frame(a), way, 0, int(up_at - down_at) + 40, so_far)
+    check(differing is not None and differing <= 2, no_view % (key, a + 1, found_a, differing))
+    expected = abs(found_a) + int(times[b] - times[a])
+    found_b, differing = find_view(args, cat, p.frame(b), way, expected - 40, expected + 40, so_far)
+    check(differing is not None and differing <= 2, no_view % (key, b + 1, found_b, differing))
+    rate = abs(found_b - found_a) * 1000 / (times[b] - times[a])
+    check(abs(rate - 1000) <= 40, "%s: %.0f counts a second while held" % (key, rate))
+
+    still = p.frame(p.frames() - 1)
+    p.wait("__frames.length >= %d" % (p.frames() + 3))
+    check(p.frame(p.frames() - 1) == still, "%s: the view moves on after the key is up" % key)
+    gaps = [t1 - t0 for t0, t1 in zip(times, times[1:]) if t1 > down_at and t0 < up_at + 200]
+    # The page reads its input a timer's wake-up after each frame: the gaps
+    # between readings are the frames' give or take that timer's lateness.
+    gap = max(gaps) + 10
+    uncounted = sum(max(0, g - 100) for g in gaps)
+    lowest = int(up_at - down_at - gap - uncounted) - 2
+    highest = int(up_at - down_at + gap) + 2
+    found, differing = find_view(args, cat, still, way, lowest, highest, so_far)
+    check(differing is not None and differing <= 2,
+          "%s: no motion of %d to %d counts gives the view once it is up (best %s, %s pixels differ)"
+          % (key, lowest, highest, found, differing))
+    print("arrows: %s held %.2f s: %d counts, %.0f a second" % (key, (up_at - down_at) / 1000, found, rate))
+    return found
+
+
+def case_arrows(args):
+    """Arrow keys held turn and tilt the view as mouse motion would, at a
+    radian a second (1000 counts): Right turns right, Up tilts the view up
+    (as the mouse moved toward the user does); every frame checked is the
+    program's own view of the motion (web_view_reference)."""
+    cat = os.path.join(args.site, "talvex.dat")
+    with Page(args, args.site, before=lambda b: b.send("Page.addScriptToEvaluateOnNewDocument", source=KEY_TIMES)) as p:
+        p.wait_key_wait()
+        p.b.key("x")
+        p.wait("__frames.length >= 3")
+        check(p.frame(p.frames() - 1) == view_of(args, cat, 0, 0), "the view moved before any key")
+        right = hold_arrow(args, p, cat, "ArrowRight", 0.6, (0, 0))
+        up = hold_arrow(args, p, cat, "ArrowUp", 0.5, (right, 0))
+        left = hold_arrow(args, p, cat, "ArrowLeft", 0.5, (right, up))
+        hold_arrow(args, p, cat, "ArrowDown", 0.5, (right + left, up))
+        check(p.status() is None, "the flight ended (status %r)" % p.status())
+        p.b.key("\x1b")
+        check(p.wait_status() == 1, "exit status %r" % p.status())
 
 
 def case_escape(args):
@@ -685,7 +820,12 @@ def case_ways_out(args):
             check(leftovers(base), "%s: no browser found before the end (the check cannot see it)" % way)
             if way != "fail":
                 os.kill(child.pid, getattr(signal, way))
-            child.communicate(timeout=30)
+            try:
+                child.communicate(timeout=30)
+            except subprocess.TimeoutExpired:
+                os.killpg(child.pid, signal.SIGKILL)  # its session: the test and anything it started
+                child.communicate()
+                raise B.Failure("%s: the test did not end within 30 s" % way)
             deadline = time.monotonic() + 5
             while leftovers(base) and time.monotonic() < deadline:
                 time.sleep(0.1)
@@ -706,6 +846,7 @@ CASES = {
     "captures": case_captures,
     "motion": case_motion,
     "buttons": case_buttons,
+    "arrows": case_arrows,
     "escape": case_escape,
     "catalogue_errors": case_catalogue_errors,
     "dropped": case_dropped,

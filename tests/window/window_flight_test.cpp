@@ -5,6 +5,7 @@
 #include <gif_lib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +17,7 @@
 
 #include "flight/picture.h"
 #include "flight/process.h"
+#include "flight/program_view.h"
 #include "flight/sky.h"
 #include "flight/xvfb.h"
 #include "pc/palette.h"
@@ -40,12 +42,15 @@ protected:
     // SDL's renderer: "auto" lets the window choose (on Xvfb it scales the
     // picture itself, as there is no graphics processor).
     virtual std::string renderer() const { return "auto"; }
+    // The catalogue flown through, and settings beside the window's.
+    virtual std::string catalogue_text() const { return catalogue(sky); }
+    virtual std::vector<Launch::Variable> more_environment() const { return {}; }
 
     void SetUp() override
     {
         if (!screen_.started())
             GTEST_SKIP() << screen_.why_not();
-        scratch_.write("talvex.dat", catalogue(sky));
+        scratch_.write("talvex.dat", catalogue_text());
         Launch l;
         l.program = TALVEX_EXECUTABLE;
         l.directory = scratch_.path();
@@ -58,6 +63,8 @@ protected:
         const std::string r = renderer();
         l.environment.push_back(r == "auto" ? Launch::Variable{"SDL_RENDER_DRIVER", "", true}
                                             : Launch::Variable{"SDL_RENDER_DRIVER", r});
+        for (const Launch::Variable& v : more_environment())
+            l.environment.push_back(v);
         talvex_ = std::make_unique<Running>(l);
         ASSERT_TRUE(talvex_->started());
         window_ = find_window();
@@ -583,6 +590,199 @@ TEST_F(WindowFlight, PrintScreenThatCannotWriteSaysWhyInTheTitle)
     // (Its standard error went with the directory.)
     const Outcome o = close_and_wait();
     EXPECT_EQ(o.status, 1);
+}
+
+// Turning without a mouse: arrow keys held turn and tilt the view as mouse
+// motion would, at a radian a second (1000 counts), through the bundled
+// catalogue, whose 2000 stars pin the view to the count. Frames are compared
+// with the program's own view of the motion, and timed by the program's
+// clock (TALVEX_FRAME_TIMES).
+class WindowArrows : public WindowFlight {
+protected:
+    std::string catalogue_text() const override { return read_file(TALVEX_BUNDLED_CATALOGUE); }
+    std::vector<Launch::Variable> more_environment() const override
+    {
+        return {{"TALVEX_FRAME_TIMES", "times.txt"}};
+    }
+
+    static long long now_us()
+    {
+        struct timespec t;
+        clock_gettime(CLOCK_MONOTONIC, &t);  // the program's clock
+        return (long long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
+    }
+
+    // A key held for about ms: the counts it may have given in all (it is
+    // seen held from the first look for input after it went down to the
+    // first after it came up, and the program looks once a frame: bounds
+    // from the moments xdotool was run and the longest gap between frames
+    // then, less what a gap above 100 ms does not count), and two frames
+    // shown while it was surely held, with the moments they were shown.
+    struct Held {
+        long lowest = 0, highest = 0;
+        int first = 0, last = 0;
+        long long first_us = 0, last_us = 0;
+    };
+    Held hold(const std::string& key, int ms)
+    {
+        const long long down_sent = now_us();
+        xdotool({"keydown", key});
+        const long long down_done = now_us();
+        pause_ms(ms);
+        const long long up_sent = now_us();
+        xdotool({"keyup", key});
+        const long long up_done = now_us();
+        frame_after_a_while(3);
+        Held h;
+        long long gap = 0, uncounted = 0, before = -1;
+        std::istringstream times(read_file(scratch_.file("times.txt")));
+        long frame;
+        long long at;
+        while (times >> frame >> at) {
+            if (before >= 0 && at > down_sent && before < up_done + 200000) {
+                gap = std::max(gap, at - before);
+                uncounted += std::max(0LL, at - before - 100000);
+            }
+            before = at;
+            // Seen at the next look for input, read by the frame after it.
+            if (at > down_done + 80000 && at < up_sent) {
+                if (!h.first) {
+                    h.first = int(frame);
+                    h.first_us = at;
+                }
+                h.last = int(frame);
+                h.last_us = at;
+            }
+        }
+        EXPECT_GT(gap, 0) << "no frame times while the key was held";
+        EXPECT_GE(h.last, h.first + 10) << "too few frames while the key was held";
+        // The program looks for input after each frame's wait: the gaps
+        // between its looks are the frames' give or take a wake-up's delay.
+        gap += 10000;
+        h.lowest = long((up_sent - down_done - gap - uncounted) / 1000) - 2;
+        h.highest = long((up_done - down_sent + gap) / 1000) + 2;
+        return h;
+    }
+
+    Picture recorded(int frame)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "rec/%06d.png", frame);
+        Picture p;
+        std::string why;
+        EXPECT_TRUE(read_picture(scratch_.file(name), p, why)) << why;
+        return p;
+    }
+
+    // Of the counts lowest to highest along the key's way (turn or tilt,
+    // sign +1 for Right and Up, -1 for Left and Down), the one whose view
+    // after the motion so far is the frame, and how many pixels that view
+    // differs in. (The view depends on the sums of the motion alone. Many
+    // small turns and one of the same sum may still differ in a star right
+    // on a pixel's edge, in single precision: up to 2 pixels count as the
+    // same view.)
+    struct Way {
+        int sign;
+        bool tilt;
+    };
+    struct Found {
+        long counts = 0;
+        int differing = -1;
+        bool same() const { return differing >= 0 && differing <= 2; }
+    };
+    Found find_view(const Picture& frame, Way way, long lowest, long highest, long so_far_x, long so_far_y)
+    {
+        const std::string cat = scratch_.file("talvex.dat");
+        Found best;
+        for (long n = std::max(0L, lowest); n <= highest && best.differing != 0; n++) {
+            flight::Reading r;
+            r.dx = int(so_far_x + (way.tilt ? 0 : way.sign * n));
+            r.dy = int(so_far_y + (way.tilt ? way.sign * n : 0));
+            const std::vector<unsigned char> want = program_view(cat, {r});
+            int differing = 0;
+            for (size_t i = 0; i < want.size(); i++)
+                differing += want[i] != frame.pixels[i];
+            if (best.differing < 0 || differing < best.differing)
+                best = {way.sign * n, differing};
+        }
+        return best;
+    }
+
+    // How far the stars moved from one frame shown while the key was held
+    // to one 3 frames later, across (tilt false) or down: the shift that
+    // carries most lit pixels onto lit pixels, give or take one.
+    int moved_while_held(const Held& held, bool tilt)
+    {
+        const Picture a = recorded(held.first), b = recorded(held.first + 3);
+        int best = 0, most = -1;
+        for (int shift = -40; shift <= 40; shift++) {
+            int carried = 0;
+            for (const Lit& l : lit_pixels(a)) {
+                const int x = l.x + (tilt ? 0 : shift), y = l.y + (tilt ? shift : 0);
+                bool found = false;
+                for (int ny = y - 1; ny <= y + 1 && !found; ny++)
+                    for (int nx = x - 1; nx <= x + 1 && !found; nx++)
+                        found = nx >= 0 && nx < 320 && ny >= 0 && ny < 200 && b.at(nx, ny) != 0;
+                carried += found;
+            }
+            if (carried > most) {
+                most = carried;
+                best = shift;
+            }
+        }
+        return best;
+    }
+
+    // Holds the key, and checks what it did: the stars moved the way
+    // expected (moving: the sign of their shift, across or down, between
+    // two frames while held), two frames while held are the program's views
+    // of motion as far apart as a radian a second makes it in the time
+    // between them, and the view once the key is up is the program's view
+    // after the counts it may have given in all, and stands still. Returns
+    // the counts it gave, with sign.
+    long check_key(const std::string& key, int ms, Way way, int moving, long so_far_x, long so_far_y)
+    {
+        SCOPED_TRACE(key);
+        const Held h = hold(key, ms);
+        if (moving > 0)
+            EXPECT_GT(moved_while_held(h, way.tilt), 15) << "the stars did not move the way " << key << " goes";
+        else
+            EXPECT_LT(moved_while_held(h, way.tilt), -15) << "the stars did not move the way " << key << " goes";
+
+        const Found a = find_view(recorded(h.first), way, 0, h.highest, so_far_x, so_far_y);
+        EXPECT_TRUE(a.same()) << "frame " << h.first << " is no view of the program's (best: " << a.counts
+                              << " counts, " << a.differing << " pixels differ)";
+        const long expected = long((h.last_us - h.first_us) / 1000);
+        const Found b = find_view(recorded(h.last), way, way.sign * a.counts + expected - 40,
+                                  way.sign * a.counts + expected + 40, so_far_x, so_far_y);
+        EXPECT_TRUE(b.same()) << "frame " << h.last << " is no view of the program's (best: " << b.counts
+                              << " counts, " << b.differing << " pixels differ)";
+        const double rate = double(b.counts - a.counts) * way.sign * 1e6 / double(h.last_us - h.first_us);
+        EXPECT_NEAR(rate, 1000.0, 40.0) << "counts a second while " << key << " was held";
+
+        const Picture still = frame_after_a_while();
+        EXPECT_EQ(frame_after_a_while().pixels, still.pixels) << "the view moves on after " << key << " is up";
+        const Found all = find_view(still, way, h.lowest, h.highest, so_far_x, so_far_y);
+        EXPECT_TRUE(all.same()) << "after " << key << " no motion of " << h.lowest << " to " << h.highest
+                                << " counts gives the view shown (best: " << all.counts << ", "
+                                << all.differing << " pixels differ)";
+        return all.counts;
+    }
+};
+
+TEST_F(WindowArrows, HeldTheyTurnAndTiltTheViewAtARadianASecond)
+{
+    ASSERT_EQ(frame_after_a_while().pixels, program_view(scratch_.file("talvex.dat"), {}));
+    // Right turns right: the stars move left. Up tilts the view up (as the
+    // mouse moved toward the user does): the stars move down.
+    const long right = check_key("Right", 600, {+1, false}, -1, 0, 0);
+    const long up = check_key("Up", 500, {+1, true}, +1, right, 0);
+    const long left = check_key("Left", 500, {-1, false}, +1, right, up);
+    check_key("Down", 500, {-1, true}, -1, right + left, up);
+    // Their codes still went to the program, which flies on.
+    EXPECT_FALSE(talvex_->ended());
+    const Outcome o = close_and_wait();
+    EXPECT_EQ(o.status, 1) << o.errors;
 }
 
 // The window's own scaling, and SDL's renderers doing it in two steps.

@@ -12,14 +12,25 @@ The plain files stay beside them for browsers without DecompressionStream.
 The service worker (talvex_sw.js) caches the site under a version made from
 the bytes of every file it caches, so any change to the site is a new
 version that replaces the old cache whole.
+
+The README's links into the repository work in the site too: the Markdown
+documents it links to (docs/converter.md, ...) are rendered as pages of
+their own beside it (docs/converter.html), and so are the documents those
+link to; other text files it links to (LICENSE) are there as plain text
+(LICENSE.txt), and images as they are. A link to anything else (a folder, a
+file that is not there) is left as its text, and the build says so.
 """
 
 import gzip
 import hashlib
+import html
 import json
 import os
+import posixpath
+import re
 import subprocess
 import sys
+import urllib.parse
 
 # The build writes nothing into the source tree.
 sys.dont_write_bytecode = True
@@ -64,14 +75,98 @@ def png_icon(icon, size):
     return run(["pngquant", "--strip", "--speed", "1", "--quality", "80-95", "-"], rendered)
 
 
-def readme_page(readme):
-    body = run(["cmark-gfm", "-e", "table", "-e", "autolink", readme])
-    head = ('<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n'
+# A text file linked to is shipped when it is no larger than this.
+MOST_LINKED_TEXT = 256 * 1024
+# Links and images in what cmark-gfm writes: <a href="..."> and <img src="...">.
+LINK = re.compile(r'<a href="([^"]*)"([^>]*)>(.*?)</a>|(<img src=")([^"]*)(")', re.S)
+
+
+def page_head(title, to_root):
+    return ('<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n'
             '<meta name="viewport" content="width=device-width, initial-scale=1">\n'
-            '<title>talvex: README</title>\n<link rel="icon" href="talvex.svg" type="image/svg+xml">\n'
-            '<link rel="stylesheet" href="talvex_page.css">\n</head>\n<body class="readme">\n'
-            '<p><a href="./">&larr; Back to the page: fly talvex in the browser</a></p>\n')
-    return head.encode() + body + b"</body>\n</html>\n"
+            '<title>%s</title>\n<link rel="icon" href="%stalvex.svg" type="image/svg+xml">\n'
+            '<link rel="stylesheet" href="%stalvex_page.css">\n</head>\n<body class="readme">\n'
+            '<p><a href="%s">&larr; Back to the page: fly talvex in the browser</a></p>\n'
+            % (html.escape(title), to_root, to_root, to_root or "./"))
+
+
+def in_repository(root, doc, target):
+    """The path inside the repository (with "/") that a relative link in the
+    document doc (a path inside the repository) names, or None when it
+    names no place inside it."""
+    path = posixpath.normpath(posixpath.join(posixpath.dirname(doc), target))
+    if path.startswith("../") or path == ".." or posixpath.isabs(path):
+        return None
+    return path
+
+
+def site_documents(readme):
+    """The README as README.html, and every file its links lead to inside
+    the repository, as {name in the site: bytes}. Missing targets are told
+    on standard error and their links left as text."""
+    root = os.path.dirname(os.path.abspath(readme))
+    out = {}
+    queue = [(os.path.basename(readme), "README.html")]
+    rendered = {queue[0][0]: "README.html"}
+
+    def site_name(doc, target):
+        """Where a link of doc leads in the site: a relative address, or
+        None when the link must go."""
+        parts = urllib.parse.urlsplit(target)
+        if parts.scheme or parts.netloc or not parts.path:
+            return target  # another site, or a place in this page
+        path = in_repository(root, doc, urllib.parse.unquote(parts.path))
+        file = os.path.join(root, *path.split("/")) if path else None
+        if file is None or not os.path.isfile(file):
+            print("make_site.py: %s links to %s, which is no file of the repository: shown as text"
+                  % (doc, target), file=sys.stderr)
+            return None
+        if path.endswith(".md"):
+            name = rendered.get(path)
+            if name is None:
+                name = rendered[path] = path[:-3] + ".html"
+                queue.append((path, name))
+        else:
+            with open(file, "rb") as f:
+                data = f.read()
+            if data.startswith(b"\x89PNG") or posixpath.splitext(path)[1] in (".png", ".svg", ".jpg", ".gif"):
+                name = path
+            else:
+                try:
+                    data.decode("utf-8")
+                except UnicodeDecodeError:
+                    data = None
+                if data is None or len(data) > MOST_LINKED_TEXT:
+                    print("make_site.py: %s links to %s, which is no text to show: shown as text" % (doc, target),
+                          file=sys.stderr)
+                    return None
+                name = path + ".txt"  # served as plain text by any host
+            out[name] = data
+        here = posixpath.dirname(rendered[doc])
+        address = posixpath.relpath(name, here or ".")
+        return urllib.parse.quote(address) + ("#" + parts.fragment if parts.fragment else "")
+
+    while queue:
+        doc, name = queue.pop(0)
+        body = run(["cmark-gfm", "-e", "table", "-e", "autolink", os.path.join(root, *doc.split("/"))]).decode()
+
+        def relink(m, doc=doc):
+            if m.group(4):  # an image
+                src = site_name(doc, html.unescape(m.group(5)))
+                return m.group(4) + html.escape(src or m.group(5)) + m.group(6)
+            href = site_name(doc, html.unescape(m.group(1)))
+            if href is None:
+                return m.group(3)
+            return '<a href="%s"%s>%s</a>' % (html.escape(href), m.group(2), m.group(3))
+        body = LINK.sub(relink, body)
+        heading = re.search(r"<h1>(.*?)</h1>", body, re.S)
+        if name == "README.html" or not heading:
+            title = "talvex: " + posixpath.basename(doc)[:-3]
+        else:
+            title = "talvex: " + html.unescape(re.sub(r"<[^>]*>", "", heading.group(1)))
+        to_root = "../" * name.count("/")
+        out[name] = (page_head(title, to_root) + body + "</body>\n</html>\n").encode()
+    return out
 
 
 def main():
@@ -91,7 +186,7 @@ def main():
         files["talvex.svg"] = f.read()
     for size in ICON_SIZES:
         files["talvex-%d.png" % size] = png_icon(icon, size)
-    files["README.html"] = readme_page(readme)
+    files.update(site_documents(readme))
     files["README.html.gz"] = gzip.compress(files["README.html"], 9, mtime=0)
 
     version = hashlib.sha256()
@@ -106,6 +201,7 @@ def main():
     files["talvex_sw.js"] = worker.encode()
 
     for name, data in files.items():
+        os.makedirs(os.path.dirname(os.path.join(site, name)), exist_ok=True)
         write(os.path.join(site, name), data)
 
 

@@ -37,6 +37,9 @@ set(site_sources
   ${web_dir}/index.html ${web_dir}/talvex_page.css ${web_dir}/talvex_page.js
   ${web_dir}/talvex_controls.js ${web_dir}/talvex_site.js ${web_dir}/talvex.webmanifest
   ${CMAKE_SOURCE_DIR}/data/talvex.dat ${CMAKE_SOURCE_DIR}/packaging/talvex.svg ${CMAKE_SOURCE_DIR}/README.md)
+# What the README may link to, rendered or copied into the site.
+file(GLOB site_documents CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md)
+list(APPEND site_sources ${site_documents} ${CMAKE_SOURCE_DIR}/LICENSE)
 add_custom_command(OUTPUT ${site}/index.html ${site}/talvex_sw.js ${site}/talvex.dat.gz
   COMMAND ${Python3_EXECUTABLE} ${web_dir}/make_site.py ${site} ${web_dir}
           $<TARGET_FILE_DIR:talvex_web>/talvex.js $<TARGET_FILE_DIR:talvex_web>/talvex.wasm
