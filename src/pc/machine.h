@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pc/captures.h"
+#include "pc/cockpit.h"
 #include "pc/frame.h"
 #include "pc/input.h"
 #include "pc/ports.h"
@@ -46,6 +47,8 @@ public:
     const std::string& title() const { return title_; }
     // The frame as last presented.
     const unsigned char* shown() const { return shown_; }
+    // Who flies: the autopilot or the user.
+    const Cockpit& cockpit() const { return cockpit_; }
 
 private:
     void take_input(int wait_ms);
@@ -59,6 +62,7 @@ private:
     void show_console(bool now);
     void note(const std::string& text);
     void update_title();
+    void after_frame();
 
     HostSettings settings_;
     Ports ports_;
@@ -80,6 +84,9 @@ private:
     bool input_fresh_ = false;  // input was taken in since the last key test
     long long arrows_since_us_ = -1;
     double arrow_motion_x_ = 0, arrow_motion_y_ = 0;  // fractions of a count
+
+    Cockpit cockpit_;
+    const char* cockpit_said_ = nullptr;  // what the title last said of the flight
 
     Recorder recorder_;
     Captures captures_;

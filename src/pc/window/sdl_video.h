@@ -15,6 +15,10 @@ namespace pc {
 // by mistake. On failure says why.
 bool start_video(std::string& why);
 
+// The root window of the X display SDL's video runs on (x11 only); 0, with
+// why, when there is none.
+unsigned long x11_root_window(std::string& why);
+
 // Whether the current driver shows nothing (offscreen, dummy: scripts and
 // tests choose them).
 bool video_shows_nothing();
