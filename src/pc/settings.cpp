@@ -197,9 +197,9 @@ const Setting settings[] = {
     {"TALVEX_FRAME_TIMES", "FILE", "the moment each frame was shown, one line a frame, to FILE",
      times_file, store_frame_times},
     {"TALVEX_AUTOPILOT", "1",
-     "the autopilot flies; a key or the mouse takes over (also --autopilot)", zero_or_one, store_autopilot},
+     "the autopilot flies; a key or the mouse takes over (or --autopilot)", zero_or_one, store_autopilot},
     {"TALVEX_AUTOPILOT_SEED", "N",
-     "the autopilot's seed, 0 to 4294967295: the same seed, the same flight (default: a new one each run)",
+     "the autopilot's seed, 0 to 4294967295: one seed, one flight (default: new)",
      seed_number, store_autopilot_seed},
 };
 const int setting_count = int(sizeof settings / sizeof settings[0]);
