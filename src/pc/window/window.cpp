@@ -133,6 +133,8 @@ bool Window::open(std::string& why)
 // makes, which is right while the user flies).
 bool Window::open_screensaver(unsigned long window_id, std::string& why)
 {
+    // Before SDL's video starts, which otherwise suspends the screensaver.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (!start(why))
         return false;
     SDL_EnableScreenSaver();
