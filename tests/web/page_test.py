@@ -802,7 +802,6 @@ def case_autopilot(args):
     with W.Page(args, args.site,
                 before=lambda b: b.send("Page.addScriptToEvaluateOnNewDocument", source=attract)) as p:
         p.wait_key_wait()
-        check("the autopilot flies" in status_text(p), "the key wait does not tell of the autopilot: %r" % status_text(p))
         check(p.frames() == 0, "a flight before the attract mode's time")
         p.wait("__frames.length >= 30", 20, "the attract mode's flight")
         check(status_text(p) == AUTOPILOT_SAYS, "in the attract mode the status says %r" % status_text(p))

@@ -454,7 +454,7 @@ const talvexPage = (function () {
           flushText();
           if (state !== 'waiting')
             setState('waiting', autopilotAsked()[0] ? 'the autopilot flies in a moment: press a key or tap to fly yourself'
-                                                   : 'press a key or tap to fly (after a minute, the autopilot flies)');
+                                                   : 'press a key or tap to fly');
         }
         if (held || keys.length === 0) return -1;
         return keys.shift();
