@@ -2,7 +2,8 @@
 // hacks: into a window someone else made (-window-id, or -root with
 // XSCREENSAVER_WINDOW), and on the root window (-root). The pixels are read
 // back from the X server. And the desktop's screensaver: held off while the
-// user flies (SDL's way), not in the screensaver's own flight.
+// user flies (SDL's way), not in the screensaver's own flight. And the
+// autopilot in a window of its own, which the user's mouse takes over.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -201,6 +202,51 @@ TEST_F(DesktopScreensaver, StartsOverTheScreensaversFlight)
     ASSERT_TRUE(wait_for_frames(saver, 20));
     EXPECT_EQ(state_soon(), ScreenSaverOn);
     EXPECT_FALSE(saver.ended());
+}
+
+std::string title_of(Display* display, Window w)
+{
+    char* name = nullptr;
+    XFetchName(display, w, &name);
+    std::string title = name ? name : "";
+    XFree(name);
+    return title;
+}
+
+TEST_F(Screensaver, InAWindowOfItsOwnTheUsersMouseTakesTheFlightOver)
+{
+    const std::string autopilot = "talvex - autopilot: move the mouse or press a key to take over";
+    const std::string controls = "talvex - mouse turns, left button faster, right button slower, Esc ends";
+    Running flight(talvex({"--autopilot"}));
+    ASSERT_TRUE(wait_for_frames(flight, 30));
+    // The window: the one whose title names the autopilot.
+    Window root_return, parent, *children = nullptr, window = 0;
+    unsigned count = 0;
+    XQueryTree(display_, DefaultRootWindow(display_), &root_return, &parent, &children, &count);
+    for (unsigned i = 0; i < count && !window; i++)
+        if (title_of(display_, children[i]) == autopilot)
+            window = children[i];
+    XFree(children);
+    ASSERT_NE(window, 0ul) << "no window titled for the autopilot";
+    // Flying, the autopilot's own counts turn the view whether or not the
+    // window has the focus.
+    pause_ms(1000);
+    EXPECT_EQ(title_of(display_, window), autopilot);
+    ASSERT_TRUE(set_focus(screen_.display(), window));
+    pause_ms(500);  // SDL takes a focus change in after a moment
+    // The user's motion, as a mouse's (XTest, through xdotool).
+    Launch move;
+    move.program = "xdotool";
+    move.arguments = {"mousemove", "--window", std::to_string(window), "100", "100", "sleep", "0.3",
+                      "mousemove_relative", "--", "25", "10"};
+    move.directory = scratch_.path();
+    move.environment = {{"DISPLAY", screen_.display()}};
+    ASSERT_EQ(run(move, 10000).status, 0);
+    std::string title;
+    for (int i = 0; i < 100 && (title = title_of(display_, window)) != controls; i++)
+        pause_ms(20);
+    EXPECT_EQ(title, controls);
+    EXPECT_FALSE(flight.ended());
 }
 
 }  // namespace
