@@ -4,14 +4,24 @@
 // main() flies them, with the autopilot at the controls.
 //
 //   autopilot_figures [--frames N] [--seed S] [--raw SKY FILE] [--trace SKY K] CATALOGUE
+//   autopilot_figures ... [--digests SKY FILE] CATALOGUE
+//   autopilot_figures --skies DIR
 //
 // CATALOGUE is the bundled one (data/talvex.dat), or any other to fly in
 // its place. Skies are numbered 0 (the catalogue), 1 (the far cluster) and
 // 2 (the thin disc). --raw writes that sky's frames to FILE, 64000 bytes
 // each, for scripts/autopilot_figures.py to measure from the pixels alone;
 // --trace prints a line every K frames of that sky, to look into a flight.
+// --digests writes that sky's frames' CRC-32 (zlib's), one a line in hex,
+// to compare a flight of the real program with this one frame for frame.
+// --skies writes the two other skies as DIR/cluster/talvex.dat and
+// DIR/disc/talvex.dat, for the real program to fly (scripts/measure-autopilot.sh).
 // The status is 0 when every goal is met.
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <utility>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +49,26 @@ struct Options {
     const char* raw = nullptr;
     int trace_sky = -1;
     long trace_every = 0;
+    int digest_sky = -1;
+    const char* digests = nullptr;
 };
+
+// CRC-32 as zlib computes it (reflected, polynomial 0xEDB88320).
+uint32_t crc32_of(const unsigned char* bytes, size_t n)
+{
+    static uint32_t table[256];
+    if (table[1] == 0)
+        for (uint32_t i = 0; i < 256; i++) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; k++)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[i] = c;
+        }
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; i++)
+        c = table[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
 
 void trace(const autopilot_flight::Flight& flight)
 {
@@ -63,6 +92,11 @@ bool fly_sky(const Sky& sky, int number, const Options& options)
         std::perror(options.raw);
         return false;
     }
+    std::FILE* digests = nullptr;
+    if (number == options.digest_sky && !(digests = std::fopen(options.digests, "w"))) {
+        std::perror(options.digests);
+        return false;
+    }
     std::printf("\n%s (%s)\n", sky.name, sky.path.c_str());
     auto counter = std::make_unique<autopilot_flight::FigureCounter>(long(sky.settle_s * 50));
     for (long i = 0; i < options.frames; i++) {
@@ -70,11 +104,17 @@ bool fly_sky(const Sky& sky, int number, const Options& options)
         counter->add(*flight);
         if (raw)
             std::fwrite(pc::vmem, 1, pc::frame_bytes, raw);
+        if (digests)
+            std::fprintf(digests, "%08x\n", unsigned(crc32_of(pc::vmem, pc::frame_bytes)));
         if (number == options.trace_sky && options.trace_every > 0 && flight->frames % options.trace_every == 0)
             trace(*flight);
     }
     if (raw && std::fclose(raw) != 0) {
         std::perror(options.raw);
+        return false;
+    }
+    if (digests && std::fclose(digests) != 0) {
+        std::perror(options.digests);
         return false;
     }
 
@@ -100,8 +140,24 @@ bool write_file(const std::string& path, const std::string& text)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: autopilot_figures [--frames N] [--seed S] [--raw SKY FILE] [--trace SKY K] CATALOGUE\n");
+    std::fprintf(stderr, "usage: autopilot_figures [--frames N] [--seed S] [--raw SKY FILE] [--trace SKY K] CATALOGUE\n"
+                         "       autopilot_figures --skies DIR\n");
     return 2;
+}
+
+// The two skies unlike the bundled one, each in a directory of its own.
+int write_skies(const std::string& dir)
+{
+    const std::pair<const char*, std::string> skies[] = {{"cluster", autopilot_flight::far_cluster_catalogue()},
+                                                         {"disc", autopilot_flight::thin_disc_catalogue()}};
+    for (const auto& [name, text] : skies) {
+        const std::string sky = dir + "/" + name;
+        if ((mkdir(sky.c_str(), 0755) != 0 && errno != EEXIST) || !write_file(sky + "/talvex.dat", text)) {
+            std::fprintf(stderr, "autopilot_figures: cannot write %s/talvex.dat\n", sky.c_str());
+            return 2;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -112,6 +168,8 @@ int main(int argc, char** argv)
     const char* catalogue = nullptr;
     for (int i = 1; i < argc; i++) {
         const bool one = i + 1 < argc, two = i + 2 < argc;
+        if (!std::strcmp(argv[i], "--skies") && one && argc == 3)
+            return write_skies(argv[2]);
         if (!std::strcmp(argv[i], "--frames") && one)
             options.frames = std::atol(argv[++i]);
         else if (!std::strcmp(argv[i], "--seed") && one)
@@ -119,6 +177,9 @@ int main(int argc, char** argv)
         else if (!std::strcmp(argv[i], "--raw") && two) {
             options.raw_sky = std::atoi(argv[++i]);
             options.raw = argv[++i];
+        } else if (!std::strcmp(argv[i], "--digests") && two) {
+            options.digest_sky = std::atoi(argv[++i]);
+            options.digests = argv[++i];
         } else if (!std::strcmp(argv[i], "--trace") && two) {
             options.trace_sky = std::atoi(argv[++i]);
             options.trace_every = std::atol(argv[++i]);

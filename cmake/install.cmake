@@ -49,6 +49,15 @@ endif()
 
 find_program(TALVEX_GZIP gzip REQUIRED)
 
+# The screensaver flies the installed catalogue when its directory has none:
+# the viewer looks for it beside itself (the data directory relative to the
+# viewer's, so a staged or moved prefix is found), then where this build
+# installs it.
+file(RELATIVE_PATH talvex_data_from_viewer
+     "${CMAKE_INSTALL_PREFIX}/${TALVEX_INSTALL_VIEWERDIR}" "${CMAKE_INSTALL_PREFIX}/${TALVEX_INSTALL_DATADIR}")
+set_source_files_properties(${PROJECT_SOURCE_DIR}/src/pc/native/installed_catalogue.cpp PROPERTIES
+  COMPILE_DEFINITIONS "TALVEX_DATA_DIR=\"${CMAKE_INSTALL_PREFIX}/${TALVEX_INSTALL_DATADIR}\";TALVEX_DATA_FROM_VIEWER=\"${talvex_data_from_viewer}\"")
+
 install(TARGETS talvex RUNTIME DESTINATION ${TALVEX_INSTALL_VIEWERDIR} COMPONENT runtime)
 install(TARGETS talvex-katalog RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(FILES ${PROJECT_SOURCE_DIR}/data/talvex.dat

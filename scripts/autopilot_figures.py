@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The autopilot's figures measured from the pixels of a flight alone:
 
-    autopilot_figures.py [--settle SECONDS] SOURCE
+    autopilot_figures.py [--settle SECONDS] [--frames N] [--digests FILE] [--stars-only] SOURCE
 
 SOURCE is a directory of frames talvex recorded (TALVEX_RECORD=DIR:
 DIR/000001.png, ...), or a file of raw frames, 64000 colour indices each, as
@@ -19,12 +19,20 @@ frame to frame as scripts/measure_sky.py follows them (the nearest unmatched
 pixel within 16 px of the same colour or one apart), and a star's motion in a
 frame is its displacement over the next 5 frames (fewer where its track ends
 sooner, at least 2) divided by the frames.
+
+--frames measures the first N frames only. --digests compares every frame
+with the CRC-32 in FILE's line of the same number (build/autopilot_figures
+--digests writes them for its in-process flight): when all are the same, the
+figures that flight knows exactly (the speed range, the counts sent) are
+this flight's too. --stars-only counts the stars and compares the frames but
+follows no star (following is slow where thousands of stars crowd together).
 """
 import collections
 import os
 import re
 import statistics
 import sys
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import measure_sky  # noqa: E402
@@ -48,8 +56,8 @@ def raw_frames(path):
             yield data, 0, black
 
 
-def png_frames(directory):
-    names = sorted(n for n in os.listdir(directory) if n.endswith('.png'))
+def png_frames(directory, limit=None):
+    names = sorted(n for n in os.listdir(directory) if n.endswith('.png'))[:limit]
     for n in names:
         raw, black = measure_sky.read_png(os.path.join(directory, n))
         yield raw, 1, black
@@ -69,8 +77,21 @@ def stars(data, filter_bytes, black):
     return lit
 
 
-def measure(source, settle_s):
-    frames = raw_frames(source) if os.path.isfile(source) else png_frames(source)
+def pixels(data, filter_bytes):
+    """The frame's 64000 colour indices, row after row."""
+    if not filter_bytes:
+        return data
+    row = WIDTH + filter_bytes
+    return b''.join(data[y * row + filter_bytes:(y + 1) * row] for y in range(HEIGHT))
+
+
+def measure(source, settle_s, limit=None, digests=None, follow=True):
+    frames = raw_frames(source) if os.path.isfile(source) else png_frames(source, limit)
+    expected = None
+    if digests:
+        with open(digests) as f:
+            expected = [int(line, 16) for line in f if line.strip()]
+    same = compared = 0
     settle = int(settle_s * RATE)
     count = 0
     fewest = None
@@ -105,11 +126,18 @@ def measure(source, settle_s):
             window_star_frames = window_moving = 0
 
     for data, filter_bytes, black in frames:
+        if limit is not None and count >= limit:
+            break
+        if expected is not None and count < len(expected):
+            compared += 1
+            same += zlib.crc32(pixels(data, filter_bytes)) == expected[count]
         shot = stars(data, filter_bytes, black)
         count += 1
         total += len(shot)
         if count > settle and (fewest is None or len(shot) < fewest[0]):
             fewest = (len(shot), count)
+        if not follow:
+            continue
         if recent:
             back = measure_sky.match(recent[-1][0], shot, turning=True)
             recent[-1] = (recent[-1][0], {e: l for l, e in back.items()})
@@ -135,20 +163,33 @@ def measure(source, settle_s):
         print(f'fewest stars after the first {settle_s:g} s: {fewest[0]} (frame {fewest[1]}); '
               f'mean {total / count:.1f}')
     share = 100 * streaming / windows if windows else 0
-    print(f'2-s windows with a third of the star-frames moving >= 0.5 px a frame: '
+    if follow:
+        print(f'2-s windows with a third of the star-frames moving >= 0.5 px a frame: '
           f'{streaming} of {windows} ({share:.1f} %)')
-    print(f'largest turn, from the stars\' common shift over a second: {largest_turn:.3f} rad/s')
+        print(f'largest turn, from the stars\' common shift over a second: {largest_turn:.3f} rad/s')
+    if expected is not None:
+        print(f'the same frames as the in-process flight: {same} of {compared}'
+              + (' (all)' if same == compared == count else ''))
 
 
 def main():
     args = sys.argv[1:]
-    settle = 2.0
-    if len(args) == 3 and args[0] == '--settle':
-        settle = float(args[1])
+    settle, limit, digests, follow = 2.0, None, None, True
+    while len(args) >= 2 and args[0] in ('--settle', '--frames', '--digests', '--stars-only'):
+        if args[0] == '--stars-only':
+            follow = False
+            args = args[1:]
+            continue
+        if args[0] == '--settle':
+            settle = float(args[1])
+        elif args[0] == '--frames':
+            limit = int(args[1])
+        else:
+            digests = args[1]
         args = args[2:]
     if len(args) != 1:
         raise SystemExit(__doc__)
-    measure(args[0], settle)
+    measure(args[0], settle, limit, digests, follow)
 
 
 if __name__ == '__main__':

@@ -21,7 +21,7 @@ fi
 if [ "${1:-}" != run ] && [ "${1:-}" != package ]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libpng-dev
-    xvfb xdotool x11-utils tmux libx11-dev xterm kitty libgl1-mesa-dri
+    xvfb xdotool x11-utils tmux libx11-dev libxss-dev xterm kitty libgl1-mesa-dri
     clang libclang-rt-14-dev python3 strace
     kstars-data
     emscripten chromium python3-websocket cmark-gfm pngquant

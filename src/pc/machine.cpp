@@ -49,6 +49,7 @@ Machine::Machine(const HostSettings& settings, const Ports& ports, unsigned char
     : settings_(settings),
       ports_(ports),
       frame_(frame),
+      cockpit_(settings, uint32_t(ports.clock.now_us())),
       recorder_(settings.record, settings.frame_times),
       captures_(ports.captures)
 {
@@ -129,6 +130,8 @@ int Machine::getch()
 int Machine::wait_for_key(long long since_us)
 {
     for (;;) {
+        const int wait_ms =
+            cockpit_.key_wait(input_, ports_.clock.now_us() / 1000, screen_ ? key_wait_with_screen_ms : key_wait_ms);
         if (!input_.keys.empty())
             return input_.keys.pop();
         // Piped input has ended: the wait ends as if Enter was pressed.
@@ -136,7 +139,7 @@ int Machine::wait_for_key(long long since_us)
             return 13;
         const bool ended_before = ports_.keys.ended();
         hint_after_a_while(since_us, key_starts_flight);
-        take_input(screen_ ? key_wait_with_screen_ms : key_wait_now_ms(since_us, key_wait_ms));
+        take_input(screen_ ? wait_ms : key_wait_now_ms(since_us, wait_ms));
         if (input_.keys.empty() && !ended_before && ports_.keys.ended())
             return 13;
     }
@@ -151,6 +154,7 @@ int Machine::console_getch(long long since_us)
     open_console_screen();
     show_console(true);
     for (;;) {
+        const int wait_ms = cockpit_.key_wait(input_, ports_.clock.now_us() / 1000, key_wait_with_screen_ms);
         if (!input_.keys.empty())
             return input_.keys.pop();
         if (console_closed_)
@@ -158,7 +162,7 @@ int Machine::console_getch(long long since_us)
         if (!screen_->seen() && ports_.keys.ended())
             return 13;
         hint_after_a_while(since_us, key_starts_flight);
-        take_input(key_wait_with_screen_ms);
+        take_input(wait_ms);
     }
 }
 
@@ -212,6 +216,7 @@ int Machine::kbhit()
 void Machine::take_input(int wait_ms)
 {
     const long long start = ports_.clock.now_us();
+    const HandsMark before = mark_hands(input_);
     input_fresh_ = true;
     if (screen_) {
         screen_->pump(input_);
@@ -225,6 +230,7 @@ void Machine::take_input(int wait_ms)
     if (!waited && wait_ms > 0 && input_.keys.empty())
         ports_.clock.sleep_until_us(start + 1000LL * std::min(wait_ms, key_wait_with_screen_ms));
     steer_without_mouse(ports_.clock.now_us());
+    cockpit_.taken_in(before, input_);
     if (note_until_us_ != 0 && ports_.clock.now_us() >= note_until_us_) {
         note_until_us_ = 0;
         note_.clear();
@@ -325,6 +331,17 @@ void Machine::delay(unsigned ms)
     ports_.console.flush();
     ports_.clock.sleep_until_us(deadline);
     take_input(0);
+    if (screen_ && !text_mode_)
+        after_frame();
+}
+
+// The frame's input is in: the autopilot's hands go in after it, and the
+// title follows who flies.
+void Machine::after_frame()
+{
+    cockpit_.frame_shown(shown_, input_, ports_.clock.now_us());
+    if (cockpit_.saying() != cockpit_said_)
+        update_title();
 }
 
 // Hands the screen the frame and the rows that changed since the last
@@ -383,12 +400,14 @@ void Machine::set_mode(unsigned mode)
         // The mouse was just reset and the keys were taken by the key wait:
         // the first frame's key test finds input as fresh as any frame's.
         input_fresh_ = true;
+        cockpit_.flight_started();
         update_title();
         return;
     }
     if (mode == 0x03) {
         const std::string saved = captures_.finish();
         text_mode_ = true;
+        cockpit_.flight_ended();
         if (settings_.console_in_window) {
             // The window shows the console again, as it was.
             console_changed_ = true;
@@ -440,12 +459,15 @@ void Machine::update_title()
     if (!screen_)
         return;
     std::string title;
+    cockpit_said_ = cockpit_.saying();
     if (!note_.empty())
         title = "talvex - " + note_;
     else if (captures_.recording())
         title = "talvex - recording " + captures_.recording_path() + ", Ctrl+PrintScreen ends it";
     else if (text_mode_ && !hint_.empty())
         title = "talvex - " + hint_;
+    else if (cockpit_said_ && !text_mode_)
+        title = std::string("talvex - ") + cockpit_said_;
     else
         title = text_mode_ ? "talvex" : flight_title;
     if (title == title_)

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pc/captures.h"
+#include "pc/cockpit.h"
 #include "pc/frame.h"
 #include "pc/input.h"
 #include "pc/ports.h"
@@ -46,6 +47,8 @@ public:
     const std::string& title() const { return title_; }
     // The frame as last presented.
     const unsigned char* shown() const { return shown_; }
+    // Who flies: the autopilot or the user.
+    const Cockpit& cockpit() const { return cockpit_; }
 
 private:
     int wait_for_key(long long since_us);
@@ -64,6 +67,7 @@ private:
     void show_console(bool now);
     void note(const std::string& text);
     void update_title();
+    void after_frame();
 
     HostSettings settings_;
     Ports ports_;
@@ -85,6 +89,9 @@ private:
     bool input_fresh_ = false;  // input was taken in since the last key test
     long long steer_since_us_ = -1;  // arrow keys or a stick steering since
     double steer_motion_x_ = 0, steer_motion_y_ = 0;  // fractions of a count
+
+    Cockpit cockpit_;
+    const char* cockpit_said_ = nullptr;  // what the title last said of the flight
 
     Recorder recorder_;
     Captures captures_;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "pc/paths.h"
@@ -131,6 +132,26 @@ bool times_file(const char* value, std::string& why)
     return plain_name(value, true, why) && file_possible(value, false, why);
 }
 
+bool zero_or_one(const char* value, std::string& why)
+{
+    static const char* const words[] = {"0", "1", nullptr};
+    return one_of(value, words, "1 (on) or 0 (off)", why);
+}
+
+// A seed: a whole number from 0 to 4294967295, in decimal.
+bool seed_number(const char* value, std::string& why)
+{
+    uint64_t n = 0;
+    const char* p = value;
+    for (; *p >= '0' && *p <= '9' && n <= 0xFFFFFFFFull; p++)
+        n = n * 10 + uint64_t(*p - '0');
+    if (*p || n > 0xFFFFFFFFull) {
+        why = "it can be a whole number from 0 to 4294967295";
+        return false;
+    }
+    return true;
+}
+
 constexpr char prefix[] = "TALVEX_";
 
 // The text as it may be shown on a terminal: control bytes as '?'.
@@ -152,6 +173,12 @@ void store_console(const char* value, HostSettings& s) { s.console_in_window = s
 void store_record(const char* value, HostSettings& s) { s.record = value; }
 void store_terminal_graphics(const char* value, HostSettings& s) { s.terminal_graphics = value; }
 void store_frame_times(const char* value, HostSettings& s) { s.frame_times = value; }
+void store_autopilot(const char* value, HostSettings& s) { s.autopilot = std::strcmp(value, "1") == 0; }
+void store_autopilot_seed(const char* value, HostSettings& s)
+{
+    s.autopilot_seed = uint32_t(std::strtoul(value, nullptr, 10));
+    s.autopilot_seed_given = true;
+}
 
 }  // namespace
 
@@ -169,6 +196,11 @@ const Setting settings[] = {
      store_record},
     {"TALVEX_FRAME_TIMES", "FILE", "the moment each frame was shown, one line a frame, to FILE",
      times_file, store_frame_times},
+    {"TALVEX_AUTOPILOT", "1",
+     "the autopilot flies; a key or the mouse takes over (or --autopilot)", zero_or_one, store_autopilot},
+    {"TALVEX_AUTOPILOT_SEED", "N",
+     "the autopilot's seed, 0 to 4294967295: one seed, one flight (default: new)",
+     seed_number, store_autopilot_seed},
 };
 const int setting_count = int(sizeof settings / sizeof settings[0]);
 

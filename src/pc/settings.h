@@ -3,6 +3,7 @@
 // catalogue was loaded and a key pressed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,18 @@ struct HostSettings {
     std::string record;                    // TALVEX_RECORD: a directory, or NAME.gif
     std::string frame_times;               // TALVEX_FRAME_TIMES: a file
     std::string terminal_graphics;         // TALVEX_TERMINAL_GRAPHICS: auto|sixel|kitty|braille, or empty
+    bool autopilot = false;                // TALVEX_AUTOPILOT=1, --autopilot, the screensaver
+    bool autopilot_seed_given = false;     // TALVEX_AUTOPILOT_SEED
+    uint32_t autopilot_seed = 0;
+
+    // Not from the environment: set by the host that starts the PC.
+    // The screensaver (-root, -window-id): the autopilot flies in a window
+    // someone else made, or on the root window (screensaver_window 0).
+    bool screensaver = false;
+    unsigned long screensaver_window = 0;
+    // The key wait before the flight hands it to the autopilot after this
+    // long without a key (0: never): the page's attract mode.
+    long long attract_after_ms = 0;
 };
 
 struct Setting {

@@ -102,6 +102,11 @@ Running::~Running()
         close(input_);
 }
 
+bool Running::type(const std::string& keys)
+{
+    return input_ >= 0 && ::write(input_, keys.data(), keys.size()) == ssize_t(keys.size());
+}
+
 bool Running::ended()
 {
     if (pid_ <= 0 || collected_)

@@ -51,6 +51,8 @@ public:
     pid_t pid() const { return pid_; }
     // Whether it has ended (collects its status if so).
     bool ended();
+    // Types more keys into the pipe kept open (keep_input_open).
+    bool type(const std::string& keys);
     // Waits up to timeout_ms for the end, then kills it; returns the outcome.
     Outcome wait(int timeout_ms);
 

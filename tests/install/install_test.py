@@ -258,6 +258,7 @@ def staged(scratch):
     check(entry.get("Icon") == "talvex" and entry.get("Terminal") == "false", "Icon=talvex, Terminal=false")
 
     fly_from_entry(scratch, dest, entry)
+    hack_finds_the_catalogue(scratch, root)
 
     # The manual pages.
     pages = {
@@ -351,6 +352,27 @@ def fly_from_entry(scratch, dest, entry):
     check(lit_first >= 20 and lit_last >= 20, f"stars are shown ({lit_first} and {lit_last} pixels lit)")
     moved = sum(1 for ra, rb in zip(first[3], last[3]) for p, q in zip(ra, rb) if p != q)
     check(moved >= 4, f"the stars move as it flies forward ({moved} pixels changed)")
+
+
+def hack_finds_the_catalogue(scratch, root):
+    """The hack's command run as XScreenSaver runs it, through the link in
+    its hack directory and in a directory with no talvex.dat: it loads the
+    installed catalogue (beside the installed viewer, wherever the prefix
+    is), passes the key wait itself, and, with no X display here, says it
+    cannot draw on the root window (status 2)."""
+    empty = os.path.join(scratch, "home")
+    os.makedirs(empty, exist_ok=True)
+    env = dict(os.environ, SDL_VIDEODRIVER="offscreen")
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "XSCREENSAVER_WINDOW") + tuple(n for n in os.environ if n.startswith("TALVEX_")):
+        env.pop(name, None)
+    r = run([os.path.join(root, "libexec/xscreensaver/talvex"), "-root"], cwd=empty, env=env,
+            stdin=subprocess.DEVNULL, timeout=60)
+    out = r.stdout.decode("latin-1")
+    check("Nacteno: 2000 z 16001 hvezd" in out and "\x1b[" not in out,
+          "the hack in a directory without talvex.dat loads the installed catalogue")
+    check(r.returncode == 2 and "root window" in r.stderr.decode(errors="replace"),
+          f"and with no X display it says it cannot draw on the root window (status {r.returncode}) "
+          + r.stderr.decode(errors="replace").strip())
 
 
 def other_prefix(scratch):

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -560,3 +562,191 @@ TEST_F(MachineTest, PrintScreenWhileTheWindowShowsTheConsoleSavesTheConsoleAsSho
 }
 
 }  // namespace
+
+// --- who flies: the autopilot, the attract mode, the hint ------------------
+
+// A frame with a few stars far ahead (colour 40) in the middle, or none.
+void draw_stars(unsigned char* frame, bool stars)
+{
+    std::memset(frame, 0, pc::frame_bytes);
+    if (stars)
+        for (int i = 0; i < 60; i++)
+            frame[(70 + i % 60) * 320 + 100 + (i * 37) % 120] = 40;
+}
+
+TEST_F(MachineTest, TheAutopilotPassesTheKeyWaitAfterItsMomentAndFliesWithKeysAndCounts)
+{
+    pipe.ends = false;  // a terminal nobody types at
+    pc::HostSettings s;
+    s.autopilot = true;
+    s.autopilot_seed_given = true;
+    s.autopilot_seed = 5;
+    pc::Machine& m = make(s);
+    const long long began = clock.now;
+    EXPECT_EQ(m.getch(), 13);
+    EXPECT_GE(clock.now - began, 1000LL * pc::autopilot_wait_ms);
+    EXPECT_LT(clock.now - began, 1000LL * pc::autopilot_wait_ms + 20'000);  // the wait sleeps up to the moment
+
+    set_mode(0x13);
+    reset_mouse();
+    draw_stars(frame, true);
+    EXPECT_EQ(screen().titles.back(), "talvex - autopilot: move the mouse or press a key to take over");
+    // What a second autopilot of the same seed answers to the same frames
+    // is what reaches the program: its key through the key test, its counts
+    // through function 11.
+    pc::Autopilot twin;
+    pc::autopilot_start(twin, 5);
+    int keys = 0;
+    long turned = 0;
+    for (int f = 0; f < 100; f++) {
+        m.delay(20);
+        const pc::AutopilotHands expected = pc::autopilot_frame(twin, m.shown());
+        const auto [dx, dy] = motion();
+        EXPECT_EQ(dx, expected.dx) << "frame " << f;
+        EXPECT_EQ(dy, expected.dy) << "frame " << f;
+        turned += std::abs(dx) + std::abs(dy);
+        if (expected.key != pc::AutopilotHands::no_key) {
+            ASSERT_TRUE(m.kbhit()) << "frame " << f;
+            EXPECT_EQ(m.getch(), expected.key);
+            keys++;
+        } else {
+            EXPECT_FALSE(m.kbhit()) << "frame " << f;
+        }
+    }
+    EXPECT_GT(keys, 0);    // it sped up
+    EXPECT_GT(turned, 0);  // and turned
+    EXPECT_TRUE(m.cockpit().autopilot_flies());
+}
+
+TEST_F(MachineTest, TheUsersFirstKeyMotionOrButtonTakesTheFlightOver)
+{
+    struct Case {
+        const char* what;
+        std::function<void(pc::Input&)> hand;
+        int key_for_program;  // the user's key the program then reads, or -1
+    };
+    const Case cases[] = {
+        {"a key", [](pc::Input& in) { in.keys.push(' '); }, ' '},
+        {"motion", [](pc::Input& in) { in.mouse.add_motion(3, 0); }, -1},
+        {"a button", [](pc::Input& in) { in.mouse.buttons = 1; }, -1},
+        {"an arrow held", [](pc::Input& in) { in.arrows_held = pc::arrow::left; }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool armed = false;  // the next pump brings the user's hand
+        screens.prepare = [&](fake::Screen& sc) {
+            sc.on_pump = [&](pc::Input& in) {
+                if (armed)
+                    c.hand(in);
+                armed = false;
+            };
+        };
+        pipe.ends = false;
+        pc::HostSettings s;
+        s.autopilot = true;
+        pc::Machine& m = make(s);
+        EXPECT_EQ(m.getch(), 13);
+        set_mode(0x13);
+        reset_mouse();
+        draw_stars(frame, true);
+        for (int f = 0; f < 28; f++) {
+            m.delay(20);
+            if (m.kbhit())  // as the program reads: one key a frame
+                m.getch();
+            motion();
+        }
+        EXPECT_TRUE(m.cockpit().autopilot_flies());
+        const long flown = m.cockpit().autopilot().frame;
+        armed = true;
+        m.delay(20);
+        EXPECT_FALSE(m.cockpit().autopilot_flies());
+        // Only what the user did reaches the program now.
+        if (c.key_for_program >= 0) {
+            ASSERT_TRUE(m.kbhit());
+            EXPECT_EQ(m.getch(), c.key_for_program);
+        }
+        EXPECT_FALSE(m.kbhit());
+        for (int f = 0; f < 20; f++)
+            m.delay(20);
+        EXPECT_EQ(m.cockpit().autopilot().frame, flown);
+        EXPECT_EQ(screen(screens.opened.size() - 1).titles.back(), flight_title);
+        set_mode(0x03);
+    }
+}
+
+TEST_F(MachineTest, AKeyAtTheWaitIsTheUsersAndTheUserFlies)
+{
+    pipe.ends = false;
+    pipe.bytes = {'x'};
+    pc::HostSettings s;
+    s.autopilot = true;
+    pc::Machine& m = make(s);
+    EXPECT_EQ(m.getch(), 'x');
+    set_mode(0x13);
+    draw_stars(frame, true);
+    m.delay(20);
+    EXPECT_FALSE(m.cockpit().autopilot_flies());
+    EXPECT_FALSE(m.kbhit());
+    EXPECT_EQ(screen().titles.back(), flight_title);
+}
+
+TEST_F(MachineTest, TheAttractModeTakesTheKeyWaitAfterItsTimeWithoutAKey)
+{
+    pipe.ends = false;
+    pc::HostSettings s;
+    s.attract_after_ms = 60'000;
+    {
+        pc::Machine& m = make(s);
+        const long long began = clock.now;
+        EXPECT_EQ(m.getch(), 13);
+        const long long waited_ms = (clock.now - began) / 1000;
+        EXPECT_GE(waited_ms, 60'000 + pc::autopilot_wait_ms);
+        EXPECT_LE(waited_ms, 60'000 + pc::autopilot_wait_ms + 20);
+        set_mode(0x13);
+        EXPECT_TRUE(m.cockpit().autopilot_flies());
+    }
+    // A key within the minute is the user's, and so is the flight.
+    pipe.bytes = {'q'};
+    pc::Machine& m = make(s);
+    EXPECT_EQ(m.getch(), 'q');
+    set_mode(0x13);
+    EXPECT_FALSE(m.cockpit().autopilot_flies());
+}
+
+TEST_F(MachineTest, AViewWithoutStarsForTwoSecondsIsToldOfInTheUsersFlightOnly)
+{
+    const std::string behind = "talvex - the stars are behind you: move the mouse to turn round";
+    for (const bool autopilot : {false, true}) {
+        SCOPED_TRACE(autopilot ? "autopilot" : "user");
+        pipe.ends = false;
+        if (!autopilot)
+            pipe.bytes = {'x'};
+        pc::HostSettings s;
+        s.autopilot = autopilot;
+        pc::Machine& m = make(s);
+        m.getch();
+        set_mode(0x13);
+        draw_stars(frame, false);
+        bool told = false;
+        long told_after_ms = -1;
+        for (int f = 0; f < 150 && !told; f++) {
+            m.delay(20);
+            if (m.kbhit())  // as the program reads: one key a frame
+                m.getch();
+            told = m.title() == behind;
+            if (told)
+                told_after_ms = (f + 1) * 20;
+        }
+        if (autopilot) {
+            EXPECT_FALSE(told);
+            continue;
+        }
+        ASSERT_TRUE(told);
+        EXPECT_GE(told_after_ms, 2000);
+        EXPECT_LE(told_after_ms, 2040);
+        // A star in view again: the title names the controls.
+        draw_stars(frame, true);
+        m.delay(20);
+        EXPECT_EQ(m.title(), flight_title);
+    }
+}

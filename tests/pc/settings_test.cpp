@@ -95,6 +95,17 @@ TEST_F(Settings, ValuesAreCheckedOneByOne)
          "TALVEX_FRAME_TIMES=@/link: @/link is a symbolic link (not followed): name the file itself"},
         {"TALVEX_RECORD=@/fifo.gif", nullptr},
         {"TALVEX_RECORD=@/link.gif", nullptr},
+        {"TALVEX_AUTOPILOT=1", nullptr},
+        {"TALVEX_AUTOPILOT=0", nullptr},
+        {"TALVEX_AUTOPILOT=yes", "TALVEX_AUTOPILOT=yes: it can be 1 (on) or 0 (off)"},
+        {"TALVEX_AUTOPILOT_SEED=0", nullptr},
+        {"TALVEX_AUTOPILOT_SEED=4294967295", nullptr},
+        {"TALVEX_AUTOPILOT_SEED=4294967296",
+         "TALVEX_AUTOPILOT_SEED=4294967296: it can be a whole number from 0 to 4294967295"},
+        {"TALVEX_AUTOPILOT_SEED=99999999999999999999999",
+         "TALVEX_AUTOPILOT_SEED=99999999999999999999999: it can be a whole number from 0 to 4294967295"},
+        {"TALVEX_AUTOPILOT_SEED=-1", "TALVEX_AUTOPILOT_SEED=-1: it can be a whole number from 0 to 4294967295"},
+        {"TALVEX_AUTOPILOT_SEED=7x", "TALVEX_AUTOPILOT_SEED=7x: it can be a whole number from 0 to 4294967295"},
     };
     for (const Case& c : cases) {
         const Checked got = check({"HOME=/root", with_scratch(c.entry, scratch)});
@@ -116,7 +127,8 @@ TEST_F(Settings, AFifoNamedAsTheGifIsRefused)
 TEST_F(Settings, TheValuesReadAreTheOnesTheHostUses)
 {
     std::vector<std::string> entries = {"TALVEX_DISPLAY=terminal", "TALVEX_RECORD=" + scratch_dir.file("f.gif"),
-                                        "TALVEX_FRAME_TIMES=" + scratch_dir.file("t"), "TALVEX_CONSOLE=terminal"};
+                                        "TALVEX_FRAME_TIMES=" + scratch_dir.file("t"), "TALVEX_CONSOLE=terminal",
+                                        "TALVEX_AUTOPILOT=1", "TALVEX_AUTOPILOT_SEED=4000000000"};
     std::vector<char*> environment;
     for (std::string& e : entries)
         environment.push_back(e.data());
@@ -129,12 +141,17 @@ TEST_F(Settings, TheValuesReadAreTheOnesTheHostUses)
     EXPECT_FALSE(s.console_in_window);
     EXPECT_EQ(s.record, scratch_dir.file("f.gif"));
     EXPECT_EQ(s.frame_times, scratch_dir.file("t"));
+    EXPECT_TRUE(s.autopilot);
+    EXPECT_TRUE(s.autopilot_seed_given);
+    EXPECT_EQ(s.autopilot_seed, 4000000000u);
     // Nothing set: the defaults.
     char* none[] = {nullptr};
     pc::HostSettings d;
     ASSERT_TRUE(pc::read_settings(none, d, error, warnings));
     EXPECT_EQ(d.display, pc::HostSettings::Display::automatic);
     EXPECT_TRUE(d.record.empty());
+    EXPECT_FALSE(d.autopilot);
+    EXPECT_FALSE(d.autopilot_seed_given);
 }
 
 TEST_F(Settings, TheFirstBadValueIsTold)

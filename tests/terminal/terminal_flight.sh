@@ -537,6 +537,27 @@ tm send-keys Escape
 sleep 0.2
 tm send-keys Escape
 
+# The autopilot in the terminal: it passes the key wait itself and flies (the
+# picture keeps changing with nobody typing); the user's Esc takes it over
+# and ends it, with the terminal restored.
+start_pane 170 60 TALVEX_AUTOPILOT=1 TALVEX_AUTOPILOT_SEED=2
+rm -f autopilot.*
+tm send-keys "clear; sh run.sh autopilot" Enter
+if wait_until flag_is alternate_on 1; then
+  sleep 2
+  first=$(tm capture-pane -p)
+  sleep 2
+  if [ "$first" != "$(tm capture-pane -p)" ] && [ ! -s autopilot.status ]; then
+    pass "autopilot: the key wait passed and the picture moves with nobody typing"
+  else
+    fail "autopilot: the picture stood still (or the flight ended)"
+  fi
+  tm send-keys Escape
+  check_restored autopilot 1
+else
+  fail "autopilot: the flight did not start without a key"
+fi
+
 # A display that does not exist is told before anything is loaded.
 printf 'x\033' | TALVEX_DISPLAY=ekran timeout 20 "$talvex" >unknown_display.out 2>unknown_display.err
 status=$?

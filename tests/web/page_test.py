@@ -17,6 +17,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -745,7 +746,73 @@ def shot(p, args, name, what):
     print("  screenshot %s" % path)
 
 
+# --- the autopilot ----------------------------------------------------------------
+
+AUTOPILOT_SAYS = "autopilot: move the mouse or press a key to take over"
+
+
+def native_autopilot(args, seed, count):
+    """The first frames the native program's autopilot flies through the
+    site's catalogue with that seed (offscreen, recorded; ended with Esc)."""
+    work = tempfile.mkdtemp(prefix="talvex-page-autopilot-")
+    try:
+        shutil.copy(os.path.join(args.site, "talvex.dat"), work)
+        env = dict(os.environ, SDL_VIDEODRIVER="offscreen", TALVEX_AUTOPILOT="1", TALVEX_AUTOPILOT_SEED=seed,
+                   TALVEX_RECORD="rec")
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        p = subprocess.Popen([args.native], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, cwd=work, env=env)
+        folder = os.path.join(work, "rec")
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and (not os.path.isdir(folder) or len(os.listdir(folder)) <= count):
+            time.sleep(0.05)
+        p.stdin.write(b"\x1b")
+        p.stdin.close()
+        p.wait(30)
+        return [W.read_png(os.path.join(folder, n))[1] for n in sorted(os.listdir(folder))[:count]]
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def case_autopilot(args):
+    """?autopilot=SEED: the autopilot passes the key wait and flies, and the
+    status line says how to take over; the user's space takes the flight
+    over and stops it (the view stands still after); the same seed flies the
+    same frames as the native program. And the attract mode: with no key at
+    the key wait for its time (shortened here), the autopilot flies, and
+    the user's motion (through the page's input) takes it over."""
+    with W.Page(args, args.site, query="?autopilot=3") as p:
+        p.wait("__frames.length >= 60", 20, "the flight with no key")
+        check(status_text(p) == AUTOPILOT_SAYS, "the status says %r" % status_text(p))
+        check(min(streaming(p)) > 0, "the autopilot's flight stands still: %s" % streaming(p))
+        web_frames = [p.frame(i) for i in range(40)]
+        p.b.key(" ")
+        wait_frames(p, 6)
+        check(status_text(p) == "flying", "after the space the status says %r" % status_text(p))
+        check(streaming(p) == [0, 0, 0], "after the user's space the view still moves: %s" % streaming(p))
+        p.b.key("\x1b")
+        check(p.wait_status(5) == 1, "Esc: exit status %r" % p.status())
+    frames = native_autopilot(args, "3", 40)
+    same = sum(1 for a, b in zip(web_frames, frames) if bytes(a) == bytes(b))
+    check(len(frames) >= 40 and same == 40, "the page and the native program part: %d of 40 frames the same" % same)
+
+    attract = "window.talvexAttractMs = 3000;"
+    with W.Page(args, args.site,
+                before=lambda b: b.send("Page.addScriptToEvaluateOnNewDocument", source=attract)) as p:
+        p.wait_key_wait()
+        check(p.frames() == 0, "a flight before the attract mode's time")
+        p.wait("__frames.length >= 30", 20, "the attract mode's flight")
+        check(status_text(p) == AUTOPILOT_SAYS, "in the attract mode the status says %r" % status_text(p))
+        p.ev("talvexPage.input.motion(40, 0)")
+        wait_frames(p, 4)
+        check(status_text(p) == "flying", "after the user's motion the status says %r" % status_text(p))
+        p.b.key("\x1b")
+        check(p.wait_status(5) == 1, "Esc: exit status %r" % p.status())
+    print("autopilot: the page's first 40 frames are the native program's")
+
+
 CASES = {
+    "autopilot": case_autopilot,
     "touch": case_touch,
     "gamepad": case_gamepad,
     "pointer_lock": case_pointer_lock,

@@ -131,6 +131,21 @@ void StdoutConsole::give_up(const std::string& why)
     std::exit(2);
 }
 
+void ScreensaverConsole::write(const char* text, size_t n)
+{
+    if (!isatty(STDOUT_FILENO))
+        std::fwrite(text, 1, n, stdout);
+}
+
+void ScreensaverConsole::flush() { std::fflush(stdout); }
+
+void ScreensaverConsole::give_up(const std::string& why)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "talvex: %s\n", why.c_str());
+    std::exit(2);
+}
+
 bool StdinKeys::poll(Input& input, int wait_ms) { return terminal::read_input(input, wait_ms); }
 
 bool StdinKeys::ended() const { return terminal::input_ended(); }
@@ -148,6 +163,8 @@ void SystemClock::sleep_until_us(long long deadline)
 // terminal when no window can be opened and standard output is a terminal.
 std::unique_ptr<Screen> NativeScreens::open_flight(std::string& why)
 {
+    if (settings_.screensaver)
+        return open_screensaver_window(settings_.screensaver_window, why);
     switch (settings_.display) {
     case HostSettings::Display::terminal:
         return open_terminal_display(settings_.terminal_graphics, why);

@@ -34,6 +34,24 @@ private:
     int hint_columns_ = 0, hint_rows_ = 0;  // the terminal's size when it was shown
 };
 
+// The screensaver's console: nobody reads it, so nothing is put in the way
+// of a terminal that may not be the screensaver's own (no clearing, no
+// text); to a file or a pipe (XScreenSaver's log) the bytes go as they
+// are.
+class ScreensaverConsole : public Console {
+public:
+    void write(const char* text, size_t n) override;
+    void clear() override {}
+    void flush() override;
+    [[noreturn]] void give_up(const std::string& why) override;
+};
+
+// No keys: the screensaver's console is nobody's keyboard.
+class NoKeys : public KeySource {
+public:
+    bool poll(Input&, int) override { return false; }
+};
+
 // Keys from standard input: the terminal (raw, decoded) or a pipe (a byte a
 // key).
 class StdinKeys : public KeySource {
@@ -48,7 +66,8 @@ public:
     void sleep_until_us(long long deadline) override;
 };
 
-// The window, or the terminal when no window opens (TALVEX_DISPLAY chooses).
+// The window, or the terminal when no window opens (TALVEX_DISPLAY chooses);
+// the screensaver's window for the screensaver.
 class NativeScreens : public Screens {
 public:
     explicit NativeScreens(const HostSettings& settings) : settings_(settings) {}

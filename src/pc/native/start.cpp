@@ -1,13 +1,17 @@
 // Where the process starts. The program's main takes no arguments and reads
 // no environment; it is built under the name talvex_program_main, and this
 // main of the host runs first: it answers --help and --version, reads the
-// host's settings, puts the PC together from the native ports, and then runs
-// the program, whose result is the exit status. When the program found no
-// catalogue, the host says where the bundled one is.
+// host's settings and the options of the autopilot and the screensaver,
+// puts the PC together from the native ports, and then runs the program,
+// whose result is the exit status. When the program found no catalogue, the
+// host says where the bundled one is.
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +19,7 @@
 
 #include "pc/command_line.h"
 #include "pc/machine.h"
+#include "pc/native/installed_catalogue.h"
 #include "pc/native/native_ports.h"
 #include "pc/native/way_home.h"
 #include "pc/terminal/terminal_session.h"
@@ -56,6 +61,39 @@ void fill_closed_standard_descriptors()
     }
 }
 
+// The screensaver (-root, -window-id ID, XScreenSaver's conventions): the
+// autopilot flies in that window, or on the root window, or in the one
+// XSCREENSAVER_WINDOW names when -root is given, as XScreenSaver's own
+// hacks take it for their root.
+bool read_screensaver(const pc::CommandLine& command, pc::HostSettings& settings, std::string& error)
+{
+    if (!command.root && !command.window_id_given)
+        return true;
+    settings.screensaver = true;
+    settings.autopilot = true;
+    if (command.window_id_given) {
+        settings.screensaver_window = command.window_id;
+        return true;
+    }
+    const char* named = std::getenv("XSCREENSAVER_WINDOW");
+    if (named && *named && !pc::parse_window_id(named, settings.screensaver_window)) {
+        error = std::string("XSCREENSAVER_WINDOW=") + named + ": not a window's ID";
+        for (char& c : error)
+            if ((unsigned char)c < 0x20 || c == 0x7F)
+                c = '?';
+        return false;
+    }
+    return true;
+}
+
+// A path the host writes to, made absolute before the screensaver changes
+// to the installed catalogue's directory.
+void keep_absolute(std::string& path, const std::string& from)
+{
+    if (!path.empty() && path[0] != '/')
+        path = from + "/" + path;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -76,11 +114,34 @@ int main(int argc, char** argv)
     }
     for (const std::string& warning : warnings)
         std::fprintf(stderr, "talvex: %s\n", warning.c_str());
+    pc::CommandLine command;
+    if (!pc::read_command_line(argc, argv, command, error) || !read_screensaver(command, settings, error)) {
+        std::fprintf(stderr, "talvex: %s\n", error.c_str());
+        return 2;
+    }
+    if (command.autopilot)
+        settings.autopilot = true;
 
-    pc::terminal::start();
+    // The screensaver's terminal, if it has one, is not its own: it is left
+    // as it is, and its keys to whoever reads them.
+    pc::StdoutConsole terminal_console;
+    pc::ScreensaverConsole screensaver_console;
+    pc::StdinKeys terminal_keys;
+    pc::NoKeys no_keys;
+    if (settings.screensaver) {
+        signal(SIGPIPE, SIG_IGN);
+        char here[PATH_MAX];
+        if (getcwd(here, sizeof here)) {
+            keep_absolute(settings.record, here);
+            keep_absolute(settings.frame_times, here);
+        }
+        pc::use_installed_catalogue();
+    } else {
+        pc::terminal::start();
+    }
     pc::on_display_lost(display_lost);
-    pc::StdoutConsole console;
-    pc::StdinKeys keys;
+    pc::Console& console = settings.screensaver ? static_cast<pc::Console&>(screensaver_console) : terminal_console;
+    pc::KeySource& keys = settings.screensaver ? static_cast<pc::KeySource&>(no_keys) : terminal_keys;
     pc::SystemClock clock;
     pc::NativeScreens screens(settings);
     pc::CaptureFolder captures;

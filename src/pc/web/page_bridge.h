@@ -52,6 +52,12 @@ void talvex_page_hint(const char* text);
 // file system: the page hands it to the browser as a download.
 void talvex_page_saved(const char* path);
 
+// Whether the page's address asks for the autopilot (?autopilot, or
+// ?autopilot=SEED): state[0] = 1 to fly it, state[1] = 1 when a seed is
+// given, state[2] = the seed; state[3] = how long the key wait waits for a
+// key before the autopilot flies (the attract mode), in milliseconds.
+void talvex_page_autopilot(uint32_t* state);
+
 // Non-zero when the page has started another run, so this one must stop.
 int talvex_page_cancelled();
 

@@ -47,6 +47,12 @@ mergeInto(LibraryManager.library, {
     FS.unlink(name);
     Module.talvexRun.saved(name.replace(/^.*\//, ''), bytes);
   },
+  talvex_page_autopilot: function (state) {
+    var a = Module.talvexRun.autopilot();
+    var i = state >> 2;
+    for (var k = 0; k < 4; k++)
+      HEAP32[i + k] = a[k] | 0;
+  },
   talvex_page_cancelled: function () {
     return Module.talvexRun.cancelled ? 1 : 0;
   },

@@ -410,6 +410,22 @@ const talvexPage = (function () {
     noticeEl.hidden = !text;
   }
 
+  // ?autopilot in the page's address: the autopilot flies each run
+  // (?autopilot=SEED: with that seed, the same flight every time).
+  // A minute without a key at the key wait, and the autopilot flies (the
+  // attract mode) until the user takes over. (Tests shorten it with
+  // window.talvexAttractMs.)
+  function autopilotAsked() {
+    const attract = typeof window.talvexAttractMs === 'number' ? window.talvexAttractMs : 60000;
+    const params = new URLSearchParams(window.location.search);
+    if (!params.has('autopilot')) return [0, 0, 0, attract];
+    const seed = params.get('autopilot');
+    return /^[0-9]{1,10}$/.test(seed) && Number(seed) <= 4294967295 ? [1, 1, Number(seed), attract] : [1, 0, 0, attract];
+  }
+  // What the PC says of who flies, shown in the status line for as long as
+  // it says it.
+  const flightSayings = /^(autopilot: |the stars are behind you)/;
+
   function startRun(bytes, name, notice) {
     if (run) run.cancelled = true;
     resetMachine();
@@ -437,7 +453,9 @@ const talvexPage = (function () {
         poll();
         if (mode !== 0x13) {
           flushText();
-          if (state !== 'waiting') setState('waiting', 'press a key or tap to fly');
+          if (state !== 'waiting')
+            setState('waiting', autopilotAsked()[0] ? 'the autopilot flies in a moment: press a key or tap to fly yourself'
+                                                   : 'press a key or tap to fly');
         }
         if (held || keys.length === 0) return -1;
         return keys.shift();
@@ -448,6 +466,7 @@ const talvexPage = (function () {
       },
       pointer() { return r.live() ? takePointer() : [0, 0, 0, 0, 0, 0]; },
       setKeys(table) { if (r.live()) named = table; },
+      autopilot() { return autopilotAsked(); },
       setTitle(text) {
         if (!r.live()) return;
         document.title = text;
@@ -455,6 +474,7 @@ const talvexPage = (function () {
         // in the status line too.
         const said = text.replace(/^talvex - /, '');
         if (/^(saved|recording|not recording|nothing recorded|screenshot not saved)/.test(said)) note(said);
+        else if (mode === 0x13 && state === 'flying') setState('flying', flightSayings.test(said) ? said : 'flying');
       },
       // The PC's hint while the key wait lasts, in the status line; the
       // status before it comes back with the key. At the key wait before

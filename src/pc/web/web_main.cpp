@@ -12,8 +12,17 @@ int talvex_program_main();
 
 int main()
 {
-    // The page has no environment: the host's settings are as they come.
-    const pc::HostSettings settings;
+    // The page has no environment: the host's settings are as they come,
+    // but for the autopilot, which the page's address may ask for, and the
+    // attract mode: a minute without a key at the key wait, and the
+    // autopilot flies until the user takes over.
+    pc::HostSettings settings;
+    uint32_t autopilot[4] = {};
+    talvex_page_autopilot(autopilot);
+    settings.autopilot = autopilot[0] != 0;
+    settings.autopilot_seed_given = autopilot[1] != 0;
+    settings.autopilot_seed = autopilot[2];
+    settings.attract_after_ms = autopilot[3];
     pc::PageConsole console;
     pc::PageKeys keys;
     pc::PageClock clock;

@@ -155,6 +155,37 @@ bool x_server_without_gpu(SDL_Window* window)
     return without;
 }
 
+unsigned long x11_root_window(std::string& why)
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) {
+        why = std::string("the root window is X11's, and SDL's video driver is ") + (driver ? driver : "none");
+        return 0;
+    }
+    // SDL loaded Xlib itself; a connection of our own asks for the root.
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib) {
+        why = "Xlib is not loaded";
+        return 0;
+    }
+    using OpenDisplay = Display* (*)(const char*);
+    using RootOf = Window (*)(Display*);
+    using CloseDisplay = int (*)(Display*);
+    const auto open = reinterpret_cast<OpenDisplay>(dlsym(xlib, "XOpenDisplay"));
+    const auto root_of = reinterpret_cast<RootOf>(dlsym(xlib, "XDefaultRootWindow"));
+    const auto close = reinterpret_cast<CloseDisplay>(dlsym(xlib, "XCloseDisplay"));
+    unsigned long root = 0;
+    Display* display = open && root_of && close ? open(nullptr) : nullptr;
+    if (display) {
+        root = root_of(display);
+        close(display);
+    } else {
+        why = "cannot open the X display to find its root window";
+    }
+    dlclose(xlib);
+    return root;
+}
+
 bool video_shows_nothing()
 {
     const char* driver = SDL_GetCurrentVideoDriver();

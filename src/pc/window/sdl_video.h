@@ -25,6 +25,10 @@ bool start_video(std::string& why);
 using DisplayLost = void (*)(const char* why);
 void on_display_lost(DisplayLost end);
 
+// The root window of the X display SDL's video runs on (x11 only); 0, with
+// why, when there is none.
+unsigned long x11_root_window(std::string& why);
+
 // Whether the current driver shows nothing (offscreen, dummy: scripts and
 // tests choose them).
 bool video_shows_nothing();

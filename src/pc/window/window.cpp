@@ -45,19 +45,27 @@ public:
     ~Window() override;
 
     bool open(std::string& why);
+    // Draws into the screensaver's window (0: the root window) instead.
+    bool open_screensaver(unsigned long window_id, std::string& why);
     // Makes the window able to show the text console: loads its font.
     bool open_console(std::string& why);
 
     void present(const FrameUpdate& frame) override;
     void pump(Input& input) override;
     void show_console(const TextConsole& console) override;
-    void set_title(const std::string& title) override { SDL_SetWindowTitle(window_, title.c_str()); }
+    void set_title(const std::string& title) override
+    {
+        if (!foreign_)  // another's window keeps its title
+            SDL_SetWindowTitle(window_, title.c_str());
+    }
     bool console_picture(unsigned char* brightness) override;
     void toggle_full_screen() override;
     bool seen() const override { return !unseen_; }
     void show_cursor(bool shown) override;
 
 private:
+    bool start(std::string& why);
+    bool finish_opening(std::string& why);
     bool choose_painter(std::string& why);
     void draw_console();
     void apply_capture();
@@ -77,6 +85,7 @@ private:
     std::unique_ptr<Painter> painter_;
     bool video_started_ = false;
     bool unseen_ = false;   // a video driver that shows nothing
+    bool foreign_ = false;  // the screensaver's window, or the root: not ours
     bool drawn_ = false;    // the window shows what it should, whole
 
     // The text console, when the window shows it (TALVEX_CONSOLE=window).
@@ -117,7 +126,7 @@ Window::~Window()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool Window::open(std::string& why)
+bool Window::start(std::string& why)
 {
     // Ctrl+C and the termination signals stay with the host, which puts the
     // terminal back before the program ends.
@@ -134,7 +143,13 @@ bool Window::open(std::string& why)
     if (!start_video(why))
         return false;
     video_started_ = true;
+    return true;
+}
 
+bool Window::open(std::string& why)
+{
+    if (!start(why))
+        return false;
     int scale = 3;
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
@@ -147,6 +162,34 @@ bool Window::open(std::string& why)
         return false;
     }
     SDL_SetWindowMinimumSize(window_, smallest_window_width, smallest_window_height);
+    return finish_opening(why);
+}
+
+// A screensaver draws where it is told, and is a screensaver: the desktop's
+// own screensaver may start over it (SDL holds it off for the windows it
+// makes, which is right while the user flies).
+bool Window::open_screensaver(unsigned long window_id, std::string& why)
+{
+    // Before SDL's video starts, which otherwise suspends the screensaver.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (!start(why))
+        return false;
+    SDL_EnableScreenSaver();
+    foreign_ = true;
+    if (window_id == 0 && (window_id = x11_root_window(why)) == 0) {
+        why = "cannot draw on the root window: " + why;
+        return false;
+    }
+    window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(uintptr_t(window_id)));
+    if (!window_) {
+        why = "cannot draw in the window " + std::to_string(window_id) + ": " + SDL_GetError();
+        return false;
+    }
+    return finish_opening(why);
+}
+
+bool Window::finish_opening(std::string& why)
+{
     unseen_ = video_shows_nothing();
     if (!choose_painter(why))
         return false;
@@ -169,7 +212,7 @@ bool Window::choose_painter(std::string& why)
 {
     const char* chosen_renderer = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     const bool renderer_chosen = chosen_renderer && *chosen_renderer;
-    if (renderer_chosen || !(unseen_ || x_server_without_gpu(window_)))
+    if (!foreign_ && (renderer_chosen || !(unseen_ || x_server_without_gpu(window_))))
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
     if (renderer_ && !renderer_chosen && drawn_by_the_cpu_through_gl(renderer_)) {
         SDL_DestroyRenderer(renderer_);
@@ -216,7 +259,7 @@ void Window::present(const FrameUpdate& frame)
 // the window) is no motion of the user's.
 void Window::apply_capture()
 {
-    const bool capture = !cursor_shown_ && focused_ && !text_mode_;
+    const bool capture = !cursor_shown_ && focused_ && !text_mode_ && !foreign_;
     SDL_SetRelativeMouseMode(capture ? SDL_TRUE : SDL_FALSE);
     SDL_ShowCursor(capture ? SDL_DISABLE : SDL_ENABLE);
     SDL_PumpEvents();
@@ -231,6 +274,8 @@ void Window::show_cursor(bool shown)
 
 void Window::toggle_full_screen()
 {
+    if (foreign_)
+        return;
     const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     drawn_ = false;
@@ -510,6 +555,14 @@ std::unique_ptr<Screen> open_window(std::string& why)
 {
     auto window = std::make_unique<Window>();
     if (!window->open(why))
+        return nullptr;
+    return window;
+}
+
+std::unique_ptr<Screen> open_screensaver_window(unsigned long window_id, std::string& why)
+{
+    auto window = std::make_unique<Window>();
+    if (!window->open_screensaver(window_id, why))
         return nullptr;
     return window;
 }

@@ -1,0 +1,146 @@
+// The autopilot in the real program: build/talvex with TALVEX_AUTOPILOT=1 and
+// a seed, in SDL's offscreen driver, its frames recorded and read back. A
+// seed replays the same flight, the flight keeps stars in view and moving,
+// and the user's key takes it over and does what it always does.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "flight/picture.h"
+#include "flight/process.h"
+#include "flight/sky.h"
+#include "pc/autopilot.h"
+
+using namespace flight;
+
+namespace {
+
+// A small field of 150 stars ahead, 4 to 10 units deep (a fixed sequence).
+std::vector<Star> small_field()
+{
+    std::vector<Star> stars;
+    uint32_t r = 12345;
+    auto next = [&r] {
+        r = r * 1103515245u + 12345u;
+        return double((r >> 8) & 0xFFFF) / 65536.0;
+    };
+    for (int i = 0; i < 150; i++)
+        stars.push_back({4 + 6 * next(), -1.5 + 3 * next(), -1 + 2 * next()});
+    return stars;
+}
+
+// What a flight recorded: its frames' colour indices.
+struct Recorded {
+    Outcome outcome;
+    std::vector<std::vector<uint8_t>> frames;
+};
+
+// Flies with the autopilot until `frames` are recorded, then types `keys`
+// (the user's), waits until `after` more frames are, and types Esc.
+Recorded fly(const std::string& seed, size_t frames, const std::string& keys = "", size_t after = 0)
+{
+    Scratch scratch;
+    scratch.write("talvex.dat", catalogue(small_field()));
+    Launch l;
+    l.program = TALVEX_EXECUTABLE;
+    l.directory = scratch.path();
+    l.keep_input_open = true;  // a keyboard nobody types at, until the test does
+    l.environment = {
+        {"SDL_VIDEODRIVER", "offscreen"},
+        {"TALVEX_RECORD", "rec"},
+        {"TALVEX_AUTOPILOT", "1"},
+        {"TALVEX_AUTOPILOT_SEED", seed},
+        {"DISPLAY", "", true},
+        {"WAYLAND_DISPLAY", "", true},
+        {"TALVEX_FRAME_TIMES", "", true},
+        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/talvex-test-bus"},
+    };
+    Running talvex(l);
+    Recorded r;
+    const std::string rec = scratch.file("rec");
+    auto wait_for = [&](size_t n) {
+        for (int i = 0; i < 6000 && list_directory(rec).size() < n && !talvex.ended(); i++)
+            pause_ms(10);
+    };
+    wait_for(frames);
+    if (!keys.empty()) {
+        talvex.type(keys);
+        wait_for(frames + after);
+    }
+    talvex.type("\x1b");
+    r.outcome = talvex.wait(30000);
+    for (const std::string& name : list_directory(rec)) {
+        Picture p;
+        std::string why;
+        if (!read_picture(rec + "/" + name, p, why)) {
+            ADD_FAILURE() << name << ": " << why;
+            break;
+        }
+        r.frames.push_back(p.pixels);
+    }
+    return r;
+}
+
+int stars_in(const std::vector<uint8_t>& frame)
+{
+    int n = 0;
+    for (uint8_t c : frame)
+        n += pc::shows_as_star(c);
+    return n;
+}
+
+TEST(AutopilotRun, ASeedReplaysTheSameFlightThatKeepsStarsInViewAndMoving)
+{
+    constexpr size_t frames = 400;  // 8 s
+    const Recorded a = fly("3", frames);
+    const Recorded b = fly("3", frames);
+    const Recorded c = fly("4", frames);
+    for (const Recorded* r : {&a, &b, &c}) {
+        EXPECT_EQ(r->outcome.status, 1) << r->outcome.errors;  // Esc, typed after the frames
+        ASSERT_GE(r->frames.size(), frames);
+    }
+    // The same seed, the same frames, however the frames were timed.
+    size_t same = 0;
+    while (same < frames && a.frames[same] == b.frames[same])
+        same++;
+    EXPECT_EQ(same, frames) << "the flights part at frame " << same + 1;
+    // Another seed flies another way.
+    size_t other = 0;
+    for (size_t f = 0; f < frames; f++)
+        other += a.frames[f] != c.frames[f];
+    EXPECT_GT(other, frames / 2);
+
+    // The figures of the flight: stars in view after the first 2 s, and in
+    // each 2-s window, frames in which the stars move.
+    int fewest = 1 << 30;
+    for (size_t f = 100; f < frames; f++)
+        fewest = std::min(fewest, stars_in(a.frames[f]));
+    EXPECT_GE(fewest, 40);
+    for (size_t w = 0; w + 100 <= frames; w += 100) {
+        int moving = 0;
+        for (size_t f = w + 1; f < w + 100; f++)
+            moving += a.frames[f] != a.frames[f - 1];
+        EXPECT_GE(moving, 90) << "the window from frame " << w + 1;
+    }
+}
+
+TEST(AutopilotRun, TheUsersSpaceStopsTheFlightAndTheAutopilotWithIt)
+{
+    // After the space, the program's speed is 0 and nobody turns: every
+    // frame is the same. (Had the autopilot flown on, it would have turned,
+    // and sped up again.)
+    const Recorded r = fly("3", 200, " ", 100);
+    EXPECT_EQ(r.outcome.status, 1) << r.outcome.errors;
+    ASSERT_GE(r.frames.size(), 300u);
+    EXPECT_NE(r.frames[150], r.frames[199]);  // flying before
+    const std::vector<uint8_t>& last = r.frames.back();
+    size_t still = 0;
+    for (size_t f = r.frames.size() - 1; f > 0 && r.frames[f - 1] == last; f--)
+        still++;
+    EXPECT_GE(still, 80u);
+    EXPECT_GT(stars_in(last), 0);
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+// The screensaver on a virtual X server (Xvfb), as XScreenSaver runs its
+// hacks: into a window someone else made (-window-id, or -root with
+// XSCREENSAVER_WINDOW), and on the root window (-root). The pixels are read
+// back from the X server. And the desktop's screensaver: held off while the
+// user flies (SDL's way), not in the screensaver's own flight. And the
+// autopilot in a window of its own, which the user's mouse takes over.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/scrnsaver.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "flight/process.h"
+#include "flight/sky.h"
+#include "flight/xvfb.h"
+
+using namespace flight;
+
+namespace {
+
+// A field ahead that fills the view.
+std::vector<Star> field()
+{
+    std::vector<Star> stars;
+    for (int i = 0; i < 200; i++)
+        stars.push_back({3.0 + (i % 7), -1.2 + 0.012 * i, -0.8 + 0.008 * ((i * 37) % 200)});
+    return stars;
+}
+
+// Pixels of the window that are not black.
+int lit(const WindowImage& image)
+{
+    int n = 0;
+    for (uint32_t p : image.pixels)
+        n += (p & 0xFFFFFF) != 0;
+    return n;
+}
+
+class Screensaver : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!screen_.started())
+            GTEST_SKIP() << screen_.why_not();
+        display_ = XOpenDisplay(screen_.display().c_str());
+        ASSERT_NE(display_, nullptr);
+        scratch_.write("talvex.dat", catalogue(field()));
+    }
+    void TearDown() override
+    {
+        if (display_)
+            XCloseDisplay(display_);
+    }
+
+    // A window of the test's own, as XScreenSaver makes one for its hack.
+    Window make_window(const char* name)
+    {
+        const int s = DefaultScreen(display_);
+        const Window w = XCreateSimpleWindow(display_, RootWindow(display_, s), 10, 10, 400, 300, 0,
+                                             BlackPixel(display_, s), BlackPixel(display_, s));
+        XStoreName(display_, w, name);
+        XMapWindow(display_, w);
+        XSync(display_, False);
+        return w;
+    }
+
+    Launch talvex(std::vector<std::string> arguments, std::vector<Launch::Variable> more = {})
+    {
+        Launch l;
+        l.program = TALVEX_EXECUTABLE;
+        l.arguments = std::move(arguments);
+        l.directory = scratch_.path();
+        l.keep_input_open = true;  // not the end of piped input, which would pass the wait at once
+        l.environment = screen_.window_environment();
+        l.environment.push_back({"XSCREENSAVER_WINDOW", "", true});
+        for (const Launch::Variable& v : more)
+            l.environment.push_back(v);
+        return l;
+    }
+
+    bool wait_for_frames(Running& running, size_t n)
+    {
+        for (int i = 0; i < 3000; i++) {
+            if (list_directory(scratch_.file("rec")).size() >= n)
+                return true;
+            if (running.ended())
+                return false;
+            pause_ms(10);
+        }
+        return false;
+    }
+
+    // What the window shows now, once the stars have had a few frames.
+    int lit_in(unsigned long window)
+    {
+        WindowImage image;
+        std::string why;
+        EXPECT_TRUE(grab_window(screen_.display(), window, image, why)) << why;
+        return lit(image);
+    }
+
+    VirtualScreen screen_;
+    Scratch scratch_;
+    Display* display_ = nullptr;
+};
+
+TEST_F(Screensaver, ItDrawsIntoAWindowSomeoneElseMadeAndLeavesItsTitle)
+{
+    struct Way {
+        const char* what;
+        std::vector<std::string> arguments;
+        bool by_variable;
+    };
+    const Way ways[] = {
+        {"-window-id 0x...", {"-window-id", ""}, false},
+        {"--window-id 0x...", {"--window-id", ""}, false},
+        {"-root with XSCREENSAVER_WINDOW", {"-root"}, true},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        const Window w = make_window("their window");
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%lX", (unsigned long)w);
+        std::vector<std::string> arguments = way.arguments;
+        std::vector<Launch::Variable> more;
+        if (way.by_variable)
+            more.push_back({"XSCREENSAVER_WINDOW", id});
+        else
+            arguments[1] = id;
+        EXPECT_EQ(lit_in(w), 0);
+        Running running(talvex(arguments, more));
+        ASSERT_TRUE(wait_for_frames(running, 100));
+        EXPECT_GT(lit_in(w), 50);
+        char* name = nullptr;
+        XFetchName(display_, w, &name);
+        EXPECT_STREQ(name, "their window");
+        XFree(name);
+        // The autopilot flies: no key wait held it, and nobody typed.
+        const Outcome o = running.wait(0);
+        EXPECT_NE(o.output.find("Nacteno: 2000 z"), std::string::npos);  // the console goes to the log
+        EXPECT_EQ(o.output.find("\x1b["), std::string::npos);           // with nothing for a terminal
+        XDestroyWindow(display_, w);
+        XSync(display_, False);
+        std::system(("rm -rf " + scratch_.file("rec")).c_str());
+    }
+}
+
+TEST_F(Screensaver, ItDrawsOnTheRootWindow)
+{
+    const Window root = DefaultRootWindow(display_);
+    Running running(talvex({"-root"}));
+    ASSERT_TRUE(wait_for_frames(running, 100));
+    EXPECT_GT(lit_in(root), 50);
+}
+
+// Xvfb's own screensaver, set to start after a second without input (on a
+// server of the test's own: once it has started and been reset, it waits
+// for input to count again). SDL suspends it (the X screensaver extension)
+// while its windows are up; the screensaver lets it start.
+class DesktopScreensaver : public Screensaver {
+protected:
+    void SetUp() override
+    {
+        Screensaver::SetUp();
+        if (IsSkipped())
+            return;
+        int event, error;
+        if (!XScreenSaverQueryExtension(display_, &event, &error))
+            GTEST_SKIP() << "the X server has no screensaver extension";
+        XSetScreenSaver(display_, 1, 0, DontPreferBlanking, AllowExposures);
+        XSync(display_, False);
+    }
+    // The state 3 s on: ScreenSaverOn or ScreenSaverOff.
+    int state_soon()
+    {
+        pause_ms(3000);
+        XScreenSaverInfo* info = XScreenSaverAllocInfo();
+        XScreenSaverQueryInfo(display_, DefaultRootWindow(display_), info);
+        const int state = info->state;
+        XFree(info);
+        return state;
+    }
+};
+
+TEST_F(DesktopScreensaver, IsHeldOffWhileTheUserFlies)
+{
+    Running flight(talvex({}, {{"TALVEX_AUTOPILOT", "1"}}));
+    ASSERT_TRUE(wait_for_frames(flight, 20));
+    EXPECT_EQ(state_soon(), ScreenSaverOff);
+}
+
+TEST_F(DesktopScreensaver, StartsOverTheScreensaversFlight)
+{
+    const Window w = make_window("their window");
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lX", (unsigned long)w);
+    Running saver(talvex({"-window-id", id}));
+    ASSERT_TRUE(wait_for_frames(saver, 20));
+    EXPECT_EQ(state_soon(), ScreenSaverOn);
+    EXPECT_FALSE(saver.ended());
+}
+
+std::string title_of(Display* display, Window w)
+{
+    char* name = nullptr;
+    XFetchName(display, w, &name);
+    std::string title = name ? name : "";
+    XFree(name);
+    return title;
+}
+
+TEST_F(Screensaver, InAWindowOfItsOwnTheUsersMouseTakesTheFlightOver)
+{
+    const std::string autopilot = "talvex - autopilot: move the mouse or press a key to take over";
+    const std::string controls = "talvex - mouse turns, left button faster, right button slower, Esc ends";
+    Running flight(talvex({"--autopilot"}));
+    ASSERT_TRUE(wait_for_frames(flight, 30));
+    // The window: the one whose title names the autopilot.
+    Window root_return, parent, *children = nullptr, window = 0;
+    unsigned count = 0;
+    XQueryTree(display_, DefaultRootWindow(display_), &root_return, &parent, &children, &count);
+    for (unsigned i = 0; i < count && !window; i++)
+        if (title_of(display_, children[i]) == autopilot)
+            window = children[i];
+    XFree(children);
+    ASSERT_NE(window, 0ul) << "no window titled for the autopilot";
+    // Flying, the autopilot's own counts turn the view whether or not the
+    // window has the focus.
+    pause_ms(1000);
+    EXPECT_EQ(title_of(display_, window), autopilot);
+    ASSERT_TRUE(set_focus(screen_.display(), window));
+    pause_ms(500);  // SDL takes a focus change in after a moment
+    // The user's motion, as a mouse's (XTest, through xdotool).
+    Launch move;
+    move.program = "xdotool";
+    move.arguments = {"mousemove", "--window", std::to_string(window), "100", "100", "sleep", "0.3",
+                      "mousemove_relative", "--", "25", "10"};
+    move.directory = scratch_.path();
+    move.environment = {{"DISPLAY", screen_.display()}};
+    ASSERT_EQ(run(move, 10000).status, 0);
+    std::string title;
+    for (int i = 0; i < 100 && (title = title_of(display_, window)) != controls; i++)
+        pause_ms(20);
+    EXPECT_EQ(title, controls);
+    EXPECT_FALSE(flight.ended());
+}
+
+}  // namespace
