@@ -758,7 +758,10 @@ protected:
         EXPECT_TRUE(b.same()) << "frame " << h.last << " is no view of the program's (best: " << b.counts
                               << " counts, " << b.differing << " pixels differ)";
         const double rate = double(b.counts - a.counts) * way.sign * 1e6 / double(h.last_us - h.first_us);
-        EXPECT_NEAR(rate, 1000.0, 40.0) << "counts a second while " << key << " was held";
+        // The frames' times are when they were shown, the counts go by when
+        // input was taken in: on a busy machine the two drift apart by a few
+        // frames' worth (the core's test pins the rate exactly).
+        EXPECT_NEAR(rate, 1000.0, 100.0) << "counts a second while " << key << " was held";
 
         const Picture still = frame_after_a_while();
         EXPECT_EQ(frame_after_a_while().pixels, still.pixels) << "the view moves on after " << key << " is up";
