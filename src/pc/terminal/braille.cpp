@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace pc {
 
@@ -20,6 +21,13 @@ void brightness_of(const Rgb* palette, int* brightness)
         brightness[i] = 299 * palette[i].r + 587 * palette[i].g + 114 * palette[i].b;
 }
 
+// Clears n cells (no dots, colour 0: all bytes zero), a whole row at once.
+void clear(BrailleCell* cells, int n)
+{
+    static_assert(sizeof(BrailleCell) == 2 && std::is_trivially_copyable_v<BrailleCell>);
+    std::memset(static_cast<void*>(cells), 0, sizeof(BrailleCell) * size_t(n));
+}
+
 // Which dot each pixel column and row falls in: dot column x covers the
 // pixel columns from x * 320 / dots to (x + 1) * 320 / dots, so every pixel
 // belongs to exactly one dot.
@@ -33,44 +41,60 @@ void dots_of(int width, int height, int* column_dot, int* row_dot)
         row_dot[y] = y * dot_rows / frame_height;
 }
 
+// Lights the dot of the pixel at column x in its cell; the brightest pixel
+// gives the cell its colour (the first of equals). A cell without dots yet
+// has no colour to beat.
+inline void light(const unsigned char* row, int x, int b, const int* brightness, const int* column_dot,
+                  uint8_t row_bits_left, uint8_t row_bits_right, BrailleCell* cell_row)
+{
+    const int dx = column_dot[x];
+    BrailleCell& cell = cell_row[dx >> 1];
+    if (cell.dots == 0 || b > brightness[cell.colour])
+        cell.colour = row[x];
+    cell.dots |= (dx & 1) ? row_bits_right : row_bits_left;
+}
+
 // Draws the cells of the frame rows [y_begin, y_end), whose cells start
 // cleared.
 void draw_rows(const unsigned char* frame, const int* brightness, const int* column_dot,
                const int* row_dot, int width, int y_begin, int y_end, BrailleCell* cells)
 {
-    int best[braille_most_columns];
-    int best_row = -1;
+    static_assert(frame_width % 32 == 0, "rows are read 32 pixels at a time");
     const bool skip_zeros = brightness[0] == 0;
     for (int y = y_begin; y < y_end; y++) {
         const unsigned char* row = frame + y * frame_width;
         const int dy = row_dot[y];
-        if (dy / 4 != best_row) {
-            best_row = dy / 4;
-            for (int i = 0; i < width; i++)
-                best[i] = 0;
-        }
+        const uint8_t left = braille_bit(0, dy), right = braille_bit(1, dy);
         BrailleCell* cell_row = cells + (dy / 4) * width;
-        for (int x = 0; x < frame_width; x++) {
-            // Most of a star field is colour 0: eight such pixels at a time
-            // are passed over when colour 0 is black.
-            if (skip_zeros && (x & 7) == 0) {
-                uint64_t eight;
-                std::memcpy(&eight, row + x, sizeof eight);
-                if (eight == 0) {
-                    x += 7;
-                    continue;
-                }
-            }
-            const int b = brightness[row[x]];
-            if (b == 0)
+        if (!skip_zeros) {
+            for (int x = 0; x < frame_width; x++)
+                if (const int b = brightness[row[x]]; b != 0)
+                    light(row, x, b, brightness, column_dot, left, right, cell_row);
+            continue;
+        }
+        // Most of a star field is colour 0, which is black: 32 such pixels
+        // at a time are passed over, then 8, and only the others looked at.
+        const auto light_eight = [&](int x8) {
+            for (int x = x8; x < x8 + 8; x++)
+                if (const int b = brightness[row[x]]; b != 0)
+                    light(row, x, b, brightness, column_dot, left, right, cell_row);
+        };
+        for (int x32 = 0; x32 < frame_width; x32 += 32) {
+            uint64_t w0, w1, w2, w3;
+            std::memcpy(&w0, row + x32, 8);
+            std::memcpy(&w1, row + x32 + 8, 8);
+            std::memcpy(&w2, row + x32 + 16, 8);
+            std::memcpy(&w3, row + x32 + 24, 8);
+            if ((w0 | w1 | w2 | w3) == 0)
                 continue;
-            const int dx = column_dot[x];
-            BrailleCell& cell = cell_row[dx / 2];
-            cell.dots |= braille_bit(dx, dy);
-            if (b > best[dx / 2]) {
-                best[dx / 2] = b;
-                cell.colour = row[x];
-            }
+            if (w0 != 0)
+                light_eight(x32);
+            if (w1 != 0)
+                light_eight(x32 + 8);
+            if (w2 != 0)
+                light_eight(x32 + 16);
+            if (w3 != 0)
+                light_eight(x32 + 24);
         }
     }
 }
@@ -87,8 +111,7 @@ void draw_braille(const unsigned char* frame, const Rgb* palette, int width, int
     int column_dot[frame_width];
     int row_dot[frame_height];
     dots_of(width, height, column_dot, row_dot);
-    for (int i = 0; i < width * height; i++)
-        cells[i] = BrailleCell{};
+    clear(cells, width * height);
     draw_rows(frame, brightness, column_dot, row_dot, width, 0, frame_height, cells);
 }
 
@@ -109,8 +132,7 @@ CellRows BrailleCanvas::draw(const unsigned char* frame, const bool* row_changed
     if (width != width_ || height != height_)
         set_size(width, height);
     if (!drawn_) {
-        for (int i = 0; i < width * height; i++)
-            cells_[i] = BrailleCell{};
+        clear(cells_, width * height);
         draw_rows(frame, brightness_, column_dot_, row_dot_, width, 0, frame_height, cells_);
         drawn_ = true;
         return CellRows{0, height};
@@ -130,9 +152,7 @@ CellRows BrailleCanvas::draw(const unsigned char* frame, const bool* row_changed
             begin--;
         while (end < frame_height && row_dot_[end] / 4 == cell_row)
             end++;
-        BrailleCell* row_cells = cells_ + cell_row * width;
-        for (int i = 0; i < width; i++)
-            row_cells[i] = BrailleCell{};
+        clear(cells_ + cell_row * width, width);
         draw_rows(frame, brightness_, column_dot_, row_dot_, width, begin, end, cells_);
         changed.first = std::min(changed.first, cell_row);
         changed.end = std::max(changed.end, cell_row + 1);
