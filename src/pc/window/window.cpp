@@ -272,6 +272,11 @@ unsigned arrow_bit(SDL_Keycode key)
 
 void Window::pump(Input& input)
 {
+    // SDL's drivers that show nothing have no keyboard, mouse or window
+    // manager: no event of theirs is anybody's input, and looking for one
+    // every frame would only cost the frame.
+    if (unseen_)
+        return;
     bool closing = false;
     KeyQueue decoded;
     SDL_Event e;
