@@ -5,7 +5,7 @@
 // costs here is the floor under every real screen: the program's own work
 // and the sleep and wake-up between frames.
 //
-//   talvex_frame_floor [--warm]     (in the catalogue's directory)
+//   talvex_frame_floor [--warm | --write BYTES]   (in the catalogue's directory)
 //
 // With TALVEX_FRAME_TIMES=FILE it writes the moment each frame is shown as
 // the real program does (frame number, microseconds, a line written through
@@ -13,7 +13,11 @@
 // tells on standard error how long the program's own work took a frame (from
 // the return of one delay to the next call): "work a frame: median M us,
 // p10 A us, p90 B us, N frames". With --warm every delay returns at once,
-// so the frames follow each other with warm caches: the work alone.
+// so the frames follow each other with warm caches: the work alone. With
+// --write every frame also writes BYTES bytes to standard output in one
+// write (the cursor sent home, then spaces), as a terminal display sends a
+// frame's text: run in a terminal, what that alone costs.
+#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -36,16 +40,21 @@ namespace {
 unsigned char frame[pc::frame_bytes];
 
 bool warm = false;
+std::vector<char> frame_text;  // written every frame with --write
 
-// Standard input, read in large pieces: no system call a frame for keys.
+// Standard input, read in large pieces; the key test looks at it without
+// waiting (one poll a frame while nothing is there), the key wait waits.
 unsigned char input[1 << 16];
 size_t input_used = 0, input_read = 0;
 bool input_ended = false;
 int waiting_key = -1;
 
-int next_input_byte()
+int next_input_byte(bool wait)
 {
     if (input_used == input_read && !input_ended) {
+        struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+        if (!wait && poll(&p, 1, 0) <= 0)
+            return -1;
         ssize_t n;
         do
             n = read(STDIN_FILENO, input, sizeof input);
@@ -115,14 +124,14 @@ int getch()
         waiting_key = -1;
         return key;
     }
-    const int key = next_input_byte();
+    const int key = next_input_byte(true);
     return key < 0 ? 13 : key;
 }
 
 int kbhit()
 {
     if (waiting_key < 0)
-        waiting_key = next_input_byte();
+        waiting_key = next_input_byte(false);
     return waiting_key >= 0 ? 1 : 0;
 }
 
@@ -131,6 +140,8 @@ void delay(unsigned ms)
     const long long now = monotonic_us();
     if (work_began_us >= 0)
         work_us.push_back(now - work_began_us);
+    if (!frame_text.empty() && write(STDOUT_FILENO, frame_text.data(), frame_text.size()) < 0 && errno != EAGAIN)
+        std::exit(2);
     note_frame_time(now);
     if (!warm) {
         const long long deadline = now + 1000LL * ms;
@@ -157,6 +168,11 @@ int int86(int number, REGS* in, REGS* out)
 int main(int argc, char** argv)
 {
     warm = argc > 1 && std::strcmp(argv[1], "--warm") == 0;
+    if (argc > 2 && std::strcmp(argv[1], "--write") == 0) {
+        const int bytes = std::max(3, std::atoi(argv[2]));
+        frame_text.assign(size_t(bytes), ' ');
+        std::memcpy(frame_text.data(), "\x1b[H", 3);
+    }
     if (const char* path = std::getenv("TALVEX_FRAME_TIMES"); path && *path) {
         times = std::fopen(path, "w");
         if (!times) {

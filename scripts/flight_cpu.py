@@ -87,7 +87,7 @@ class FrameTimes:
         while self.poll() < n:
             if not alive(pid) or time.monotonic() > end:
                 return self.poll() >= n
-            time.sleep(0.0005)
+            time.sleep(0.001)
         return True
 
     def close(self):

@@ -2,7 +2,7 @@
 """What a frame of the flight costs the process, on every screen, side by side.
 
 Flies the bundled catalogue at speed 2 (past the key wait, 20 x 'i', then on)
-in turns, ROUNDS times over:
+on every screen at once, ROUNDS times over:
 
   floor               build/talvex_frame_floor: the program's own main on a
                       PC that only keeps the frame and sleeps between frames
@@ -15,17 +15,21 @@ in turns, ROUNDS times over:
                       mouse still, and sweeping to and fro over the picture
                       (as scripts/measure-terminal-bytes.sh does).
 
-The piped flights get one key that does nothing every frame. Each flight's CPU
-time is sampled in flight from the scheduler's statistics of all its threads
-(scripts/flight_cpu.py) between frame 60 and frame 60 + FRAMES, and with it
-the X server's or the tmux server's. The anchors come from the same run: the
-floor's CPU a frame, and the program's own work a frame timed inside the
-floor, after the 20 ms sleep and warm (frames back to back, --warm).
+The flights of a round fly at the same time, so that they share whatever
+else the machine is doing (each sleeps nearly all of its 20 ms frame; the
+machine must have a few cores for them). No flight gets a key after the 20
+'i' until the Esc that ends it. Each flight's CPU time is sampled in flight from the
+scheduler's statistics of all its threads (scripts/flight_cpu.py) between
+its frame 60 and frame 60 + FRAMES, and with it the CPU time of its X server
+or tmux server. The anchors come from the same round: the floor's CPU a
+frame, and the program's own work a frame timed inside the floor, after the
+20 ms sleep, and warm (frames back to back, --warm, flown after the others).
 
-    scripts/measure-frame.py [BUILD_DIR] [FRAMES] [ROUNDS]   (build 600 3)
+    scripts/measure-frame.py [BUILD_DIR] [FRAMES] [ROUNDS]   (build 1000 3)
 
 Prints each round, then the medians of the rounds. Without Xvfb and xdotool
-the window flights are left out, without tmux the terminal ones.
+the window flights are left out, without tmux the terminal ones; ONLY=a,b
+(of window, terminal) flies only those beside the floor and offscreen.
 """
 import os
 import re
@@ -44,28 +48,57 @@ WARM = 60   # frames before the first sample (the speed-up takes 21)
 TAIL = 20   # frames after the last sample, before Esc
 PANE = (170, 60)
 
+# What the floor writes to a tmux pane a frame, in one write: about what the
+# terminal display sends a frame while turning.
+PANE_TEXT = 1000
 
-def piped_keys(frames):
-    return b"x" + b"i" * 20 + b"." * (WARM + frames + TAIL - 21) + b"\033"
+LABELS = {
+    "floor": "floor: the program on a PC that only sleeps",
+    "floor, writing to a pane": "floor writing %d bytes a frame to a tmux pane" % PANE_TEXT,
+    "offscreen": "offscreen (SDL_VIDEODRIVER=offscreen), straight",
+    "window, straight": "window on Xvfb, straight",
+    "window, turning": "window on Xvfb, turning",
+    "terminal, still": "terminal, %d x %d tmux pane, mouse still" % PANE,
+    "terminal, sweeping": "terminal, %d x %d tmux pane, mouse sweeping" % PANE,
+}
+
+
+# Past the key wait, and up to speed 2; Esc when the sampling is done.
+START_KEYS = b"x" + b"i" * 20
 
 
 def clean_env(**extra):
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TALVEX_RECORD", "TALVEX_DISPLAY",
-                        "TALVEX_CONSOLE", "SDL_VIDEODRIVER", "COLORTERM")}
+                        "TALVEX_CONSOLE", "TALVEX_FRAME_TIMES", "SDL_VIDEODRIVER", "COLORTERM")}
     env.update(extra)
     return env
 
 
-class Repeater:
-    """Runs step() every 20 ms in a thread until stopped."""
+def quiet(argv, **kw):
+    return subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, **kw)
 
-    def __init__(self, step):
+
+def until(check, what, seconds=30):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if check():
+            return
+        time.sleep(0.05)
+    raise SystemExit("timed out waiting until %s" % what)
+
+
+class Repeater:
+    """Runs step() every 20 ms in a thread until stopped (or step() is False)."""
+
+    def __init__(self, step, first=None):
         self.stop_event = threading.Event()
-        self.thread = threading.Thread(target=self._run, args=(step,), daemon=True)
+        self.thread = threading.Thread(target=self._run, args=(step, first), daemon=True)
         self.thread.start()
 
-    def _run(self, step):
+    def _run(self, step, first):
+        if first:
+            first()
         while not self.stop_event.is_set():
             if step() is False:
                 return
@@ -76,173 +109,164 @@ class Repeater:
         self.thread.join()
 
 
-class Runner:
-    def __init__(self, build, scratch, frames):
-        self.build = build
-        self.scratch = scratch
-        self.frames = frames
-        self.xvfb = None
-        self.display = None
+class Flight:
+    """One flight under way: its process, its frame times, the server that
+    works for it, and how to end it."""
 
-    def times_file(self):
-        path = os.path.join(self.scratch, "times")
-        if os.path.exists(path):
-            os.unlink(path)
-        return path
+    def __init__(self, name, directory):
+        self.name = name
+        self.directory = directory
+        os.makedirs(directory)
+        self.times = os.path.join(directory, "times")
+        self.pid = None
+        self.others = ()
+        self.helper = None
+        self.sample = None
 
-    def piped(self, argv, env, others=(), during=None):
-        """A flight with its keys piped; (sample, standard error)."""
-        times = self.times_file()
-        env = dict(env, TALVEX_FRAME_TIMES=times)
-        err_path = os.path.join(self.scratch, "err")
-        with open(err_path, "wb") as err:
-            p = subprocess.Popen(argv, cwd=self.scratch, env=env, stdin=subprocess.PIPE,
-                                 stdout=subprocess.DEVNULL, stderr=err)
-            p.stdin.write(piped_keys(self.frames))
-            p.stdin.flush()
-            helper = during() if during else None
-            s = flight_cpu.sample(p.pid, times, WARM, WARM + self.frames, others)
-            if helper:
-                helper.stop()
-            p.stdin.close()
-            try:
-                p.wait(timeout=60)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
-        with open(err_path, "rb") as f:
-            err_text = f.read().decode(errors="replace")
-        if s is None:
-            raise SystemExit("%s: the flight ended early: %s" % (argv[0], err_text.strip()))
-        return s, err_text
+    def measure(self, frames):
+        self.sample = flight_cpu.sample(self.pid, self.times, WARM, WARM + frames, self.others)
+        if self.helper:
+            self.helper.stop()
 
-    # --- the floor ---------------------------------------------------------
+    def end(self):
+        pass
 
-    def floor(self):
-        exe = os.path.join(self.build, "talvex_frame_floor")
-        s, err = self.piped([exe], clean_env())
-        return s, work_median(err)
 
-    def floor_warm(self):
-        exe = os.path.join(self.build, "talvex_frame_floor")
-        p = subprocess.run([exe, "--warm"], cwd=self.scratch, env=clean_env(),
-                           input=piped_keys(self.frames), stdout=subprocess.DEVNULL,
-                           stderr=subprocess.PIPE, check=False)
-        return work_median(p.stderr.decode(errors="replace"))
+class PipedFlight(Flight):
+    """The keys piped: the floor, offscreen, a window on Xvfb."""
 
-    # --- SDL's offscreen driver --------------------------------------------
+    def __init__(self, name, directory, argv, env, catalogue):
+        super().__init__(name, directory)
+        shutil.copy(catalogue, directory)
+        self.err_path = os.path.join(directory, "err")
+        with open(self.err_path, "wb") as err:
+            self.process = subprocess.Popen(argv, cwd=directory, env=dict(env, TALVEX_FRAME_TIMES=self.times),
+                                            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=err)
+        self.process.stdin.write(START_KEYS)
+        self.process.stdin.flush()
+        self.pid = self.process.pid
 
-    def offscreen(self):
-        exe = os.path.join(self.build, "talvex")
-        s, _ = self.piped([exe], clean_env(SDL_VIDEODRIVER="offscreen"))
-        return s
+    def end(self):
+        try:
+            self.process.stdin.write(b"\033")
+            self.process.stdin.close()
+        except BrokenPipeError:
+            pass
+        try:
+            self.process.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
 
-    # --- a window on Xvfb ----------------------------------------------------
+    def errors(self):
+        with open(self.err_path, "rb") as f:
+            return f.read().decode(errors="replace")
 
-    def start_xvfb(self):
-        if not (shutil.which("Xvfb") and shutil.which("xdotool")):
-            return False
+
+class TerminalFlight(Flight):
+    """In a tmux pane of its own, driven with tmux's keys and mouse reports."""
+
+    def __init__(self, name, directory, talvex, catalogue, sweeping):
+        super().__init__(name, directory)
+        shutil.copy(catalogue, directory)
+        self.tm = ["tmux", "-u", "-L", "talvex-frame-%d-%s" % (os.getpid(), name[-5:]), "-f", "/dev/null"]
+        command = ("echo $$ >pid; exec env -u COLORTERM -u TALVEX_RECORD -u DISPLAY -u WAYLAND_DISPLAY "
+                   "LC_ALL=C.UTF-8 TALVEX_DISPLAY=terminal TALVEX_FRAME_TIMES='%s' '%s'" % (self.times, talvex))
+        subprocess.run(self.tm + ["new-session", "-d", "-x", str(PANE[0]), "-y", str(PANE[1]),
+                                  "-c", directory, command], check=True)
+        self.sweeping = sweeping
+
+    def tmux(self, *args):
+        return quiet(self.tm + list(args))
+
+    def start(self):
+        """Past the load and the key wait, up to speed 2 (the keyboard buffer
+        holds 15 keys), and the mouse sweeping."""
+        self.others = (int(self.tmux("display", "-p", "#{pid}").stdout),)
+        until(lambda: b"Nacteno: " in self.tmux("capture-pane", "-p").stdout, "the catalogue loaded")
+        with open(os.path.join(self.directory, "pid")) as f:
+            self.pid = int(f.read())
+        self.tmux("send-keys", "x")
+        until(lambda: self.tmux("display", "-p", "#{alternate_on}").stdout.strip() == b"1",
+              "the flight started")
+        self.tmux("send-keys", "iiiiiiiiii")
+        time.sleep(0.3)
+        self.tmux("send-keys", "iiiiiiiiii")
+        if self.sweeping:
+            # Columns 40 to 130 and back, one a step (the picture is columns
+            # 19 to 151: the view never turns by itself at its edges).
+            where = {"column": 40, "step": 1}
+
+            def sweep():
+                c = where["column"]
+                ok = self.tmux("send-keys", "-l", "\x1b[<35;%d;30M" % c).returncode == 0
+                if c + where["step"] >= 130 or c + where["step"] <= 40:
+                    where["step"] = -where["step"]
+                where["column"] = c + where["step"]
+                return ok
+
+            self.helper = Repeater(sweep)
+
+    def end(self):
+        self.tmux("send-keys", "Escape")
+        for _ in range(100):
+            if self.pid is None or not flight_cpu.alive(self.pid):
+                break
+            time.sleep(0.05)
+        self.tmux("kill-server")
+
+
+class FloorInPane(TerminalFlight):
+    """The floor in a tmux pane, writing a frame's text to it every frame; its
+    keys come through a FIFO, as the piped flights' do."""
+
+    def __init__(self, name, directory, floor, catalogue):
+        Flight.__init__(self, name, directory)
+        shutil.copy(catalogue, directory)
+        fifo = os.path.join(directory, "keys")
+        os.mkfifo(fifo)
+        # Opened for reading and writing: neither end waits for the other.
+        self.keys = os.open(fifo, os.O_RDWR)
+        self.tm = ["tmux", "-u", "-L", "talvex-frame-%d-floor" % os.getpid(), "-f", "/dev/null"]
+        command = ("echo $$ >pid; exec env TALVEX_FRAME_TIMES='%s' '%s' --write %d <keys"
+                   % (self.times, floor, PANE_TEXT))
+        subprocess.run(self.tm + ["new-session", "-d", "-x", str(PANE[0]), "-y", str(PANE[1]),
+                                  "-c", directory, command], check=True)
+        os.write(self.keys, START_KEYS)
+
+    def start(self):
+        self.others = (int(self.tmux("display", "-p", "#{pid}").stdout),)
+        until(lambda: os.path.exists(os.path.join(self.directory, "pid")), "the floor started")
+        time.sleep(0.05)
+        with open(os.path.join(self.directory, "pid")) as f:
+            self.pid = int(f.read())
+
+    def end(self):
+        os.write(self.keys, b"\033")
+        for _ in range(100):
+            if self.pid is None or not flight_cpu.alive(self.pid):
+                break
+            time.sleep(0.05)
+        os.close(self.keys)
+        self.tmux("kill-server")
+
+
+class Xvfb:
+    def __init__(self):
         r, w = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
-                                      "-nolisten", "tcp"], pass_fds=(w,),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
+                                         "-nolisten", "tcp"], pass_fds=(w,),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         with os.fdopen(r) as f:
             number = f.readline().strip()
         if not number:
             raise SystemExit("Xvfb did not start")
         self.display = ":" + number
-        return True
-
-    def window(self, turning):
-        exe = os.path.join(self.build, "talvex")
-        env = clean_env(DISPLAY=self.display, SDL_VIDEODRIVER="x11")
-        xenv = dict(os.environ, DISPLAY=self.display)
-
-        def turn():
-            # The pointer moves once the window is there (and has it).
-            subprocess.run(["xdotool", "search", "--sync", "--name", "^talvex"], env=xenv,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
-            return Repeater(lambda: subprocess.run(
-                ["xdotool", "mousemove_relative", "--", "3", "0"], env=xenv,
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0)
-
-        s, _ = self.piped([exe], env, others=(self.xvfb.pid,), during=turn if turning else None)
-        return s
-
-    # --- a tmux pane -----------------------------------------------------------
-
-    def terminal(self, sweeping):
-        exe = os.path.join(self.build, "talvex")
-        socket = "talvex-frame-%d" % os.getpid()
-        tm = ["tmux", "-u", "-L", socket, "-f", "/dev/null"]
-        times = self.times_file()
-        pid_file = os.path.join(self.scratch, "pid")
-        if os.path.exists(pid_file):
-            os.unlink(pid_file)
-        command = ("echo $$ >pid; exec env -u COLORTERM -u TALVEX_RECORD -u DISPLAY -u WAYLAND_DISPLAY "
-                   "LC_ALL=C.UTF-8 TALVEX_DISPLAY=terminal TALVEX_FRAME_TIMES='%s' '%s'" % (times, exe))
-        subprocess.run(tm + ["new-session", "-d", "-x", str(PANE[0]), "-y", str(PANE[1]),
-                             "-c", self.scratch, command], check=True)
-
-        def tmux(*args):
-            return subprocess.run(tm + list(args), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-
-        try:
-            server = int(tmux("display", "-p", "#{pid}").stdout)
-            until(lambda: b"Nacteno: " in tmux("capture-pane", "-p").stdout, "the catalogue loaded")
-            with open(pid_file) as f:
-                pid = int(f.read())
-            tmux("send-keys", "x")
-            until(lambda: tmux("display", "-p", "#{alternate_on}").stdout.strip() == b"1",
-                  "the flight started")
-            # Up to speed 2: the keyboard buffer holds 15 keys.
-            tmux("send-keys", "iiiiiiiiii")
-            time.sleep(0.3)
-            tmux("send-keys", "iiiiiiiiii")
-            sweeper = None
-            if sweeping:
-                # Columns 40 to 130 and back, one a step (the picture is
-                # columns 19 to 151: the view never turns by itself at its edges).
-                where = {"column": 40, "step": 1}
-
-                def sweep():
-                    c = where["column"]
-                    ok = tmux("send-keys", "-l", "\x1b[<35;%d;30M" % c).returncode == 0
-                    c += where["step"]
-                    if c >= 130 or c <= 40:
-                        where["step"] = -where["step"]
-                    where["column"] = c
-                    return ok
-
-                sweeper = Repeater(sweep)
-            s = flight_cpu.sample(pid, times, WARM, WARM + self.frames, (server,))
-            if sweeper:
-                sweeper.stop()
-            tmux("send-keys", "Escape")
-            for _ in range(200):
-                if not flight_cpu.alive(pid):
-                    break
-                time.sleep(0.05)
-        finally:
-            tmux("kill-server")
-        if s is None:
-            raise SystemExit("the terminal flight ended early")
-        return s
 
     def close(self):
-        if self.xvfb:
-            self.xvfb.kill()
-            self.xvfb.wait()
-
-
-def until(check, what, seconds=20):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if check():
-            return
-        time.sleep(0.05)
-    raise SystemExit("timed out waiting until %s" % what)
+        self.process.kill()
+        self.process.wait()
 
 
 def work_median(err):
@@ -252,75 +276,121 @@ def work_median(err):
     return int(m.group(1))
 
 
+def fly_round(build, scratch, catalogue, frames, servers, round_number, have_window, have_terminal):
+    """Flies every flight at once; {name: Sample}, and the floor's work after
+    the sleep and warm."""
+    talvex = os.path.join(build, "talvex")
+    floor = os.path.join(build, "talvex_frame_floor")
+    where = lambda name: os.path.join(scratch, "%d-%s" % (round_number, name.replace(", ", "-")))
+    flights = []
+    try:
+        if have_terminal:
+            flights.append(FloorInPane("floor, writing to a pane", where("floor-pane"), floor, catalogue))
+            for name, sweeping in (("terminal, still", False), ("terminal, sweeping", True)):
+                flights.append(TerminalFlight(name, where(name), talvex, catalogue, sweeping))
+        if have_window:
+            for name in ("window, straight", "window, turning"):
+                xvfb = servers[name]
+                f = PipedFlight(name, where(name), [talvex],
+                                clean_env(DISPLAY=xvfb.display, SDL_VIDEODRIVER="x11"), catalogue)
+                f.others = (xvfb.process.pid,)
+                if name.endswith("turning"):
+                    xenv = dict(os.environ, DISPLAY=xvfb.display)
+                    f.helper = Repeater(
+                        lambda: quiet(["xdotool", "mousemove_relative", "--", "3", "0"], env=xenv).returncode == 0,
+                        first=lambda: quiet(["xdotool", "search", "--sync", "--name", "^talvex"], env=xenv,
+                                            timeout=30))
+                flights.append(f)
+        flights.append(PipedFlight("offscreen", where("offscreen"), [talvex],
+                                   clean_env(SDL_VIDEODRIVER="offscreen"), catalogue))
+        flights.append(PipedFlight("floor", where("floor"), [floor], clean_env(), catalogue))
+        for f in flights:
+            if isinstance(f, TerminalFlight):
+                f.start()
+        threads = [threading.Thread(target=f.measure, args=(frames,)) for f in flights]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    finally:
+        for f in flights:
+            f.end()
+    samples = {}
+    for f in flights:
+        if f.sample is None or f.sample.frames <= 0:
+            extra = f.errors() if isinstance(f, PipedFlight) else ""
+            raise SystemExit("%s: the flight ended before frame %d %s" % (f.name, WARM + frames, extra.strip()))
+        samples[f.name] = f.sample
+    work_cold = work_median(flights[-1].errors())
+    warm_keys = START_KEYS + b"." * (WARM + frames - len(START_KEYS)) + b"\033"
+    warm = subprocess.run([floor, "--warm"], cwd=where("floor"), env=clean_env(), input=warm_keys,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
+    return samples, work_cold, work_median(warm.stderr.decode(errors="replace"))
+
+
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
-    frames = int(sys.argv[2]) if len(sys.argv) > 2 else 600
+    frames = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     build = build if os.path.isabs(build) else os.path.join(root, build)
     for exe in ("talvex", "talvex_frame_floor"):
         if not os.access(os.path.join(build, exe), os.X_OK):
             raise SystemExit("no %s in %s: build first (scripts/build.sh)" % (exe, build))
-    scratch = tempfile.mkdtemp(prefix="talvex-frame-")
-    runner = Runner(build, scratch, frames)
-    figures = {}   # name -> [ms a frame, ...]
-    others = {}    # name -> [the server's ms a frame, ...]
+    only = os.environ.get("ONLY", "window,terminal").split(",")
+    have_window = "window" in only and bool(shutil.which("Xvfb") and shutil.which("xdotool"))
+    have_terminal = "terminal" in only and shutil.which("tmux") is not None
+    catalogue = os.path.join(root, "data", "talvex.dat")
+    # In memory where there is a tmpfs: a line of frame times a frame written
+    # to a disk's file system costs the flight a journal entry each.
+    shm = "/dev/shm" if os.access("/dev/shm", os.W_OK) else None
+    scratch = tempfile.mkdtemp(prefix="talvex-frame-", dir=shm)
+    servers = {}
+    figures, others = {}, {}
     work_cold, work_warm = [], []
-
-    def note(name, s, other=None):
-        figures.setdefault(name, []).append(s.ms_a_frame())
-        if other is not None:
-            others.setdefault(name, []).append(s.other_ms_a_frame(0))
-
     try:
-        shutil.copy(os.path.join(root, "data", "talvex.dat"), scratch)
-        have_window = runner.start_xvfb()
-        have_terminal = shutil.which("tmux") is not None
+        if have_window:
+            # One X server for each window, so that each server's CPU time is
+            # that of one flight.
+            servers = {name: Xvfb() for name in ("window, straight", "window, turning")}
         for r in range(rounds):
-            s, work = runner.floor()
-            note("floor", s)
-            work_cold.append(work)
-            work_warm.append(runner.floor_warm())
-            note("offscreen", runner.offscreen())
-            if have_window:
-                note("window, straight", runner.window(False), True)
-                note("window, turning", runner.window(True), True)
-            if have_terminal:
-                note("terminal, still", runner.terminal(False), True)
-                note("terminal, sweeping", runner.terminal(True), True)
+            samples, cold, warm = fly_round(build, scratch, catalogue, frames, servers, r, have_window,
+                                            have_terminal)
+            work_cold.append(cold)
+            work_warm.append(warm)
+            for name in LABELS:
+                if name in samples:
+                    figures.setdefault(name, []).append(samples[name].ms_a_frame())
+                    if samples[name].others_ns:
+                        others.setdefault(name, []).append(samples[name].other_ms_a_frame(0))
             print("round %d: " % (r + 1) + ", ".join("%s %.3f" % (k, v[-1]) for k, v in figures.items())
-                  + " ms; work %d us after the sleep, %d us warm" % (work_cold[-1], work_warm[-1]),
-                  flush=True)
+                  + " ms; the program's work %d us after the sleep, %d us warm" % (cold, warm), flush=True)
     finally:
-        runner.close()
+        for x in servers.values():
+            x.close()
         shutil.rmtree(scratch)
 
     med = {k: statistics.median(v) for k, v in figures.items()}
     print()
-    print("CPU a frame, whole process, frames %d to %d of a flight at speed 2 through the bundled "
-          "catalogue, median of %d rounds:" % (WARM, WARM + frames, rounds))
-    labels = {
-        "floor": "floor: the program on a PC that only sleeps",
-        "offscreen": "offscreen (SDL_VIDEODRIVER=offscreen), straight",
-        "window, straight": "window on Xvfb, straight",
-        "window, turning": "window on Xvfb, turning",
-        "terminal, still": "terminal, %d x %d tmux pane, mouse still" % PANE,
-        "terminal, sweeping": "terminal, %d x %d tmux pane, mouse sweeping" % PANE,
-    }
+    print("CPU a frame, whole process, frames %d to %d of flights at speed 2 through the bundled "
+          "catalogue flown at the same time, median of %d rounds:" % (WARM, WARM + frames, rounds))
     for name, value in med.items():
-        line = "  %-50s %.3f ms" % (labels[name], value)
+        line = "  %-48s %.3f ms" % (LABELS[name], value)
         if name != "floor":
             line += "  %.2fx the floor" % (value / med["floor"])
-        if name.startswith("terminal") or name.startswith("window"):
+        if name.startswith("terminal") and "floor, writing to a pane" in med:
+            line += ", %.2fx the floor writing" % (value / med["floor, writing to a pane"])
+        if name not in ("floor", "offscreen", "floor, writing to a pane"):
             line += ", %.2fx offscreen" % (value / med["offscreen"])
         if name in others:
             server = "X server" if name.startswith("window") else "tmux server"
             line += "  (%s %.3f ms)" % (server, statistics.median(others[name]))
         line += "  [rounds: %s]" % " ".join("%.3f" % v for v in figures[name])
         print(line)
-    print("anchors: the program's own work a frame (timed in the floor) %d us after the 20 ms sleep, "
-          "%d us warm (frames back to back); the floor above" %
-          (statistics.median(work_cold), statistics.median(work_warm)))
+    print("anchors: the program's own work a frame, timed in the floor: %d us after the 20 ms sleep, "
+          "%d us warm (frames back to back) [rounds: %s; %s]" %
+          (statistics.median(work_cold), statistics.median(work_warm),
+           " ".join(str(w) for w in work_cold), " ".join(str(w) for w in work_warm)))
 
 
 if __name__ == "__main__":
