@@ -1,8 +1,13 @@
 #include "pc/terminal/braille.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pc {
 
@@ -54,12 +59,44 @@ inline void light(const unsigned char* row, int x, int b, const int* brightness,
     cell.dots |= (dx & 1) ? row_bits_right : row_bits_left;
 }
 
+// Where the pixels of a frame row that are not colour 0 are: bit x % 64 of
+// word x / 64 for pixel x.
+struct RowMask {
+    uint64_t words[frame_width / 64];
+};
+
+RowMask pixels_not_zero(const unsigned char* row)
+{
+    static_assert(frame_width % 64 == 0, "a row is read 64 pixels at a time");
+    RowMask m;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time, compared with zero at once.
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < frame_width / 64; k++) {
+        uint64_t word = 0;
+        for (int i = 0; i < 4; i++) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 64 * k + 16 * i));
+            const unsigned zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+            word |= uint64_t(~zeros & 0xFFFFu) << (16 * i);
+        }
+        m.words[k] = word;
+    }
+#else
+    for (int k = 0; k < frame_width / 64; k++) {
+        uint64_t word = 0;
+        for (int i = 0; i < 64; i++)
+            word |= uint64_t(row[64 * k + i] != 0) << i;
+        m.words[k] = word;
+    }
+#endif
+    return m;
+}
+
 // Draws the cells of the frame rows [y_begin, y_end), whose cells start
 // cleared.
 void draw_rows(const unsigned char* frame, const int* brightness, const int* column_dot,
                const int* row_dot, int width, int y_begin, int y_end, BrailleCell* cells)
 {
-    static_assert(frame_width % 32 == 0, "rows are read 32 pixels at a time");
     const bool skip_zeros = brightness[0] == 0;
     for (int y = y_begin; y < y_end; y++) {
         const unsigned char* row = frame + y * frame_width;
@@ -72,29 +109,16 @@ void draw_rows(const unsigned char* frame, const int* brightness, const int* col
                     light(row, x, b, brightness, column_dot, left, right, cell_row);
             continue;
         }
-        // Most of a star field is colour 0, which is black: 32 such pixels
-        // at a time are passed over, then 8, and only the others looked at.
-        const auto light_eight = [&](int x8) {
-            for (int x = x8; x < x8 + 8; x++)
+        // Most of a star field is colour 0, which is black: only the other
+        // pixels are looked at, found from a mask of the row, so that the
+        // work goes with the stars and not with the row's length.
+        const RowMask m = pixels_not_zero(row);
+        for (int k = 0; k < frame_width / 64; k++) {
+            for (uint64_t bits = m.words[k]; bits != 0; bits &= bits - 1) {
+                const int x = 64 * k + std::countr_zero(bits);
                 if (const int b = brightness[row[x]]; b != 0)
                     light(row, x, b, brightness, column_dot, left, right, cell_row);
-        };
-        for (int x32 = 0; x32 < frame_width; x32 += 32) {
-            uint64_t w0, w1, w2, w3;
-            std::memcpy(&w0, row + x32, 8);
-            std::memcpy(&w1, row + x32 + 8, 8);
-            std::memcpy(&w2, row + x32 + 16, 8);
-            std::memcpy(&w3, row + x32 + 24, 8);
-            if ((w0 | w1 | w2 | w3) == 0)
-                continue;
-            if (w0 != 0)
-                light_eight(x32);
-            if (w1 != 0)
-                light_eight(x32 + 8);
-            if (w2 != 0)
-                light_eight(x32 + 16);
-            if (w3 != 0)
-                light_eight(x32 + 24);
+            }
         }
     }
 }

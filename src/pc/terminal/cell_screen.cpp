@@ -1,7 +1,12 @@
 #include "pc/terminal/cell_screen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "pc/terminal/xterm_colour.h"
 
@@ -162,30 +167,39 @@ char* CellScreen::write_cell(const BrailleCell* cells, Cell cell, char* out)
 
 void CellScreen::find_changes(const BrailleCell* cells, int first_row, int end_row)
 {
-    static_assert(sizeof(BrailleCell) == 2, "four cells are compared as eight bytes");
+    static_assert(sizeof(BrailleCell) == 2, "a cell is compared as two bytes");
     const int width = layout_.width;
     int count = 0;
     for (int row = first_row; row < end_row; row++) {
         const BrailleCell* now = cells + row * width;
         const BrailleCell* before = shown_ + row * width;
         int column = 0;
-        // Four cells at a time: most of a picture stays as it was, and of
-        // four cells that do not, each is noted without a branch.
+#if defined(__SSE2__)
+        // Eight cells compared at once; the changed ones among them are
+        // found from the mask, so that the work goes with the changes.
+        for (; column + 8 <= width; column += 8) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now + column));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(before + column));
+            const unsigned same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(a, b)));
+            for (unsigned differ = ~same & 0x5555u; differ != 0; differ &= differ - 1)
+                changed_[count++] = Cell{uint16_t(row), uint16_t(column + std::countr_zero(differ) / 2)};
+        }
+#else
+        // Four cells at a time: most of a picture stays as it was.
         for (; column + 4 <= width; column += 4) {
             uint64_t a, b;
             std::memcpy(&a, now + column, sizeof a);
             std::memcpy(&b, before + column, sizeof b);
             if (a == b)
                 continue;
-            for (int k = 0; k < 4; k++) {
-                changed_[count] = Cell{uint16_t(row), uint16_t(column + k)};
-                count += !(now[column + k] == before[column + k]);
-            }
+            for (int k = 0; k < 4; k++)
+                if (!(now[column + k] == before[column + k]))
+                    changed_[count++] = Cell{uint16_t(row), uint16_t(column + k)};
         }
-        for (; column < width; column++) {
-            changed_[count] = Cell{uint16_t(row), uint16_t(column)};
-            count += !(now[column] == before[column]);
-        }
+#endif
+        for (; column < width; column++)
+            if (!(now[column] == before[column]))
+                changed_[count++] = Cell{uint16_t(row), uint16_t(column)};
     }
     changed_count_ = count;
 }
