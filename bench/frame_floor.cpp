@@ -5,7 +5,8 @@
 // costs here is the floor under every real screen: the program's own work
 // and the sleep and wake-up between frames.
 //
-//   talvex_frame_floor [--warm | --write BYTES]   (in the catalogue's directory)
+//   talvex_frame_floor [--warm] [--sweep MICKEYS] [--write BYTES]
+//                                        (in the catalogue's directory)
 //
 // With TALVEX_FRAME_TIMES=FILE it writes the moment each frame is shown as
 // the real program does (frame number, microseconds, a line written through
@@ -14,9 +15,12 @@
 // the return of one delay to the next call): "work a frame: median M us,
 // p10 A us, p90 B us, N frames". With --warm every delay returns at once,
 // so the frames follow each other with warm caches: the work alone. With
-// --write every frame also writes BYTES bytes to standard output in one
-// write (the cursor sent home, then spaces), as a terminal display sends a
-// frame's text: run in a terminal, what that alone costs.
+// --sweep the mouse moves MICKEYS a frame, 90 frames to the right, 90 back
+// to the left and so on, as a mouse swept to and fro over 90 columns of the
+// terminal moves it: the view turns, and every star moves. With --write every
+// frame also writes BYTES bytes to standard output in one write (the cursor
+// sent home, then spaces), as a terminal display sends a frame's text: run
+// in a terminal, what that alone costs.
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -40,6 +44,7 @@ namespace {
 unsigned char frame[pc::frame_bytes];
 
 bool warm = false;
+int sweep_mickeys = 0;
 std::vector<char> frame_text;  // written every frame with --write
 
 // Standard input, read in large pieces; the key test looks at it without
@@ -143,6 +148,7 @@ void delay(unsigned ms)
     if (!frame_text.empty() && write(STDOUT_FILENO, frame_text.data(), frame_text.size()) < 0 && errno != EAGAIN)
         std::exit(2);
     note_frame_time(now);
+    mouse.add_motion((frames_shown / 90) % 2 == 0 ? sweep_mickeys : -sweep_mickeys, 0);
     if (!warm) {
         const long long deadline = now + 1000LL * ms;
         const struct timespec t = {time_t(deadline / 1000000), long(deadline % 1000000) * 1000L};
@@ -167,11 +173,19 @@ int int86(int number, REGS* in, REGS* out)
 
 int main(int argc, char** argv)
 {
-    warm = argc > 1 && std::strcmp(argv[1], "--warm") == 0;
-    if (argc > 2 && std::strcmp(argv[1], "--write") == 0) {
-        const int bytes = std::max(3, std::atoi(argv[2]));
-        frame_text.assign(size_t(bytes), ' ');
-        std::memcpy(frame_text.data(), "\x1b[H", 3);
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--warm") == 0) {
+            warm = true;
+        } else if (std::strcmp(argv[i], "--sweep") == 0 && i + 1 < argc) {
+            sweep_mickeys = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc) {
+            const int bytes = std::max(3, std::atoi(argv[++i]));
+            frame_text.assign(size_t(bytes), ' ');
+            std::memcpy(frame_text.data(), "\x1b[H", 3);
+        } else {
+            std::fprintf(stderr, "usage: talvex_frame_floor [--warm] [--sweep MICKEYS] [--write BYTES]\n");
+            return 2;
+        }
     }
     if (const char* path = std::getenv("TALVEX_FRAME_TIMES"); path && *path) {
         times = std::fopen(path, "w");

@@ -7,6 +7,11 @@ on every screen at once, ROUNDS times over:
   floor               build/talvex_frame_floor: the program's own main on a
                       PC that only keeps the frame and sleeps between frames
                       (bench/frame_floor.cpp): what no screen can go below;
+  floor, sweeping     the same with the mouse moving 5 counts a frame, to and
+                      fro, as the sweep over the terminal moves it;
+  floor, writing      both floors in a tmux pane, writing 1000 bytes to it
+                      every frame in one write: what the kernel and the pane
+                      cost a frame's text, whatever the text;
   offscreen           build/talvex with SDL_VIDEODRIVER=offscreen, straight;
   window              in a 960 x 720 window on Xvfb (SDL's x11 driver),
                       straight, and turning (xdotool moves the pointer 3
@@ -18,18 +23,21 @@ on every screen at once, ROUNDS times over:
 The flights of a round fly at the same time, so that they share whatever
 else the machine is doing (each sleeps nearly all of its 20 ms frame; the
 machine must have a few cores for them). No flight gets a key after the 20
-'i' until the Esc that ends it. Each flight's CPU time is sampled in flight from the
-scheduler's statistics of all its threads (scripts/flight_cpu.py) between
-its frame 60 and frame 60 + FRAMES, and with it the CPU time of its X server
-or tmux server. The anchors come from the same round: the floor's CPU a
-frame, and the program's own work a frame timed inside the floor, after the
-20 ms sleep, and warm (frames back to back, --warm, flown after the others).
+'i' until the Esc that ends it. Each flight's CPU time is sampled in flight
+from the scheduler's statistics of all its threads (scripts/flight_cpu.py)
+between its frame 60 and frame 60 + FRAMES, and with it the CPU time of its
+X server or tmux server; the frame times are kept in /dev/shm where it can
+be written. Each figure is printed beside its anchors from the same rounds:
+the floor that flies the same way, and offscreen; and the program's own
+work a frame, timed inside the floor, after the 20 ms sleep and warm (frames
+back to back, --warm, flown after the others).
 
     scripts/measure-frame.py [BUILD_DIR] [FRAMES] [ROUNDS]   (build 1000 3)
 
 Prints each round, then the medians of the rounds. Without Xvfb and xdotool
-the window flights are left out, without tmux the terminal ones; ONLY=a,b
-(of window, terminal) flies only those beside the floor and offscreen.
+the window flights are left out, without tmux the terminal ones (and the
+floors in a pane); ONLY=a,b (of window, terminal) flies only those beside
+the floors and offscreen.
 """
 import os
 import re
@@ -45,7 +53,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import flight_cpu  # noqa: E402
 
 WARM = 60   # frames before the first sample (the speed-up takes 21)
-TAIL = 20   # frames after the last sample, before Esc
 PANE = (170, 60)
 
 # What the floor writes to a tmux pane a frame, in one write: about what the
@@ -54,13 +61,30 @@ PANE_TEXT = 1000
 
 LABELS = {
     "floor": "floor: the program on a PC that only sleeps",
-    "floor, writing to a pane": "floor writing %d bytes a frame to a tmux pane" % PANE_TEXT,
+    "floor, sweeping": "floor, the mouse sweeping",
+    "floor, writing": "floor writing %d bytes a frame to a tmux pane" % PANE_TEXT,
+    "floor, sweeping, writing": "floor, the mouse sweeping, writing to the pane",
     "offscreen": "offscreen (SDL_VIDEODRIVER=offscreen), straight",
     "window, straight": "window on Xvfb, straight",
     "window, turning": "window on Xvfb, turning",
     "terminal, still": "terminal, %d x %d tmux pane, mouse still" % PANE,
     "terminal, sweeping": "terminal, %d x %d tmux pane, mouse sweeping" % PANE,
 }
+# Each flight beside what it is measured against: the floor that does the
+# same (straight or turning, writing to a terminal or not), and offscreen.
+ANCHORS = {
+    "floor, sweeping": ("floor",),
+    "floor, writing": ("floor",),
+    "floor, sweeping, writing": ("floor, sweeping",),
+    "offscreen": ("floor",),
+    "window, straight": ("floor", "offscreen"),
+    "window, turning": ("floor", "offscreen"),
+    "terminal, still": ("floor, writing", "offscreen"),
+    "terminal, sweeping": ("floor, sweeping, writing", "offscreen"),
+}
+# The mouse of the turning floors: as the sweep over the pane moves it (a
+# column of 960 / 170 counts every 20 ms and tmux's own time), to and fro.
+SWEEP_MICKEYS = 5
 
 
 # Past the key wait, and up to speed 2; Esc when the sampling is done.
@@ -169,7 +193,8 @@ class TerminalFlight(Flight):
     def __init__(self, name, directory, talvex, catalogue, sweeping):
         super().__init__(name, directory)
         shutil.copy(catalogue, directory)
-        self.tm = ["tmux", "-u", "-L", "talvex-frame-%d-%s" % (os.getpid(), name[-5:]), "-f", "/dev/null"]
+        self.tm = ["tmux", "-u", "-L", "talvex-frame-%d-%s" % (os.getpid(), os.path.basename(directory)),
+                   "-f", "/dev/null"]
         command = ("echo $$ >pid; exec env -u COLORTERM -u TALVEX_RECORD -u DISPLAY -u WAYLAND_DISPLAY "
                    "LC_ALL=C.UTF-8 TALVEX_DISPLAY=terminal TALVEX_FRAME_TIMES='%s' '%s'" % (self.times, talvex))
         subprocess.run(self.tm + ["new-session", "-d", "-x", str(PANE[0]), "-y", str(PANE[1]),
@@ -220,16 +245,17 @@ class FloorInPane(TerminalFlight):
     """The floor in a tmux pane, writing a frame's text to it every frame; its
     keys come through a FIFO, as the piped flights' do."""
 
-    def __init__(self, name, directory, floor, catalogue):
+    def __init__(self, name, directory, floor, options, catalogue):
         Flight.__init__(self, name, directory)
         shutil.copy(catalogue, directory)
         fifo = os.path.join(directory, "keys")
         os.mkfifo(fifo)
         # Opened for reading and writing: neither end waits for the other.
         self.keys = os.open(fifo, os.O_RDWR)
-        self.tm = ["tmux", "-u", "-L", "talvex-frame-%d-floor" % os.getpid(), "-f", "/dev/null"]
-        command = ("echo $$ >pid; exec env TALVEX_FRAME_TIMES='%s' '%s' --write %d <keys"
-                   % (self.times, floor, PANE_TEXT))
+        self.tm = ["tmux", "-u", "-L", "talvex-frame-%d-%s" % (os.getpid(), os.path.basename(directory)),
+                   "-f", "/dev/null"]
+        command = ("echo $$ >pid; exec env TALVEX_FRAME_TIMES='%s' '%s' %s <keys"
+                   % (self.times, floor, " ".join(options)))
         subprocess.run(self.tm + ["new-session", "-d", "-x", str(PANE[0]), "-y", str(PANE[1]),
                                   "-c", directory, command], check=True)
         os.write(self.keys, START_KEYS)
@@ -285,7 +311,11 @@ def fly_round(build, scratch, catalogue, frames, servers, round_number, have_win
     flights = []
     try:
         if have_terminal:
-            flights.append(FloorInPane("floor, writing to a pane", where("floor-pane"), floor, catalogue))
+            write = ["--write", str(PANE_TEXT)]
+            turn = ["--sweep", str(SWEEP_MICKEYS)]
+            flights.append(FloorInPane("floor, writing", where("floor, writing"), floor, write, catalogue))
+            flights.append(FloorInPane("floor, sweeping, writing", where("floor, sweeping, writing"), floor,
+                                       turn + write, catalogue))
             for name, sweeping in (("terminal, still", False), ("terminal, sweeping", True)):
                 flights.append(TerminalFlight(name, where(name), talvex, catalogue, sweeping))
         if have_window:
@@ -303,6 +333,8 @@ def fly_round(build, scratch, catalogue, frames, servers, round_number, have_win
                 flights.append(f)
         flights.append(PipedFlight("offscreen", where("offscreen"), [talvex],
                                    clean_env(SDL_VIDEODRIVER="offscreen"), catalogue))
+        flights.append(PipedFlight("floor, sweeping", where("floor, sweeping"), [floor, "--sweep", str(SWEEP_MICKEYS)],
+                                   clean_env(), catalogue))
         flights.append(PipedFlight("floor", where("floor"), [floor], clean_env(), catalogue))
         for f in flights:
             if isinstance(f, TerminalFlight):
@@ -374,14 +406,14 @@ def main():
     print()
     print("CPU a frame, whole process, frames %d to %d of flights at speed 2 through the bundled "
           "catalogue flown at the same time, median of %d rounds:" % (WARM, WARM + frames, rounds))
-    for name, value in med.items():
+    for name in LABELS:
+        if name not in med:
+            continue
+        value = med[name]
         line = "  %-48s %.3f ms" % (LABELS[name], value)
-        if name != "floor":
-            line += "  %.2fx the floor" % (value / med["floor"])
-        if name.startswith("terminal") and "floor, writing to a pane" in med:
-            line += ", %.2fx the floor writing" % (value / med["floor, writing to a pane"])
-        if name not in ("floor", "offscreen", "floor, writing to a pane"):
-            line += ", %.2fx offscreen" % (value / med["offscreen"])
+        compared = ["%.2fx %s" % (value / med[a], a) for a in ANCHORS.get(name, ()) if a in med]
+        if compared:
+            line += "  " + ", ".join(compared)
         if name in others:
             server = "X server" if name.startswith("window") else "tmux server"
             line += "  (%s %.3f ms)" % (server, statistics.median(others[name]))
