@@ -76,6 +76,7 @@ struct Pipe : pc::KeySource {
 // One present as the screen saw it.
 struct Presented {
     std::vector<unsigned char> pixels;
+    std::vector<unsigned char> before;  // empty when the screen was given none
     std::vector<bool> rows;  // the changed rows
     int first = 0, end = 0;
     bool all = false;
@@ -98,12 +99,15 @@ struct Screen : pc::Screen {
     // Run at every pump, to give input.
     std::function<void(pc::Input&)> on_pump;
     bool is_seen = true;
+    bool from_before = false;  // draws from the frame before, as a window does
 
     ~Screen() override { record->gone = true; }
     void present(const pc::FrameUpdate& f) override
     {
         Presented p;
         p.pixels.assign(f.pixels, f.pixels + pc::frame_bytes);
+        if (f.before)
+            p.before.assign(f.before, f.before + pc::frame_bytes);
         p.rows.assign(f.row_changed, f.row_changed + pc::frame_height);
         p.first = f.first_changed;
         p.end = f.end_changed;
@@ -126,6 +130,7 @@ struct Screen : pc::Screen {
     void set_title(const std::string& t) override { record->titles.push_back(t); }
     void toggle_full_screen() override { record->full_screen_toggles++; }
     bool seen() const override { return is_seen; }
+    bool draws_from_before() const override { return from_before; }
     void show_cursor(bool shown) override { record->cursor_shown = shown; }
 };
 

@@ -39,6 +39,8 @@ public:
     void set_title(const std::string& title) override { SDL_SetWindowTitle(window_, title.c_str()); }
     void toggle_full_screen() override;
     bool seen() const override { return !unseen_; }
+    // Painting only around the pixels that changed needs the frame before.
+    bool draws_from_before() const override { return !unseen_; }
     void show_cursor(bool shown) override;
 
 private:
