@@ -34,7 +34,9 @@ back to back, --warm, flown after the others).
 
     scripts/measure-frame.py [BUILD_DIR] [FRAMES] [ROUNDS]   (build 1000 3)
 
-Prints each round, then the medians of the rounds. Without Xvfb and xdotool
+With BEFORE=BUILD_DIR the talvex of that build (of the branch before, say)
+flies offscreen, in the windows and in the terminals beside this one, in the
+same rounds. Prints each round, then the medians of the rounds. Without Xvfb and xdotool
 the window flights are left out, without tmux the terminal ones (and the
 floors in a pane); ONLY=a,b (of window, terminal) flies only those beside
 the floors and offscreen.
@@ -82,6 +84,9 @@ ANCHORS = {
     "terminal, still": ("floor, writing", "offscreen"),
     "terminal, sweeping": ("floor, sweeping, writing", "offscreen"),
 }
+# The name of a flight of the build before (BEFORE=BUILD_DIR).
+BEFORE = " (before)"
+
 # The mouse of the turning floors: as the sweep over the pane moves it (a
 # column of 960 / 170 counts every 20 ms and tmux's own time), to and fro.
 SWEEP_MICKEYS = 5
@@ -302,12 +307,14 @@ def work_median(err):
     return int(m.group(1))
 
 
-def fly_round(build, scratch, catalogue, frames, servers, round_number, have_window, have_terminal):
-    """Flies every flight at once; {name: Sample}, and the floor's work after
-    the sleep and warm."""
-    talvex = os.path.join(build, "talvex")
+def fly_round(build, before, scratch, catalogue, frames, servers, round_number, have_window, have_terminal):
+    """Flies every flight at once (those of the build before too, when one is
+    given); {name: Sample}, and the floor's work after the sleep and warm."""
     floor = os.path.join(build, "talvex_frame_floor")
-    where = lambda name: os.path.join(scratch, "%d-%s" % (round_number, name.replace(", ", "-")))
+    where = lambda name: os.path.join(scratch, "%d-%s" % (round_number, name.replace(", ", "-").replace(" ", "-")))
+    programs = [("", os.path.join(build, "talvex"))]
+    if before:
+        programs.append((BEFORE, os.path.join(before, "talvex")))
     flights = []
     try:
         if have_terminal:
@@ -316,23 +323,27 @@ def fly_round(build, scratch, catalogue, frames, servers, round_number, have_win
             flights.append(FloorInPane("floor, writing", where("floor, writing"), floor, write, catalogue))
             flights.append(FloorInPane("floor, sweeping, writing", where("floor, sweeping, writing"), floor,
                                        turn + write, catalogue))
-            for name, sweeping in (("terminal, still", False), ("terminal, sweeping", True)):
-                flights.append(TerminalFlight(name, where(name), talvex, catalogue, sweeping))
+            for suffix, talvex in programs:
+                for name, sweeping in (("terminal, still", False), ("terminal, sweeping", True)):
+                    flights.append(TerminalFlight(name + suffix, where(name + suffix), talvex, catalogue, sweeping))
         if have_window:
-            for name in ("window, straight", "window, turning"):
-                xvfb = servers[name]
-                f = PipedFlight(name, where(name), [talvex],
-                                clean_env(DISPLAY=xvfb.display, SDL_VIDEODRIVER="x11"), catalogue)
-                f.others = (xvfb.process.pid,)
-                if name.endswith("turning"):
-                    xenv = dict(os.environ, DISPLAY=xvfb.display)
-                    f.helper = Repeater(
-                        lambda: quiet(["xdotool", "mousemove_relative", "--", "3", "0"], env=xenv).returncode == 0,
-                        first=lambda: quiet(["xdotool", "search", "--sync", "--name", "^talvex"], env=xenv,
-                                            timeout=30))
-                flights.append(f)
-        flights.append(PipedFlight("offscreen", where("offscreen"), [talvex],
-                                   clean_env(SDL_VIDEODRIVER="offscreen"), catalogue))
+            for suffix, talvex in programs:
+                for name in ("window, straight" + suffix, "window, turning" + suffix):
+                    xvfb = servers[name]
+                    f = PipedFlight(name, where(name), [talvex],
+                                    clean_env(DISPLAY=xvfb.display, SDL_VIDEODRIVER="x11"), catalogue)
+                    f.others = (xvfb.process.pid,)
+                    if "turning" in name:
+                        xenv = dict(os.environ, DISPLAY=xvfb.display)
+                        f.helper = Repeater(
+                            lambda xenv=xenv: quiet(["xdotool", "mousemove_relative", "--", "3", "0"],
+                                                    env=xenv).returncode == 0,
+                            first=lambda xenv=xenv: quiet(["xdotool", "search", "--sync", "--name", "^talvex"],
+                                                          env=xenv, timeout=30))
+                    flights.append(f)
+        for suffix, talvex in programs:
+            flights.append(PipedFlight("offscreen" + suffix, where("offscreen" + suffix), [talvex],
+                                       clean_env(SDL_VIDEODRIVER="offscreen"), catalogue))
         flights.append(PipedFlight("floor, sweeping", where("floor, sweeping"), [floor, "--sweep", str(SWEEP_MICKEYS)],
                                    clean_env(), catalogue))
         flights.append(PipedFlight("floor", where("floor"), [floor], clean_env(), catalogue))
@@ -369,6 +380,11 @@ def main():
     for exe in ("talvex", "talvex_frame_floor"):
         if not os.access(os.path.join(build, exe), os.X_OK):
             raise SystemExit("no %s in %s: build first (scripts/build.sh)" % (exe, build))
+    before = os.environ.get("BEFORE")
+    if before:
+        before = os.path.abspath(before)
+        if not os.access(os.path.join(before, "talvex"), os.X_OK):
+            raise SystemExit("no talvex in %s (BEFORE)" % before)
     only = os.environ.get("ONLY", "window,terminal").split(",")
     have_window = "window" in only and bool(shutil.which("Xvfb") and shutil.which("xdotool"))
     have_terminal = "terminal" in only and shutil.which("tmux") is not None
@@ -384,13 +400,16 @@ def main():
         if have_window:
             # One X server for each window, so that each server's CPU time is
             # that of one flight.
-            servers = {name: Xvfb() for name in ("window, straight", "window, turning")}
+            names = ["window, straight", "window, turning"]
+            if before:
+                names += [n + BEFORE for n in names]
+            servers = {name: Xvfb() for name in names}
         for r in range(rounds):
-            samples, cold, warm = fly_round(build, scratch, catalogue, frames, servers, r, have_window,
+            samples, cold, warm = fly_round(build, before, scratch, catalogue, frames, servers, r, have_window,
                                             have_terminal)
             work_cold.append(cold)
             work_warm.append(warm)
-            for name in LABELS:
+            for name in list(LABELS) + [n + BEFORE for n in LABELS]:
                 if name in samples:
                     figures.setdefault(name, []).append(samples[name].ms_a_frame())
                     if samples[name].others_ns:
@@ -418,6 +437,11 @@ def main():
             server = "X server" if name.startswith("window") else "tmux server"
             line += "  (%s %.3f ms)" % (server, statistics.median(others[name]))
         line += "  [rounds: %s]" % " ".join("%.3f" % v for v in figures[name])
+        if name + BEFORE in med:
+            was = med[name + BEFORE]
+            line += "\n  %-48s %.3f ms  (now %.2fx)  [rounds: %s]" % (
+                "  before (%s)" % before, was, value / was,
+                " ".join("%.3f" % v for v in figures[name + BEFORE]))
         print(line)
     print("anchors: the program's own work a frame, timed in the floor: %d us after the 20 ms sleep, "
           "%d us warm (frames back to back) [rounds: %s; %s]" %
