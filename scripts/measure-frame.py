@@ -209,10 +209,20 @@ class TerminalFlight(Flight):
     def tmux(self, *args):
         return quiet(self.tm + list(args))
 
+    def kill_server(self):
+        """Ends the pane's server and takes its socket away."""
+        self.tmux("kill-server")
+        if getattr(self, "socket", ""):
+            try:
+                os.unlink(self.socket)
+            except FileNotFoundError:
+                pass
+
     def start(self):
         """Past the load and the key wait, up to speed 2 (the keyboard buffer
         holds 15 keys), and the mouse sweeping."""
         self.others = (int(self.tmux("display", "-p", "#{pid}").stdout),)
+        self.socket = self.tmux("display", "-p", "#{socket_path}").stdout.decode().strip()
         until(lambda: b"Nacteno: " in self.tmux("capture-pane", "-p").stdout, "the catalogue loaded")
         with open(os.path.join(self.directory, "pid")) as f:
             self.pid = int(f.read())
@@ -243,7 +253,7 @@ class TerminalFlight(Flight):
             if self.pid is None or not flight_cpu.alive(self.pid):
                 break
             time.sleep(0.05)
-        self.tmux("kill-server")
+        self.kill_server()
 
 
 class FloorInPane(TerminalFlight):
@@ -267,6 +277,7 @@ class FloorInPane(TerminalFlight):
 
     def start(self):
         self.others = (int(self.tmux("display", "-p", "#{pid}").stdout),)
+        self.socket = self.tmux("display", "-p", "#{socket_path}").stdout.decode().strip()
         until(lambda: os.path.exists(os.path.join(self.directory, "pid")), "the floor started")
         time.sleep(0.05)
         with open(os.path.join(self.directory, "pid")) as f:
@@ -279,7 +290,7 @@ class FloorInPane(TerminalFlight):
                 break
             time.sleep(0.05)
         os.close(self.keys)
-        self.tmux("kill-server")
+        self.kill_server()
 
 
 class Xvfb:
