@@ -10,12 +10,9 @@ medians of
   - the peak resident size of the process (ru_maxrss), and
   - the first frame: from just before the program is started to the moment
     it shows its first frame (TALVEX_FRAME_TIMES, CLOCK_MONOTONIC),
-with the window's figures as multiples of the offscreen ones. Then the
-terminal's CPU time a frame, flying straight: user + system time of a long
-and a short flight in the pane, their difference over the difference of their
-frames (start-up drops out), and the same for SDL's offscreen driver, the
-floor under every display. CPU=0 leaves the CPU times out; SDL_RENDER_DRIVER
-picks the window's renderer.
+with the window's figures as multiples of the offscreen ones. SDL_RENDER_DRIVER
+picks the window's renderer. (The CPU time a frame of every display, sampled
+in flight: scripts/measure-frame.py.)
 """
 import os
 import shutil
@@ -164,27 +161,6 @@ def main():
             print(line)
         w = runs["window"]
         print("window first frame: %.1f to %.1f ms" % (min(x["first_ms"] for x in w), max(x["first_ms"] for x in w)))
-
-        if os.environ.get("CPU", "1") == "0":
-            return
-        # The terminal's CPU time a frame, straight ahead.
-        short, long_ = 200, int(os.environ.get("TERMINAL_FRAMES", "1000"))
-        per_frame = []
-        for _ in range(3):
-            a = bench.fly_terminal(short)
-            b = bench.fly_terminal(long_)
-            per_frame.append((b["cpu"] - a["cpu"]) / (b["frames"] - a["frames"]) * 1000)
-        print("terminal CPU time a frame, straight (170 x 60 pane, %d - %d frames): %s ms"
-              % (long_, short, ", ".join("%.3f" % x for x in per_frame)))
-        # The same flights with nothing shown: the program's own frame and
-        # its 20 ms sleep, the floor under every display.
-        floor = []
-        for _ in range(3):
-            a = bench.fly_sdl("offscreen", short)
-            b = bench.fly_sdl("offscreen", long_)
-            floor.append((b["cpu"] - a["cpu"]) / (b["frames"] - a["frames"]) * 1000)
-        print("offscreen CPU time a frame, straight (nothing shown, the floor): %s ms"
-              % ", ".join("%.3f" % x for x in floor))
         print("load average: %s" % open("/proc/loadavg").read().split(" ")[0])
     finally:
         bench.close()

@@ -348,7 +348,8 @@ void Machine::after_frame()
 // present, and then the captures and the recorder.
 void Machine::present()
 {
-    FrameUpdate update{shown_, before_, row_changed_};
+    const bool keep_before = screen_->draws_from_before();
+    FrameUpdate update{shown_, keep_before ? before_ : nullptr, row_changed_};
     update.first_changed = frame_height;
     update.all = redraw_all_;
     for (int row = 0; row < frame_height; row++) {
@@ -357,7 +358,8 @@ void Machine::present()
         row_changed_[row] = changed;
         if (!changed)
             continue;
-        std::memcpy(before_ + at, shown_ + at, frame_width);
+        if (keep_before)
+            std::memcpy(before_ + at, shown_ + at, frame_width);
         std::memcpy(shown_ + at, frame_ + at, frame_width);
         update.first_changed = std::min(update.first_changed, row);
         update.end_changed = row + 1;

@@ -70,7 +70,8 @@ public:
 struct FrameUpdate {
     const unsigned char* pixels;  // 320 x 200 palette indices
     // The frame presented before, meaningful in the changed rows only (the
-    // others are the same as pixels).
+    // others are the same as pixels); nullptr for a screen that does not
+    // draw from it (Screen::draws_from_before).
     const unsigned char* before;
     const bool* row_changed;  // frame_height flags
     int first_changed = 0;    // the changed rows lie in [first_changed, end_changed)
@@ -92,6 +93,11 @@ public:
 
     // Takes in the screen's pending input into the PC's input.
     virtual void pump(Input& input) = 0;
+
+    // Whether the screen draws from the frame presented before (a window
+    // that paints only around the pixels that changed); the machine keeps a
+    // copy of it only for such a screen.
+    virtual bool draws_from_before() const { return false; }
 
     // While it shows, the screen reads the console's keys itself (the
     // terminal display: the keys and the mouse reports come in one stream).

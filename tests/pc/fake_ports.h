@@ -85,6 +85,7 @@ struct Pipe : pc::KeySource {
 // One present as the screen saw it.
 struct Presented {
     std::vector<unsigned char> pixels;
+    std::vector<unsigned char> before;  // empty when the screen was given none
     std::vector<bool> rows;  // the changed rows
     int first = 0, end = 0;
     bool all = false;
@@ -110,6 +111,7 @@ struct Screen : pc::Screen {
     // The console's picture while it is shown (empty: the screen has none).
     std::vector<unsigned char> console_pixels;
     bool showing_console = false;
+    bool from_before = false;  // draws from the frame before, as a window does
 
     ~Screen() override { record->gone = true; }
     void present(const pc::FrameUpdate& f) override
@@ -117,6 +119,8 @@ struct Screen : pc::Screen {
         showing_console = false;
         Presented p;
         p.pixels.assign(f.pixels, f.pixels + pc::frame_bytes);
+        if (f.before)
+            p.before.assign(f.before, f.before + pc::frame_bytes);
         p.rows.assign(f.row_changed, f.row_changed + pc::frame_height);
         p.first = f.first_changed;
         p.end = f.end_changed;
@@ -147,6 +151,7 @@ struct Screen : pc::Screen {
     }
     void toggle_full_screen() override { record->full_screen_toggles++; }
     bool seen() const override { return is_seen; }
+    bool draws_from_before() const override { return from_before; }
     void show_cursor(bool shown) override { record->cursor_shown = shown; }
 };
 

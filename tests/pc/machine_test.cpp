@@ -193,6 +193,38 @@ TEST_F(MachineTest, DelayPresentsTheFrameWithTheRowsThatChangedAndKeepsItsPace)
     EXPECT_EQ(frame[5 * 320 + 10], 0);
 }
 
+// A screen that paints only around what changed gets the frame before, in
+// the rows that changed; one that does not is given none (and the machine
+// copies nothing for it).
+TEST_F(MachineTest, TheFrameBeforeGoesOnlyToAScreenThatDrawsFromIt)
+{
+    for (const bool from_before : {true, false}) {
+        SCOPED_TRACE(from_before ? "draws from the frame before" : "does not");
+        screens.make = [from_before] {
+            auto s = std::make_unique<fake::Screen>();
+            s->from_before = from_before;
+            return s;
+        };
+        pc::Machine& m = make();
+        set_mode(0x13);
+        frame[5 * 320 + 10] = 9;
+        m.delay(20);
+        frame[5 * 320 + 10] = 3;
+        frame[5 * 320 + 11] = 7;
+        m.delay(20);
+        const auto& p = screen(screens.opened.size() - 1).presents;
+        ASSERT_EQ(p.size(), 2u);
+        if (!from_before) {
+            EXPECT_TRUE(p[1].before.empty());
+            continue;
+        }
+        ASSERT_FALSE(p[1].before.empty());
+        EXPECT_EQ(p[1].before[5 * 320 + 10], 9);
+        EXPECT_EQ(p[1].before[5 * 320 + 11], 0);
+        EXPECT_EQ(p[1].pixels[5 * 320 + 10], 3);
+    }
+}
+
 TEST_F(MachineTest, InputIsTakenOnceAFrame)
 {
     pipe.ends = false;

@@ -297,3 +297,96 @@ TEST(BrailleCanvas, UpdatingOnlyChangedRowsGivesTheSameCellsAndText)
 }
 
 }  // namespace
+
+#include "3D.h"
+#include "double/pc_double.h"
+#include "viewer.h"
+
+namespace {
+
+// FNV-1a, 64 bits.
+uint64_t digest(uint64_t h, const std::string& text)
+{
+    for (unsigned char c : text)
+        h = (h ^ c) * 0x100000001b3ULL;
+    return h;
+}
+
+struct PinnedCase {
+    const char* name;
+    pc::ColourDepth depth;
+    int columns, rows, cell_width, cell_height;
+    size_t bytes;     // every byte sent over the flight
+    uint64_t digest;  // and their digest
+};
+
+void PrintTo(const PinnedCase& c, std::ostream* os) { *os << c.name; }
+
+class PinnedText : public ::testing::TestWithParam<PinnedCase> {};
+
+// The text a flight sends, byte for byte as it has always been: the picture
+// drawn row by row as the terminal display draws it, then updated. The
+// flight is the program's own plotter turning and flying into a field
+// ahead (so every star moves), with a frame like the one before every
+// seventh frame and the screen lost every fiftieth; the terminals put the
+// picture where its cursor moves take one to four digits.
+TEST_P(PinnedText, IsTheSameBytesAsEver)
+{
+    const PinnedCase& c = GetParam();
+    pc_double::reset();
+    std::mt19937 random(2026);
+    std::uniform_real_distribution<float> along(1, 150), across(-30, 30);
+    std::vector<bod> stars(2000);
+    for (bod& s : stars)
+        s = bod{along(random) * 1000.0f, across(random) * 1000.0f, across(random) * 1000.0f};
+    std::vector<obod> O(2000);
+
+    const pc::PictureLayout layout = pc::fit_picture(c.columns, c.rows, c.cell_width, c.cell_height);
+    pc::BrailleCanvas canvas(pc::vga_palette8());
+    pc::CellScreen screen(c.depth, pc::vga_palette8());
+    screen.set_layout(c.columns, c.rows, layout);
+    std::vector<unsigned char> last(pc::frame_bytes, 0);
+
+    fly kamera;
+    kamera.set(0, 0, -500, 0, 0);
+    prumet(stars.data(), O.data(), kamera.B, kamera.up, kamera.vp, 500, 0, 2000);
+    size_t bytes = 0;
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (int frame = 0; frame < 150; frame++) {
+        if (frame % 7 != 6) {
+            kresli(O.data(), 0, 2000);
+            prumet(stars.data(), O.data(), kamera.B, kamera.up, kamera.vp, 500, 0, 2000);
+            kresli(O.data(), 2000);
+            kamera.rotate(-6 * 0.001);
+            kamera.look(2 * 0.001);
+            kamera.step(200);
+            kamera.aktual();
+        }
+        if (frame % 50 == 49)
+            screen.invalidate();
+        bool row_changed[pc::frame_height];
+        for (int y = 0; y < pc::frame_height; y++)
+            row_changed[y] = std::memcmp(pc::vmem + y * pc::frame_width, last.data() + y * pc::frame_width,
+                                         pc::frame_width) != 0;
+        std::memcpy(last.data(), pc::vmem, pc::frame_bytes);
+        const pc::CellRows rows = canvas.draw(pc::vmem, row_changed, layout.width, layout.height);
+        std::string text;
+        screen.update(canvas.cells(), text, rows);
+        bytes += text.size();
+        h = digest(h, text);
+    }
+    EXPECT_EQ(bytes, c.bytes);
+    EXPECT_EQ(h, c.digest) << std::hex << h;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flights, PinnedText,
+    ::testing::Values(
+        PinnedCase{"tmux_170x60_xterm256", pc::ColourDepth::xterm256, 170, 60, 16, 32, 741865, 0xc2d8c55c0074b959ULL},
+        PinnedCase{"tmux_170x60_direct", pc::ColourDepth::direct, 170, 60, 16, 32, 826515, 0x91095d5bc6fbe7a7ULL},
+        PinnedCase{"full_size_160x50_direct", pc::ColourDepth::direct, 170, 60, 10, 24, 838593, 0xfd4283ee00121099ULL},
+        PinnedCase{"classic_80x24_xterm256", pc::ColourDepth::xterm256, 80, 24, 0, 0, 527786, 0x389500a5e112dc03ULL},
+        PinnedCase{"narrow_40x40_direct", pc::ColourDepth::direct, 40, 40, 0, 0, 432526, 0xeb801a63095d50f7ULL},
+        PinnedCase{"huge_2400x1200_xterm256", pc::ColourDepth::xterm256, 2400, 1200, 0, 0, 780805, 0x2e27722947ad963fULL}));
+
+}  // namespace

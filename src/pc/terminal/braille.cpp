@@ -1,7 +1,13 @@
 #include "pc/terminal/braille.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pc {
 
@@ -27,6 +33,13 @@ void brightness_of(const Rgb* palette, int* brightness)
         brightness[i] = 299 * palette[i].r + 587 * palette[i].g + 114 * palette[i].b;
 }
 
+// Clears n cells (no dots, colour 0: all bytes zero), a whole row at once.
+void clear(BrailleCell* cells, int n)
+{
+    static_assert(sizeof(BrailleCell) == 2 && std::is_trivially_copyable_v<BrailleCell>);
+    std::memset(static_cast<void*>(cells), 0, sizeof(BrailleCell) * size_t(n));
+}
+
 // Which dot each pixel column and row falls in: dot column x covers the
 // pixel columns from x * 320 / dots to (x + 1) * 320 / dots, so every pixel
 // belongs to exactly one dot.
@@ -40,43 +53,78 @@ void dots_of(int width, int height, int* column_dot, int* row_dot)
         row_dot[y] = y * dot_rows / frame_height;
 }
 
+// Lights the dot of the pixel at column x in its cell; the brightest pixel
+// gives the cell its colour (the first of equals). A cell without dots yet
+// has no colour to beat.
+inline void light(const unsigned char* row, int x, int b, const int* brightness, const int* column_dot,
+                  uint8_t row_bits_left, uint8_t row_bits_right, BrailleCell* cell_row)
+{
+    const int dx = column_dot[x];
+    BrailleCell& cell = cell_row[dx >> 1];
+    if (cell.dots == 0 || b > brightness[cell.colour])
+        cell.colour = row[x];
+    cell.dots |= (dx & 1) ? row_bits_right : row_bits_left;
+}
+
+// Where the pixels of a frame row that are not colour 0 are: bit x % 64 of
+// word x / 64 for pixel x.
+struct RowMask {
+    uint64_t words[frame_width / 64];
+};
+
+RowMask pixels_not_zero(const unsigned char* row)
+{
+    static_assert(frame_width % 64 == 0, "a row is read 64 pixels at a time");
+    RowMask m;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time, compared with zero at once.
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < frame_width / 64; k++) {
+        uint64_t word = 0;
+        for (int i = 0; i < 4; i++) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 64 * k + 16 * i));
+            const unsigned zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+            word |= uint64_t(~zeros & 0xFFFFu) << (16 * i);
+        }
+        m.words[k] = word;
+    }
+#else
+    for (int k = 0; k < frame_width / 64; k++) {
+        uint64_t word = 0;
+        for (int i = 0; i < 64; i++)
+            word |= uint64_t(row[64 * k + i] != 0) << i;
+        m.words[k] = word;
+    }
+#endif
+    return m;
+}
+
 // Draws the cells of the frame rows [y_begin, y_end), whose cells start
 // cleared.
 void draw_rows(const unsigned char* frame, const int* brightness, const int* column_dot,
                const int* row_dot, int width, int y_begin, int y_end, BrailleCell* cells)
 {
-    int best[braille_most_columns];
-    int best_row = -1;
     const bool skip_zeros = brightness[0] == 0;
     for (int y = y_begin; y < y_end; y++) {
         const unsigned char* row = frame + y * frame_width;
         const int dy = row_dot[y];
-        if (dy / 4 != best_row) {
-            best_row = dy / 4;
-            for (int i = 0; i < width; i++)
-                best[i] = 0;
-        }
+        const uint8_t left = braille_bit(0, dy), right = braille_bit(1, dy);
         BrailleCell* cell_row = cells + (dy / 4) * width;
-        for (int x = 0; x < frame_width; x++) {
-            // Most of a star field is colour 0: eight such pixels at a time
-            // are passed over when colour 0 is black.
-            if (skip_zeros && (x & 7) == 0) {
-                uint64_t eight;
-                std::memcpy(&eight, row + x, sizeof eight);
-                if (eight == 0) {
-                    x += 7;
-                    continue;
-                }
-            }
-            const int b = brightness[row[x]];
-            if (b == 0)
-                continue;
-            const int dx = column_dot[x];
-            BrailleCell& cell = cell_row[dx / 2];
-            cell.dots |= braille_bit(dx, dy);
-            if (b > best[dx / 2]) {
-                best[dx / 2] = b;
-                cell.colour = row[x];
+        if (!skip_zeros) {
+            for (int x = 0; x < frame_width; x++)
+                if (const int b = brightness[row[x]]; b != 0)
+                    light(row, x, b, brightness, column_dot, left, right, cell_row);
+            continue;
+        }
+        // Most of a star field is colour 0, which is black: only the other
+        // pixels are looked at, found from a mask of the row, so that the
+        // work goes with the stars and not with the row's length.
+        const RowMask m = pixels_not_zero(row);
+        for (int k = 0; k < frame_width / 64; k++) {
+            for (uint64_t bits = m.words[k]; bits != 0; bits &= bits - 1) {
+                const int x = 64 * k + std::countr_zero(bits);
+                if (const int b = brightness[row[x]]; b != 0)
+                    light(row, x, b, brightness, column_dot, left, right, cell_row);
             }
         }
     }
@@ -94,8 +142,7 @@ void draw_braille(const unsigned char* frame, const Rgb* palette, int width, int
     int column_dot[frame_width];
     int row_dot[frame_height];
     dots_of(width, height, column_dot, row_dot);
-    for (int i = 0; i < width * height; i++)
-        cells[i] = BrailleCell{};
+    clear(cells, width * height);
     draw_rows(frame, brightness, column_dot, row_dot, width, 0, frame_height, cells);
 }
 
@@ -116,8 +163,7 @@ CellRows BrailleCanvas::draw(const unsigned char* frame, const bool* row_changed
     if (width != width_ || height != height_)
         set_size(width, height);
     if (!drawn_) {
-        for (int i = 0; i < width * height; i++)
-            cells_[i] = BrailleCell{};
+        clear(cells_, width * height);
         draw_rows(frame, brightness_, column_dot_, row_dot_, width, 0, frame_height, cells_);
         drawn_ = true;
         return CellRows{0, height};
@@ -137,9 +183,7 @@ CellRows BrailleCanvas::draw(const unsigned char* frame, const bool* row_changed
             begin--;
         while (end < frame_height && row_dot_[end] / 4 == cell_row)
             end++;
-        BrailleCell* row_cells = cells_ + cell_row * width;
-        for (int i = 0; i < width; i++)
-            row_cells[i] = BrailleCell{};
+        clear(cells_ + cell_row * width, width);
         draw_rows(frame, brightness_, column_dot_, row_dot_, width, begin, end, cells_);
         changed.first = std::min(changed.first, cell_row);
         changed.end = std::max(changed.end, cell_row + 1);

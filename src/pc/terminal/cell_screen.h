@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pc/terminal/braille.h"
 #include "pc/palette.h"
@@ -50,16 +51,31 @@ private:
         int colour = -1;
     };
 
-    void move_to(const BrailleCell* cells, int row, int column, std::string& out);
-    void put(const BrailleCell& cell, std::string& out);
-    void write_cell(const BrailleCell* cells, int index, std::string& out);
-    void find_changes(const BrailleCell* cells, int begin, int end);
-    void write_in_order(const BrailleCell* cells, std::string& out);
-    void write_by_colour(const BrailleCell* cells, std::string& out);
+    // A cell of the picture that differs from what the terminal shows.
+    struct Cell {
+        uint16_t row;
+        uint16_t column;
+    };
 
-    std::string foreground_[256];  // the colour selection of each palette index
-    std::string background_;       // black
+    // An escape sequence made once.
+    struct Sequence {
+        uint8_t size = 0;
+        char text[23] = {};
+    };
+
+    // The writers put their text at out, which has room for it, and return
+    // where it ends.
+    char* move_to(const BrailleCell* cells, int row, int column, char* out);
+    char* put(const BrailleCell& cell, char* out);
+    char* write_cell(const BrailleCell* cells, Cell cell, char* out);
+    void find_changes(const BrailleCell* cells, int first_row, int end_row);
+    char* write_in_order(const BrailleCell* cells, char* out);
+    char* write_by_colour(const BrailleCell* cells, char* out);
+
+    Sequence foreground_[256];  // the colour selection of each palette index
+    Sequence background_;       // black
     Glyphs glyphs_;
+    int most_per_cell_ = 0;     // the longest text one changed cell can take
     PictureLayout layout_;
     int columns_ = 0;
     int rows_ = 0;
@@ -67,12 +83,12 @@ private:
     Pen pen_;
     BrailleCell shown_[braille_most_columns * braille_most_rows];
     // The cells that differ from shown_, in screen order.
-    int changed_[braille_most_columns * braille_most_rows];
+    Cell changed_[braille_most_columns * braille_most_rows];
     int changed_count_ = 0;
-    // The lit cells to send, as colour << 16 | cell index.
-    uint32_t lit_order_[braille_most_columns * braille_most_rows];
-    std::string in_order_;
-    std::string by_colour_;
+    // The lit ones among them (places in changed_), grouped by colour.
+    uint16_t lit_order_[braille_most_columns * braille_most_rows];
+    std::vector<char> in_order_;
+    std::vector<char> by_colour_;
 };
 
 }  // namespace pc

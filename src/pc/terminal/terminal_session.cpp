@@ -273,7 +273,7 @@ void read_terminal(Input& input)
     keys_decoder.on_host_key(push_host_key, &input);
     // The first read follows a poll that found input: nothing there means
     // the terminal went away. Later reads find nothing once all is taken
-    // (VMIN = 0).
+    // (VMIN = 0), and follow only a read that filled the buffer.
     // A bound all the same, so that a terminal flooded with input still
     // leaves time for the frames.
     for (int reads = 0; reads < 64; reads++) {
@@ -293,6 +293,10 @@ void read_terminal(Input& input)
             keys_decoder.feed(buf[i], decoded);
             take_decoded(decoded, input.keys);
         }
+        // A read that did not fill the buffer took all there was; what comes
+        // after it is read at the next look.
+        if (size_t(n) < sizeof buf)
+            break;
     }
     keys_decoder.on_host_key(nullptr, nullptr);
 }

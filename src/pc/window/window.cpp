@@ -61,6 +61,8 @@ public:
     bool console_picture(unsigned char* brightness) override;
     void toggle_full_screen() override;
     bool seen() const override { return !unseen_; }
+    // Painting only around the pixels that changed needs the frame before.
+    bool draws_from_before() const override { return !unseen_; }
     void show_cursor(bool shown) override;
 
 private:
@@ -464,6 +466,12 @@ unsigned arrow_bit(SDL_Keycode key)
 
 void Window::pump(Input& input)
 {
+    // SDL's drivers that show nothing have no keyboard, mouse or window
+    // manager: no event of theirs is anybody's input, and looking for one
+    // every frame would only cost the frame. Only a gamepad can come there
+    // (SDL's virtual ones, once SDL's joysticks are started).
+    if (unseen_ && !SDL_WasInit(SDL_INIT_JOYSTICK))
+        return;
     if (!pads_started_)
         start_pads();
     bool closing = false;

@@ -1,0 +1,139 @@
+// What the terminal display's own work costs a frame, warm: the frames of a
+// flight through the bundled catalogue drawn as Braille cells (only the cell
+// rows over frame rows that changed) and turned into the text that brings a
+// 170 x 60 terminal up to date, as TerminalDisplay::present does.
+//
+//   TerminalFrame/0   flying straight at speed 2;
+//   TerminalFrame/1   the same, turning 6 mickeys a frame (about a terminal
+//                     column every 20 ms, as the mouse sweeping), so every
+//                     star moves;
+//   FlightFrame/0, /1 the program's own work for the same frames, the anchor.
+//
+// "a frame" is the time a frame; "bytes a frame" what the terminal is sent.
+// The Braille cells are drawn from the frame just made, as the machine hands
+// it over right after the program made it.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "3D.h"
+#include "double/pc_double.h"
+#include "pc/palette.h"
+#include "pc/terminal/braille.h"
+#include "pc/terminal/cell_screen.h"
+#include "viewer.h"
+
+namespace {
+
+constexpr int flight_frames = 600;
+
+// The program's flight: 20 times 'i' up to speed 2, then on; turning, the
+// mouse moves right every frame.
+struct Flight {
+    bod stars[2000] = {};
+    obod O[2000] = {};
+    fly kamera;
+    float krok = 0;
+    int shown = 0;
+    bool turning;
+
+    explicit Flight(bool turn) : turning(turn)
+    {
+        pc_double::reset();
+        if (nacti(stars, (const unsigned char*)TALVEX_CATALOGUE, 2000, 8) == 0)
+            std::fprintf(stderr, "cannot read %s\n", TALVEX_CATALOGUE);
+        init_vga();
+        kamera.set(0, 0, -500, 0, 0);
+        prumet(stars, O, kamera.B, kamera.up, kamera.vp, 500.0f, 0, 2000);
+    }
+
+    void frame()
+    {
+        kresli(O, 0, 2000);
+        prumet(stars, O, kamera.B, kamera.up, kamera.vp, 500.0f, 0, 2000);
+        kresli(O, 2000);
+        if (turning)
+            kamera.rotate(-6 * 0.001);
+        if (++shown <= 20)
+            krok = krok + 0.1;
+        kamera.step(krok);
+        kamera.aktual();
+    }
+};
+
+long long now_ns()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000000000 + t.tv_nsec;
+}
+
+void per_frame(benchmark::State& state)
+{
+    state.counters["a frame"] = benchmark::Counter(double(state.iterations()) * flight_frames,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Each frame is made by the program's own loop, then shown; only the
+// showing is timed (the frame is where the PC keeps it, just written, as it
+// is when the machine presents it).
+void TerminalFrame(benchmark::State& state)
+{
+    const pc::PictureLayout layout = pc::fit_picture(170, 60, 16, 32);
+    long long bytes = 0;
+    std::string out;
+    out.reserve(1 << 16);
+    std::vector<unsigned char> last(pc::frame_bytes);
+    bool row_changed[pc::frame_height];
+    for (auto _ : state) {
+        Flight flight(state.range(0) != 0);
+        pc::BrailleCanvas canvas(pc::vga_palette8());
+        pc::CellScreen screen(pc::ColourDepth::xterm256, pc::vga_palette8());
+        screen.set_layout(170, 60, layout);
+        std::fill(last.begin(), last.end(), 0);
+        bytes = 0;
+        long long ns = 0;
+        for (int n = 0; n < flight_frames; n++) {
+            flight.frame();
+            for (int y = 0; y < pc::frame_height; y++)
+                row_changed[y] = n == 0 || std::memcmp(pc::vmem + y * pc::frame_width,
+                                                       last.data() + y * pc::frame_width, pc::frame_width) != 0;
+            std::memcpy(last.data(), pc::vmem, pc::frame_bytes);
+            const long long start = now_ns();
+            const pc::CellRows rows = canvas.draw(pc::vmem, row_changed, layout.width, layout.height);
+            out.clear();
+            screen.update(canvas.cells(), out, rows);
+            ns += now_ns() - start;
+            bytes += (long long)out.size();
+        }
+        benchmark::DoNotOptimize(out.data());
+        state.SetIterationTime(double(ns) / 1e9);
+    }
+    per_frame(state);
+    state.counters["bytes a frame"] = double(bytes) / flight_frames;
+}
+BENCHMARK(TerminalFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void FlightFrame(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();  // the load is not timed
+        Flight f(state.range(0) != 0);
+        state.ResumeTiming();
+        for (int n = 0; n < flight_frames; n++)
+            f.frame();
+        benchmark::ClobberMemory();
+    }
+    per_frame(state);
+}
+BENCHMARK(FlightFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
