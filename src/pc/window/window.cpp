@@ -467,10 +467,11 @@ unsigned arrow_bit(SDL_Keycode key)
 void Window::pump(Input& input)
 {
     // SDL's drivers that show nothing have no keyboard, mouse or window
-    // manager: no event of theirs is anybody's input, and looking for one
-    // every frame would only cost the frame. Only a gamepad can come there
-    // (SDL's virtual ones, once SDL's joysticks are started).
-    if (unseen_ && !SDL_WasInit(SDL_INIT_JOYSTICK))
+    // manager, and their window never has the focus: no event of theirs is
+    // anybody's input, and looking for one every frame would only cost the
+    // frame. Only gamepads told by SDL's own hint to count without the focus
+    // could be (SDL's virtual ones, in tests).
+    if (unseen_ && !SDL_GetHintBoolean(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, SDL_FALSE))
         return;
     if (!pads_started_)
         start_pads();
