@@ -619,9 +619,11 @@ def hold_arrow(args, p, cat, key, seconds, so_far):
     gaps = [t1 - t0 for t0, t1 in zip(times, times[1:]) if t1 > down_at and t0 < up_at + 200]
     # The page reads its input a timer's wake-up after each frame: the gaps
     # between readings are the frames' give or take that timer's lateness.
+    # The counts run from the first reading that sees the key down to the
+    # last that sees it held: up to a gap is lost at each end.
     gap = max(gaps) + 10
     uncounted = sum(max(0, g - 100) for g in gaps)
-    lowest = int(up_at - down_at - gap - uncounted) - 2
+    lowest = int(up_at - down_at - 2 * gap - uncounted) - 2
     highest = int(up_at - down_at + gap) + 2
     found, differing = find_view(args, cat, still, way, lowest, highest, so_far)
     check(differing is not None and differing <= 2,
