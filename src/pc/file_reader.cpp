@@ -232,6 +232,9 @@ struct RecordConstants {
     Lanes hundreds_and_ones = four(0x0001006400010064u);       // 16-bit 100, 1
     Lanes ten_thousands_and_ones = four(0x0001271000012710u);  // 16-bit 10000, 1
     Lanes the_integer = {{0, 0, 0, ~uint64_t(0)}};
+    Lanes sign_bits = four(0x8000000080000000u);
+    Lanes low_halves = {{0x0000000200000000u, 0x0000000600000004u, 0, 0}};  // 32-bit 0, 2, 4, 6
+    alignas(32) float powers_of_ten[8] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
 };
 const RecordConstants record_constants;
 
@@ -247,6 +250,11 @@ const RecordConstants* constants()
 __attribute__((target("avx2"))) inline __m256i load(const Lanes& l)
 {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(l.q));
+}
+
+__attribute__((target("avx2"))) inline __m128i load128(const Lanes& l)
+{
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(l.q));
 }
 
 }  // namespace
@@ -347,13 +355,22 @@ __attribute__((target("avx2,bmi,bmi2"))) bool FileReader::read_record(float& val
     const __m256i up_to_point = _mm256_sad_epu8(_mm256_and_si256(to_point, load(k.ones)), zero);
     const __m256i fraction =
         _mm256_andnot_si256(_mm256_cmpeq_epi64(up_to_point, zero), _mm256_sub_epi64(load(k.eights), up_to_point));
-    // Negative when the byte before the number is a minus.
+    // Negative when the byte before the number is a minus: the sign bit,
+    // beside the count of fraction digits.
     const __m256i before = _mm256_andnot_si256(_mm256_srli_epi64(outside, 8), outside);
     const __m256i minus = _mm256_and_si256(_mm256_cmpeq_epi8(x, load(k.minuses)), before);
-    const __m256i negative = _mm256_andnot_si256(_mm256_cmpeq_epi64(minus, zero), load(k.eights));
-    // exact_quotient four at a time.
-    const __m256d powers = _mm256_i64gather_pd(inverse_powers[0], _mm256_add_epi64(fraction, negative), 8);
-    const __m128 floats = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(mantissas), powers));
+    const __m256i sign_and_fraction =
+        _mm256_or_si256(fraction, _mm256_andnot_si256(_mm256_cmpeq_epi64(minus, zero), load(k.sign_bits)));
+    const __m128i signs_and_fractions =
+        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(sign_and_fraction, load(k.low_halves)));
+    // The mantissa divided by 10^fraction in single precision, which gives
+    // exact_quotient's float (see ExactQuotient.EveryShortNumberRoundsAsTheFloatDivision),
+    // the sign set afterwards. (The power's index is the fraction: the
+    // permutation reads the low three bits.)
+    const __m128 powers = _mm256_castps256_ps128(
+        _mm256_permutevar8x32_ps(_mm256_load_ps(k.powers_of_ten), _mm256_castsi128_si256(signs_and_fractions)));
+    const __m128 floats = _mm_xor_ps(_mm_div_ps(_mm_cvtepi32_ps(mantissas), powers),
+                                     _mm_castsi128_ps(_mm_and_si128(signs_and_fractions, load128(k.sign_bits))));
     // The integer's value, exact in a float.
     const int whole = _mm_cvttss_si32(_mm_shuffle_ps(floats, floats, 3));
 
