@@ -223,7 +223,7 @@ struct RecordConstants {
     Lanes nines = each_byte(9);
     Lanes points = each_byte('.');
     Lanes spaces = each_byte(' ');
-    Lanes below_space = each_byte(' ' - 1);
+    Lanes above_space = each_byte(' ' + 1);
     Lanes pluses = each_byte('+');
     Lanes minuses = each_byte('-');
     Lanes ones = each_byte(1);
@@ -232,6 +232,8 @@ struct RecordConstants {
     Lanes hundreds_and_ones = four(0x0001006400010064u);       // 16-bit 100, 1
     Lanes ten_thousands_and_ones = four(0x0001271000012710u);  // 16-bit 10000, 1
     Lanes the_integer = {{0, 0, 0, ~uint64_t(0)}};
+    Lanes lane_ones = four(1);
+    Lanes most_points = {{1, 1, 1, 0}};
     Lanes sign_bits = four(0x8000000080000000u);
     Lanes low_halves = {{0x0000000200000000u, 0x0000000600000004u, 0, 0}};  // 32-bit 0, 2, 4, 6
     alignas(32) float powers_of_ten[8] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
@@ -270,45 +272,47 @@ void FileReader::read_records(bool on) { reads_records_ = on && processor_reads_
 // before it, and all four numbers' digits are summed up at once. The first
 // float is returned, the others kept for the reads that follow (read_float
 // and read_int hand them out where they begin). Anything else reads nothing
-// here.
-__attribute__((target("avx2,bmi,bmi2"))) bool FileReader::read_record(float& value)
+// here, and NaN, which no short number is, is returned.
+__attribute__((target("avx2,bmi,bmi2"))) float FileReader::read_record()
 {
     const unsigned char* const p = buf() + pos_;
     const RecordConstants& k = *constants();
+    constexpr float nothing = std::numeric_limits<float>::quiet_NaN();
     // A digit or a point just before: the number began before p, and p is
     // no place to start a record from. (A slash too: it costs no more.)
     if (unsigned(p[-1] - '.') <= unsigned('9' - '.'))
-        return false;
+        return nothing;
 
     // What the 32 bytes from p on are, bit i for byte i.
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i before_v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
     const __m256i d = _mm256_sub_epi8(v, load(k.zeros));
-    const __m256i digits = _mm256_cmpeq_epi8(_mm256_min_epu8(d, load(k.nines)), d);
-    const __m256i numbers = _mm256_or_si256(digits, _mm256_cmpeq_epi8(v, load(k.points)));
-    const __m256i blanks = _mm256_cmpeq_epi8(_mm256_min_epu8(v, load(k.spaces)), v);
-    const __m256i controls = _mm256_cmpeq_epi8(_mm256_min_epu8(v, load(k.below_space)), v);
-    const __m256i signs = _mm256_or_si256(_mm256_cmpeq_epi8(v, load(k.pluses)), _mm256_cmpeq_epi8(v, load(k.minuses)));
+    const __m256i numbers = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(d, load(k.nines)), d),
+                                            _mm256_cmpeq_epi8(v, load(k.points)));
+    // Blank: a space or a control byte, and (signed) a byte from 128 on,
+    // which ends a number as well; all but the space are controls.
+    const __m256i blanks = _mm256_cmpgt_epi8(load(k.above_space), v);
+    const __m256i controls = _mm256_andnot_si256(_mm256_cmpeq_epi8(v, load(k.spaces)), blanks);
+    const __m256i signs =
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, load(k.pluses)), _mm256_cmpeq_epi8(v, load(k.minuses)));
+    const __m256i sign_first = _mm256_and_si256(signs, _mm256_cmpgt_epi8(load(k.above_space), before_v));
+    // The bytes that may be in a record: blanks but controls, number bytes,
+    // signs first in a number.
+    const __m256i fitting =
+        _mm256_andnot_si256(controls, _mm256_or_si256(blanks, _mm256_or_si256(numbers, sign_first)));
     const uint32_t blank = uint32_t(_mm256_movemask_epi8(blanks));
-    const uint32_t number = uint32_t(_mm256_movemask_epi8(numbers));
-    const uint32_t control = uint32_t(_mm256_movemask_epi8(controls));
-    const uint32_t sign = uint32_t(_mm256_movemask_epi8(signs));
+    const uint32_t fit = uint32_t(_mm256_movemask_epi8(fitting));
 
     // The numbers are the runs of bytes that are not blank (the byte before
-    // p counts as blank); each ends at the blank after it.
-    const uint32_t starts = ~blank & ((blank << 1) | 1);
+    // p counts as blank); each ends at the blank after it. _tzcnt_u32 gives
+    // 32 when there is none.
     const uint32_t ends = blank & ~((blank << 1) | 1);
-    // (_tzcnt_u32 gives 32 when there is none.)
     const int end0 = int(_tzcnt_u32(ends));
     const int end1 = int(_tzcnt_u32(_blsr_u32(ends)));
     const int end2 = int(_tzcnt_u32(_blsr_u32(_blsr_u32(ends))));
     const int end3 = int(_tzcnt_u32(_blsr_u32(_blsr_u32(_blsr_u32(ends)))));
-    if (end3 >= 32 || pos_ + end3 >= limit_)
-        return false;
-    // Up to the last one, no control byte, and nothing but digits and
-    // points in the numbers, after a sign perhaps.
-    const uint32_t inside = _bzhi_u32(~0u, unsigned(end3));
-    if (((control | (~blank & ~number & ~(sign & starts))) & inside) != 0)
-        return false;
+    if (end3 >= 32 || pos_ + end3 >= limit_ || (~fit & _bzhi_u32(~0u, unsigned(end3))) != 0)
+        return nothing;
 
     // The eight bytes before each number's end, one number in each 64-bit
     // lane (the buffer's front bytes are there for the first).
@@ -332,17 +336,17 @@ __attribute__((target("avx2,bmi,bmi2"))) bool FileReader::read_record(float& val
     const __m256i own_digits = _mm256_andnot_si256(outside, xdigits);
     const __m256i own_point = _mm256_andnot_si256(outside, xpoints);
     // The bytes up to the point: the digits before it move up into its place.
-    __m256i to_point = own_point;
-    to_point = _mm256_or_si256(to_point, _mm256_srli_epi64(to_point, 8));
-    to_point = _mm256_or_si256(to_point, _mm256_srli_epi64(to_point, 16));
-    to_point = _mm256_or_si256(to_point, _mm256_srli_epi64(to_point, 32));
+    const __m256i point_bits = _mm256_and_si256(own_point, load(k.ones));
+    const __m256i to_point = _mm256_andnot_si256(
+        _mm256_cmpeq_epi64(own_point, zero), _mm256_sub_epi64(_mm256_slli_epi64(point_bits, 8), load(k.lane_ones)));
+    const __m256i point_count = _mm256_sad_epu8(point_bits, zero);
     // A number needs a digit, at most one point (the integer none), and a
     // byte in its lane that is not its own: else it may be longer than that.
     const __m256i unusual =
         _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi64(own_digits, zero), _mm256_cmpeq_epi64(outside, zero)),
-                        _mm256_and_si256(own_point, _mm256_or_si256(_mm256_srli_epi64(to_point, 8), load(k.the_integer))));
+                        _mm256_cmpgt_epi64(point_count, load(k.most_points)));
     if (!_mm256_testz_si256(unusual, unusual))
-        return false;
+        return nothing;
 
     // Pairs of digits, then fours, then all (at most seven).
     const __m256i own_values = _mm256_and_si256(xd, own_digits);
@@ -371,18 +375,17 @@ __attribute__((target("avx2,bmi,bmi2"))) bool FileReader::read_record(float& val
         _mm256_permutevar8x32_ps(_mm256_load_ps(k.powers_of_ten), _mm256_castsi128_si256(signs_and_fractions)));
     const __m128 floats = _mm_xor_ps(_mm_div_ps(_mm_cvtepi32_ps(mantissas), powers),
                                      _mm_castsi128_ps(_mm_and_si128(signs_and_fractions, load128(k.sign_bits))));
-    // The integer's value, exact in a float.
-    const int whole = _mm_cvttss_si32(_mm_shuffle_ps(floats, floats, 3));
+    // The integer's value, exact in a float, saturated to 16 bits.
+    const __m128i whole = _mm_packs_epi32(_mm_cvttps_epi32(floats), _mm_setzero_si128());
 
-    value = _mm_cvtss_f32(floats);
     floats_ahead_[0] = {pos_ + end0, pos_ + end1, _mm_cvtss_f32(_mm_shuffle_ps(floats, floats, 1))};
     floats_ahead_[1] = {pos_ + end1, pos_ + end2, _mm_cvtss_f32(_mm_shuffle_ps(floats, floats, 2))};
     next_float_ = 0;
     int_ahead_.at = pos_ + end2;
     int_ahead_.end = pos_ + end3;
-    int_ahead_.value = std::clamp(whole, -32768, 32767);
+    int_ahead_.value = int16_t(_mm_extract_epi16(whole, 3));
     pos_ += end0;
-    return true;
+    return _mm_cvtss_f32(floats);
 }
 
 #else

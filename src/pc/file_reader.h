@@ -169,7 +169,14 @@ public:
             next_float_++;
             return true;
         }
-        return (reads_records_ && read_record(value)) || read_short_float(value) || read_any_float(value);
+        if (reads_records_) {
+            const float first = read_record();
+            if (first == first) {  // not NaN: the record was read
+                value = first;
+                return true;
+            }
+        }
+        return read_short_float(value) || read_any_float(value);
     }
 
     // Skips white space, then reads a decimal integer (sign and digits) into
@@ -177,7 +184,7 @@ public:
     bool read_int(int16_t& value)
     {
         if (int_ahead_.at == pos_) {
-            value = int16_t(int_ahead_.value);
+            value = int_ahead_.value;
             pos_ = int_ahead_.end;
             return true;
         }
@@ -216,10 +223,10 @@ private:
     bool read_short_int(int16_t& value);
 #if TALVEX_READS_RECORDS
     static bool reads_records_;
-    bool read_record(float& value);
+    float read_record();
 #else
     static constexpr bool reads_records_ = false;
-    bool read_record(float&) { return false; }
+    float read_record() { return 0; }
 #endif
     bool read_any_float(float& value);
     bool read_any_int(int16_t& value);
@@ -262,7 +269,7 @@ private:
     struct {
         int at = -1;
         int end = 0;
-        int value = 0;
+        int16_t value = 0;
     } int_ahead_;
     void forget_ahead()
     {
