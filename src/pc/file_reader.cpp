@@ -227,13 +227,11 @@ struct RecordConstants {
     Lanes pluses = each_byte('+');
     Lanes minuses = each_byte('-');
     Lanes ones = each_byte(1);
-    Lanes eights = four(8);
     Lanes tens_and_ones = four(0x010A010A010A010Au);           // bytes 10, 1
     Lanes hundreds_and_ones = four(0x0001006400010064u);       // 16-bit 100, 1
     Lanes ten_thousands_and_ones = four(0x0001271000012710u);  // 16-bit 10000, 1
-    Lanes the_integer = {{0, 0, 0, ~uint64_t(0)}};
     Lanes lane_ones = four(1);
-    Lanes most_points = {{1, 1, 1, 0}};
+    Lanes most_points = {{1, 1, 1, 0}};  // the integer has none
     Lanes sign_bits = four(0x8000000080000000u);
     Lanes low_halves = {{0x0000000200000000u, 0x0000000600000004u, 0, 0}};  // 32-bit 0, 2, 4, 6
     alignas(32) float powers_of_ten[8] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
@@ -335,10 +333,10 @@ __attribute__((target("avx2,bmi,bmi2"))) float FileReader::read_record()
     outside = _mm256_or_si256(outside, _mm256_srli_epi64(outside, 32));
     const __m256i own_digits = _mm256_andnot_si256(outside, xdigits);
     const __m256i own_point = _mm256_andnot_si256(outside, xpoints);
-    // The bytes up to the point: the digits before it move up into its place.
+    // The bytes up to the point (all of them without one), and the count of
+    // points.
     const __m256i point_bits = _mm256_and_si256(own_point, load(k.ones));
-    const __m256i to_point = _mm256_andnot_si256(
-        _mm256_cmpeq_epi64(own_point, zero), _mm256_sub_epi64(_mm256_slli_epi64(point_bits, 8), load(k.lane_ones)));
+    const __m256i up_to_point = _mm256_sub_epi64(_mm256_slli_epi64(point_bits, 8), load(k.lane_ones));
     const __m256i point_count = _mm256_sad_epu8(point_bits, zero);
     // A number needs a digit, at most one point (the integer none), and a
     // byte in its lane that is not its own: else it may be longer than that.
@@ -348,19 +346,19 @@ __attribute__((target("avx2,bmi,bmi2"))) float FileReader::read_record()
     if (!_mm256_testz_si256(unusual, unusual))
         return nothing;
 
-    // Pairs of digits, then fours, then all (at most seven).
+    // The digits before the point move up into its place; then pairs of
+    // digits are summed up, then fours, then all (at most seven).
     const __m256i own_values = _mm256_and_si256(xd, own_digits);
+    const __m256i to_point = _mm256_andnot_si256(_mm256_cmpeq_epi64(point_count, zero), up_to_point);
     const __m256i joined = _mm256_blendv_epi8(own_values, _mm256_slli_epi64(own_values, 8), to_point);
     const __m256i pairs = _mm256_maddubs_epi16(joined, load(k.tens_and_ones));
     const __m256i fours = _mm256_madd_epi16(pairs, load(k.hundreds_and_ones));
     const __m256i alls = _mm256_madd_epi16(_mm256_packus_epi32(fours, fours), load(k.ten_thousands_and_ones));
     const __m128i mantissas = _mm256_castsi256_si128(_mm256_permute4x64_epi64(alls, 0x08));
-    // The digits behind the point: those not up to it, when there is one.
-    const __m256i up_to_point = _mm256_sad_epu8(_mm256_and_si256(to_point, load(k.ones)), zero);
+    // The digits behind the point (none without one), and the sign bit
+    // beside their count when the byte before the number is a minus.
     const __m256i fraction =
-        _mm256_andnot_si256(_mm256_cmpeq_epi64(up_to_point, zero), _mm256_sub_epi64(load(k.eights), up_to_point));
-    // Negative when the byte before the number is a minus: the sign bit,
-    // beside the count of fraction digits.
+        _mm256_sad_epu8(_mm256_and_si256(_mm256_andnot_si256(up_to_point, own_digits), load(k.ones)), zero);
     const __m256i before = _mm256_andnot_si256(_mm256_srli_epi64(outside, 8), outside);
     const __m256i minus = _mm256_and_si256(_mm256_cmpeq_epi8(x, load(k.minuses)), before);
     const __m256i sign_and_fraction =
@@ -368,9 +366,10 @@ __attribute__((target("avx2,bmi,bmi2"))) float FileReader::read_record()
     const __m128i signs_and_fractions =
         _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(sign_and_fraction, load(k.low_halves)));
     // The mantissa divided by 10^fraction in single precision, which gives
-    // exact_quotient's float (see ExactQuotient.EveryShortNumberRoundsAsTheFloatDivision),
-    // the sign set afterwards. (The power's index is the fraction: the
-    // permutation reads the low three bits.)
+    // exact_quotient's float for every short number (the test
+    // ExactQuotient.EveryShortNumberRoundsAsTheFloatDivision checks them
+    // all), the sign set afterwards. (The permutation that picks the power
+    // reads only the index's low three bits.)
     const __m128 powers = _mm256_castps256_ps128(
         _mm256_permutevar8x32_ps(_mm256_load_ps(k.powers_of_ten), _mm256_castsi128_si256(signs_and_fractions)));
     const __m128 floats = _mm_xor_ps(_mm_div_ps(_mm_cvtepi32_ps(mantissas), powers),
@@ -378,8 +377,11 @@ __attribute__((target("avx2,bmi,bmi2"))) float FileReader::read_record()
     // The integer's value, exact in a float, saturated to 16 bits.
     const __m128i whole = _mm_packs_epi32(_mm_cvttps_epi32(floats), _mm_setzero_si128());
 
-    floats_ahead_[0] = {pos_ + end0, pos_ + end1, _mm_cvtss_f32(_mm_shuffle_ps(floats, floats, 1))};
-    floats_ahead_[1] = {pos_ + end1, pos_ + end2, _mm_cvtss_f32(_mm_shuffle_ps(floats, floats, 2))};
+    floats_ahead_.at[0] = pos_ + end0;
+    floats_ahead_.end[0] = floats_ahead_.at[1] = pos_ + end1;
+    floats_ahead_.end[1] = pos_ + end2;
+    // (Values 0 and 1 the record's second and third.)
+    _mm_storel_pi(reinterpret_cast<__m64*>(floats_ahead_.value), _mm_shuffle_ps(floats, floats, 0x09));
     next_float_ = 0;
     int_ahead_.at = pos_ + end2;
     int_ahead_.end = pos_ + end3;

@@ -97,16 +97,6 @@ inline uint32_t value(uint64_t d, int n)
     return uint32_t(v);
 }
 
-// The value of a short number's digits from p on: `whole` digits, a point
-// when there are more, then the rest, `digits` (1 .. 7) in all.
-inline uint32_t joined_value(const unsigned char* p, int whole, int digits)
-{
-    const uint64_t d = load(p) ^ each('0');
-    // The digits behind the point moved next to those before it.
-    const uint64_t before_point = below(whole);
-    return value((d & before_point) | ((d >> 8) & ~before_point), digits);
-}
-
 }  // namespace eight_bytes
 
 class FileReader {
@@ -162,11 +152,11 @@ public:
     // read_record): then it is only handed out.
     bool read_float(float& value)
     {
-        const Ahead& a = floats_ahead_[next_float_];
-        if (a.at == pos_) {
-            value = a.value;
-            pos_ = a.end;
-            next_float_++;
+        const int k = next_float_;
+        if (floats_ahead_.at[k] == pos_) {
+            value = floats_ahead_.value[k];
+            pos_ = floats_ahead_.end[k];
+            next_float_ = k + 1;
             return true;
         }
         if (reads_records_) {
@@ -191,8 +181,9 @@ public:
         return read_short_int(value) || read_any_int(value);
     }
 
-    // Whether whole records are read at once where the processor can (it
-    // can when this is true at the start); for tests, which compare both ways.
+    // Whole records are read at once (read_record) from the start where the
+    // processor can; tests and the benchmark turn it off and on again, to
+    // compare both ways. It stays off where the processor cannot.
     static void read_records(bool on);
     static bool reading_records() { return reads_records_; }
 
@@ -205,9 +196,11 @@ public:
 
 private:
     static constexpr int none = -2;
-    // Zero bytes behind the data: they end every scan, and the eight-byte
-    // loads near the end of the data read them.
-    static constexpr int padding = 64;
+    // Zero bytes behind the data: they end every scan, and the loads near
+    // the end of the data read them (up to 32 bytes, a record's).
+    static constexpr int padding = 32;
+    // Zero bytes before the data: the loads of the eight bytes before a
+    // number's end read them for a number near the buffer's start.
     static constexpr int front = 8;
 
     int get_slowly();
@@ -245,7 +238,7 @@ private:
 #else
     static constexpr int buffer_size = 1 << 16;
 #endif
-    // The bytes read, behind `front` bytes that stay zero (see read_record).
+    // The bytes read, behind `front` bytes and before `padding` bytes.
     unsigned char bytes_[front + buffer_size + padding];
     unsigned char* buf() { return bytes_ + front; }
     const unsigned char* buf() const { return bytes_ + front; }
@@ -255,16 +248,15 @@ private:
     // pushed back waits, which comes first.
     int limit_ = 0;
     int pushed_ = none;
-    // Numbers read ahead: where each begins (the position a read of it
-    // starts at, before its spaces), where it ends, its value.
-    struct Ahead {
-        int at = -1;
-        int end = 0;
-        float value = 0;
-    };
-    // The second and third float of the record read ahead, the next one
-    // first; the last entry begins nowhere.
-    Ahead floats_ahead_[3];
+    // Numbers read ahead: where a read of each begins (before its spaces),
+    // where it ends, its value. The second and third float of the record
+    // read ahead, the next one at next_float_ (the last entry begins
+    // nowhere), and its integer.
+    struct {
+        int at[3] = {-1, -1, -1};
+        int end[3] = {};
+        float value[3] = {};
+    } floats_ahead_;
     int next_float_ = 2;
     struct {
         int at = -1;
