@@ -6,6 +6,7 @@
 
 #include "catalogues.h"
 #include "double/pc_double.h"
+#include "pc/file_reader.h"
 #include "reference/old_loader.h"
 #include "viewer.h"
 
@@ -49,23 +50,32 @@ bool same_loads(std::ostream& out)
         int16_t pocet, krok;
     } tables[] = {{2000, 8}, {32767, 0}};
 
+    // The loader reads whole records at once where the processor can; it
+    // is compared both so and number by number.
+    const bool records = pc::FileReader::reading_records();
     bool same = true;
     for (size_t i = 0; i < all.size(); i++) {
         const Catalogue& c = all[i];
         const std::string name = std::string(firsts[i / 3]->name) + (i % 3 == 0 ? "" : std::string(", ") + c.name);
         for (const auto& t : tables) {
             const Load before = load(old_loader::nacti, c, t.pocet, t.krok);
-            const Load now = load(nacti, c, t.pocet, t.krok);
-            const bool tables_same =
-                std::memcmp(before.table.data(), now.table.data(), before.table.size() * sizeof(bod)) == 0;
-            const bool ok = before.result == now.result && tables_same && before.console == now.console &&
-                            (c.records < 0 || now.result == c.records);
-            out << (ok ? "same   " : "DIFFER ") << name << ", " << t.pocet << " entries, step " << t.krok << ": "
-                << now.result << " records (before " << before.result << ")"
-                << (tables_same ? "" : ", tables differ")
-                << (before.console == now.console ? "" : ", consoles differ") << ", " << now.console.size()
-                << " console bytes\n";
-            same = same && ok;
+            for (const bool by_records : {true, false}) {
+                if (by_records && !records)
+                    continue;  // the processor reads number by number only
+                pc::FileReader::read_records(by_records);
+                const Load now = load(nacti, c, t.pocet, t.krok);
+                const bool tables_same =
+                    std::memcmp(before.table.data(), now.table.data(), before.table.size() * sizeof(bod)) == 0;
+                const bool ok = before.result == now.result && tables_same && before.console == now.console &&
+                                (c.records < 0 || now.result == c.records);
+                out << (ok ? "same   " : "DIFFER ") << name << ", " << t.pocet << " entries, step " << t.krok
+                    << (by_records ? ", records at once" : ", number by number") << ": " << now.result
+                    << " records (before " << before.result << ")" << (tables_same ? "" : ", tables differ")
+                    << (before.console == now.console ? "" : ", consoles differ") << ", " << now.console.size()
+                    << " console bytes\n";
+                same = same && ok;
+            }
+            pc::FileReader::read_records(records);
         }
     }
     return same;

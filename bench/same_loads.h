@@ -9,8 +9,9 @@ namespace bench {
 
 // Loads the bundled catalogue, the random one, the mixed one and their LF
 // and CR forms with both loaders, each at the program's table size and step
-// and into a table of every record; reports each comparison on `out`.
-// False when any differs.
+// and into a table of every record, the new loader both reading whole
+// records at once (where the processor can) and number by number; reports
+// each comparison on `out`. False when any differs.
 bool same_loads(std::ostream& out);
 
 }  // namespace bench

@@ -6,7 +6,8 @@
 // CR LF line ends that push the catalogue across the input buffer's refill,
 // which must change nothing but the line numbers the loader reports; and
 // with its line ends rewritten as the other editors write them (LF alone, CR
-// alone), which must change nothing at all.
+// alone), which must change nothing at all; and read number by number where
+// the input reads whole records at once, which must change nothing either.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 
 #include "checks.h"
 #include "double/pc_double.h"
+#include "pc/file_reader.h"
 #include "viewer.h"
 
 namespace fuzz {
@@ -47,6 +49,7 @@ Arena guarded;
 Arena reference;
 Arena moved_reference;
 Arena other_form;
+Arena by_number;
 
 struct Result {
     int16_t k = 0;
@@ -299,6 +302,25 @@ std::string check_loader(const uint8_t* data, size_t size)
             if (other.console != every.console)
                 return std::string("with ") + name + " line ends the loader printed: " + other.console;
         }
+    }
+
+    // 5. Number by number: the same result, table and console as with whole
+    // records read at once (where this processor does).
+    if (pc::FileReader::reading_records()) {
+        if (!write_catalogue({}, data, size, repeat))
+            return "cannot write the catalogue";
+        const Result with_records = load(reference.entries, most_records, 0);
+        pc::FileReader::read_records(false);
+        const Result numbers = load(by_number.entries, most_records, 0);
+        pc::FileReader::read_records(true);
+        if (numbers.k != with_records.k)
+            return "number by number the record count is " + std::to_string(numbers.k) + ", not " +
+                   std::to_string(with_records.k);
+        for (long n = 0; n < numbers.k; n++)
+            if (!same(by_number.entries[n], reference.entries[n]))
+                return "number by number record " + std::to_string(n + 1) + " differs";
+        if (numbers.console != with_records.console)
+            return "number by number the loader printed: " + numbers.console;
     }
     return "";
 }

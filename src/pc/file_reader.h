@@ -13,6 +13,14 @@
 #include <emmintrin.h>
 #endif
 
+// Whole records read at once, on x86-64 processors with AVX2 (see
+// FileReader::read_record).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TALVEX_READS_RECORDS 1
+#else
+#define TALVEX_READS_RECORDS 0
+#endif
+
 namespace pc {
 
 // Space, tab, LF, VT, FF and CR: the white space the number readers skip.
@@ -110,7 +118,7 @@ public:
     int get()
     {
         if (pos_ < limit_)
-            return buf_[pos_++];
+            return buf()[pos_++];
         return get_slowly();
     }
 
@@ -121,7 +129,7 @@ public:
             return;
         eof_ = false;
         // The byte pushed back is the one just read: step back over it.
-        if (pos_ > 0 && buf_[pos_ - 1] == (c & 0xFF)) {
+        if (pos_ > 0 && buf()[pos_ - 1] == (c & 0xFF)) {
             pos_--;
             return;
         }
@@ -138,11 +146,46 @@ public:
     // Returns false when no number could be read. The byte that ends the
     // number (or at which no number can begin) stays in the input. A value
     // beyond the float range becomes an infinity, one below it zero.
-    bool read_float(float& value) { return read_short_float(value) || read_any_float(value); }
+    //
+    // A number read here may have been read already, with the rest of its
+    // record, when the record's first number was asked for (see
+    // read_record): then it is only handed out.
+    bool read_float(float& value)
+    {
+        const int k = next_float_;
+        if (floats_ahead_.at[k] == pos_) {
+            value = floats_ahead_.value[k];
+            pos_ = floats_ahead_.end[k];
+            next_float_ = k + 1;
+            return true;
+        }
+        if (reads_records_) {
+            const float first = read_record();
+            if (first == first) {  // not NaN: the record was read
+                value = first;
+                return true;
+            }
+        }
+        return read_short_float(value) || read_any_float(value);
+    }
 
     // Skips white space, then reads a decimal integer (sign and digits) into
     // a 16-bit integer, saturating at its limits.
-    bool read_int(int16_t& value) { return read_short_int(value) || read_any_int(value); }
+    bool read_int(int16_t& value)
+    {
+        if (int_ahead_.at == pos_) {
+            value = int_ahead_.value;
+            pos_ = int_ahead_.end;
+            return true;
+        }
+        return read_short_int(value) || read_any_int(value);
+    }
+
+    // Whole records are read at once (read_record) from the start where the
+    // processor can; tests and the benchmark turn it off and on again, to
+    // compare both ways. It stays off where the processor cannot.
+    static void read_records(bool on);
+    static bool reading_records() { return reads_records_; }
 
     // The line the next byte belongs to, counted from 1 (a CR, an LF, or a CR
     // LF pair each end one line). Counted when asked: the bytes of a regular
@@ -153,9 +196,12 @@ public:
 
 private:
     static constexpr int none = -2;
-    // Zero bytes behind the data: they end every scan, and the eight-byte
-    // loads near the end of the data read them.
-    static constexpr int padding = 16;
+    // Zero bytes behind the data: they end every scan, and the loads near
+    // the end of the data read them (up to 32 bytes, a record's).
+    static constexpr int padding = 32;
+    // Zero bytes before the data: the loads of the eight bytes before a
+    // number's end read them for a number near the buffer's start.
+    static constexpr int front = 8;
 
     int get_slowly();
     void push(int c);
@@ -168,6 +214,13 @@ private:
     // readers, which read a byte at a time.
     bool read_short_float(float& value);
     bool read_short_int(int16_t& value);
+#if TALVEX_READS_RECORDS
+    static bool reads_records_;
+    float read_record();
+#else
+    static constexpr bool reads_records_ = false;
+    float read_record() { return 0; }
+#endif
     bool read_any_float(float& value);
     bool read_any_int(int16_t& value);
     int skip_space();
@@ -185,13 +238,36 @@ private:
 #else
     static constexpr int buffer_size = 1 << 16;
 #endif
-    unsigned char buf_[buffer_size + padding];
+    // The bytes read, behind `front` bytes and before `padding` bytes.
+    unsigned char bytes_[front + buffer_size + padding];
+    unsigned char* buf() { return bytes_ + front; }
+    const unsigned char* buf() const { return bytes_ + front; }
     int pos_ = 0;
     int len_ = 0;
     // How far the buffer may be read straight: len_, or 0 while a byte
     // pushed back waits, which comes first.
     int limit_ = 0;
     int pushed_ = none;
+    // Numbers read ahead: where a read of each begins (before its spaces),
+    // where it ends, its value. The second and third float of the record
+    // read ahead, the next one at next_float_ (the last entry begins
+    // nowhere), and its integer.
+    struct {
+        int at[3] = {-1, -1, -1};
+        int end[3] = {};
+        float value[3] = {};
+    } floats_ahead_;
+    int next_float_ = 2;
+    struct {
+        int at = -1;
+        int end = 0;
+        int16_t value = 0;
+    } int_ahead_;
+    void forget_ahead()
+    {
+        next_float_ = 2;
+        int_ahead_.at = -1;
+    }
     bool eof_ = false;
     bool failed_ = false;
     long long start_ = 0;  // where in the file the buffer begins
@@ -208,7 +284,7 @@ inline bool FileReader::read_short_float(float& value)
     // steps need not wait for these bytes (any other white space leaves no
     // digit here and goes to the full reader). The buffer ends in zero
     // bytes, which end every number and this loop.
-    const unsigned char* p = buf_ + pos_;
+    const unsigned char* p = buf() + pos_;
     while (*p == ' ')
         p++;
     const bool negative = *p == '-';
@@ -225,7 +301,7 @@ inline bool FileReader::read_short_float(float& value)
     // followed by anything but white space or control bytes (an exponent, a
     // comment).
     if (unsigned(digits - 1) > 6u || __builtin_ctz((m.points & (m.points - 1)) | 0x10000u) < end ||
-        p + end >= buf_ + limit_ || p[end] > ' ')
+        p + end >= buf() + limit_ || p[end] > ' ')
         return false;
     // The digits behind the point moved next to those before it.
     const uint64_t d = eight_bytes::load(p + sign) ^ eight_bytes::each('0');
@@ -233,24 +309,24 @@ inline bool FileReader::read_short_float(float& value)
     const uint64_t joined = (d & before_point) | ((d >> 8) & ~before_point);
     // At most seven digits: exact_quotient's case.
     value = exact_quotient(eight_bytes::value(joined, digits), end - whole - int(point), negative);
-    pos_ = int(p + end - buf_);
+    pos_ = int(p + end - buf());
     return true;
 }
 
 inline bool FileReader::read_short_int(int16_t& value)
 {
-    const unsigned char* p = buf_ + pos_;
+    const unsigned char* p = buf() + pos_;
     while (*p == ' ')
         p++;
     const bool negative = *p == '-';
     const unsigned sign = negative | (*p == '+');
     const int end = __builtin_ctz(~(digits_and_points(p).digits | sign));
     const int digits = end - int(sign);
-    if (unsigned(digits - 1) > 6u || p + end >= buf_ + limit_)
+    if (unsigned(digits - 1) > 6u || p + end >= buf() + limit_)
         return false;
     const int n = int(eight_bytes::value(eight_bytes::load(p + sign) ^ eight_bytes::each('0'), digits));
     value = int16_t(std::clamp(negative ? -n : n, -32768, 32767));
-    pos_ = int(p + end - buf_);
+    pos_ = int(p + end - buf());
     return true;
 }
 

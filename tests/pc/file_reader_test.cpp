@@ -3,8 +3,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -316,6 +318,30 @@ TEST(FileReader, APushedBackByteComesBeforeTheBuffer)
     EXPECT_EQ(v, 56.0f);
 }
 
+// The same after a whole record was read at once: the byte pushed back
+// comes before the numbers read ahead.
+TEST(FileReader, APushedBackByteComesBeforeTheNumbersReadAhead)
+{
+    Text t("\n12 34 56 78\r\n");
+    EXPECT_EQ(t.in.get(), '\n');  // the buffer filled
+    float v = 0;
+    ASSERT_TRUE(t.in.read_float(v));
+    EXPECT_EQ(v, 12.0f);
+    t.in.unget('x');
+    EXPECT_FALSE(t.in.read_float(v));
+    EXPECT_EQ(t.in.get(), 'x');
+    t.in.unget('9');
+    int16_t n = 0;
+    ASSERT_TRUE(t.in.read_int(n));
+    EXPECT_EQ(n, 9);
+    ASSERT_TRUE(t.in.read_float(v));
+    EXPECT_EQ(v, 34.0f);
+    ASSERT_TRUE(t.in.read_float(v));
+    EXPECT_EQ(v, 56.0f);
+    ASSERT_TRUE(t.in.read_int(n));
+    EXPECT_EQ(n, 78);
+}
+
 // The conversion both readers make of short numbers, against the float
 // division it stands for, which IEEE rounds correctly: every mantissa up to
 // 2^24, every count of fraction digits, both signs.
@@ -415,6 +441,126 @@ TEST(FileReader, CountsLinesOverRefillsFromFilesAndPipes)
     });
     read_through(from_pipe);
     writer.join();
+}
+
+// A catalogue of records in every form near the limits of reading a record
+// at once: signs, numbers of up to nine bytes, points, exponents, text after
+// a number, tabs and other bytes between numbers, records of up to 33 bytes,
+// three or five numbers on a line, comment lines, every line end; more than
+// a buffer's worth, so that records cross the refill.
+std::string records_of_every_form()
+{
+    std::mt19937 random(31);
+    auto chance = [&](int percent) { return int(random() % 100) < percent; };
+    auto digits = [&](int n) {
+        std::string d;
+        for (int i = 0; i < n; i++)
+            d += char('0' + random() % 10);
+        return d;
+    };
+    auto number = [&](bool integer) {
+        std::string n = chance(40) ? (chance(80) ? "-" : "+") : "";
+        const int whole = int(random() % (chance(10) ? 9 : 5));
+        n += digits(whole);
+        if (!integer || chance(5)) {
+            if (chance(90))
+                n += '.';
+            n += digits(int(random() % (chance(10) ? 9 : 5)));
+        }
+        if (chance(2))
+            n += chance(50) ? "e5" : ".5";
+        if (chance(2))
+            n += chance(50) ? "x" : "/";
+        return n;
+    };
+    const char* const gaps[] = {" ", " ", " ", " ", " ", " ", "  ", "\t", " \t", "\x80", "\x01", "/"};
+    const char* const ends[] = {"\r\n", "\r\n", "\n", "\r", " \r\n", "\t\n"};
+    std::string text = "#Every form\r\n";
+    // At the window's end: the record's last blank the 32nd byte, the 33rd,
+    // and a number that goes on past the 32nd.
+    text += "-900.000 -900.000 -900.000 1200\r\n-900.000 -900.000 -900.000 -1200\r\n";
+    text += "-900.000 -900.000 -900.000 -12345\r\n-900.000 -900.000 -900.00 -12345\r\n";
+    text += "-1234.567 1234.567 -123456 7\n+.5 -5. +0 -0\n1 2 3 4\r";
+    while (text.size() < 70000) {
+        if (chance(2)) {
+            text += "# note\r\n";
+            continue;
+        }
+        const int count = chance(3) ? 3 : chance(3) ? 5 : 4;
+        for (int i = 0; i < count; i++) {
+            text += number(i == 3);
+            text += i + 1 < count ? gaps[chance(90) ? 0 : random() % 12] : ends[random() % 6];
+        }
+    }
+    return text;
+}
+
+// What the reads of a catalogue give, one entry a read: as the loader
+// reads (separators, three floats, an integer), with now and then an
+// integer where a float is or the other way round, or a byte read and put back.
+std::vector<std::string> reads_of(const std::string& text, bool records)
+{
+    pc::FileReader::read_records(records);
+    Text t(text);
+    std::mt19937 order(7);
+    std::vector<std::string> reads;
+    char entry[64];
+    for (;;) {
+        int c;
+        do
+            c = t.in.get();
+        while (c == '\r' || c == '\n' || c == ' ');
+        if (c == pc::FileReader::end)
+            break;
+        t.in.unget(c);
+        for (int i = 0; i < 4; i++) {
+            const bool as_int = (i == 3) != (order() % 20 == 0);
+            bool ok;
+            if (as_int) {
+                int16_t v = 0;
+                ok = t.in.read_int(v);
+                std::snprintf(entry, sizeof entry, "i %d %d", ok, v);
+            } else {
+                float v = 0;
+                ok = t.in.read_float(v);
+                std::snprintf(entry, sizeof entry, "f %d %08x", ok, unsigned(bits(v)));
+            }
+            reads.push_back(entry);
+            if (order() % 50 == 0) {
+                const int next = t.in.get();
+                t.in.unget(next);
+                reads.push_back("next " + std::to_string(next));
+            }
+            if (!ok) {
+                reads.push_back("stop " + std::to_string(t.in.get()));
+                break;
+            }
+        }
+    }
+    return reads;
+}
+
+// Whole records read at once (where the processor can) against the same
+// bytes read number by number: every read's result and value, bit for bit,
+// and the bytes after them the same.
+TEST(ReadRecord, ReadsWhatTheNumberReadersRead)
+{
+    pc::FileReader::read_records(true);
+    if (!pc::FileReader::reading_records())
+        GTEST_SKIP() << "this processor reads number by number only";
+    const std::string records = records_of_every_form();
+    // Behind 0 to 40 line ends, so that the refill falls at every byte of a
+    // record, and of the longest records.
+    for (int before = 0; before <= 40; before++) {
+        SCOPED_TRACE(before);
+        const std::string text = std::string(size_t(before), '\n') + records;
+        const std::vector<std::string> by_number = reads_of(text, false);
+        const std::vector<std::string> by_record = reads_of(text, true);
+        ASSERT_GT(by_number.size(), 10000u);
+        for (size_t i = 0; i < std::min(by_number.size(), by_record.size()); i++)
+            ASSERT_EQ(by_record[i], by_number[i]) << "read " << i;
+        ASSERT_EQ(by_record.size(), by_number.size());
+    }
 }
 
 }  // namespace
