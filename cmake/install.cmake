@@ -27,9 +27,10 @@ set(TALVEX_INSTALL_HACKDIR "${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver" CACHE STRI
     "Where XScreenSaver looks for its hacks, relative to the prefix (Debian: libexec/xscreensaver)")
 
 # When the current directory has no catalogue, the viewer names the bundled
-# one (src/pc/native/way_home.cpp): beside itself as installed, whatever the
-# prefix at install time (the data directory relative to the viewer's), or
-# where this prefix puts it, or data/ in this source tree.
+# one, and the screensaver flies it (src/pc/native/way_home.cpp): beside
+# itself as installed, whatever the prefix at install time (the data
+# directory relative to the viewer's), or where this prefix puts it, or
+# data/ in this source tree.
 foreach(dir VIEWERDIR DATADIR)
   if(IS_ABSOLUTE "${TALVEX_INSTALL_${dir}}")
     set(talvex_full_${dir} "${TALVEX_INSTALL_${dir}}")
@@ -48,15 +49,6 @@ else()
 endif()
 
 find_program(TALVEX_GZIP gzip REQUIRED)
-
-# The screensaver flies the installed catalogue when its directory has none:
-# the viewer looks for it beside itself (the data directory relative to the
-# viewer's, so a staged or moved prefix is found), then where this build
-# installs it.
-file(RELATIVE_PATH talvex_data_from_viewer
-     "${CMAKE_INSTALL_PREFIX}/${TALVEX_INSTALL_VIEWERDIR}" "${CMAKE_INSTALL_PREFIX}/${TALVEX_INSTALL_DATADIR}")
-set_source_files_properties(${PROJECT_SOURCE_DIR}/src/pc/native/installed_catalogue.cpp PROPERTIES
-  COMPILE_DEFINITIONS "TALVEX_DATA_DIR=\"${CMAKE_INSTALL_PREFIX}/${TALVEX_INSTALL_DATADIR}\";TALVEX_DATA_FROM_VIEWER=\"${talvex_data_from_viewer}\"")
 
 install(TARGETS talvex RUNTIME DESTINATION ${TALVEX_INSTALL_VIEWERDIR} COMPONENT runtime)
 install(TARGETS talvex-katalog RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)

@@ -8,14 +8,11 @@
 
 namespace pc {
 
-// The directory of the installed catalogue: the data directory as installed
-// beside the running viewer (so a staged or moved prefix is found), else the
-// one the build was configured to install to. Empty when neither holds a
-// talvex.dat.
-std::string installed_catalogue_directory();
-
-// When the current directory has no talvex.dat, changes to the installed
-// catalogue's directory. Returns the directory changed to, or empty.
+// When the current directory has no talvex.dat, changes to the bundled
+// catalogue's directory (bundled_catalogue_directory: beside the running
+// viewer as installed, so a staged or moved prefix is found, else where the
+// build installs it, else the source tree's). Returns the directory changed
+// to, or empty.
 std::string use_installed_catalogue();
 
 }  // namespace pc
