@@ -279,8 +279,10 @@ __attribute__((target("avx2,bmi,bmi2"))) float FileReader::read_record()
     const RecordConstants& k = *constants();
     constexpr float nothing = std::numeric_limits<float>::quiet_NaN();
     // A digit or a point just before: the number began before p, and p is
-    // no place to start a record from. (A slash too: it costs no more.)
-    if (unsigned(p[-1] - '.') <= unsigned('9' - '.'))
+    // no place to start a record from. A sign just before is no part of a
+    // number read from p, while the lanes below would take it for the first
+    // number's. (A comma and a slash too: they cost no more.)
+    if (unsigned(p[-1] - '+') <= unsigned('9' - '+'))
         return nothing;
 
     // What the 32 bytes from p on are, bit i for byte i.

@@ -540,6 +540,37 @@ std::vector<std::string> reads_of(const std::string& text, bool records)
     return reads;
 }
 
+// A read that begins just behind a sign (the sign taken already, as the
+// loader may leave it after a line it could not read) reads the number
+// from there, without the sign, whichever way it reads.
+TEST(ReadRecord, ASignAlreadyTakenIsNotTheFirstNumbers)
+{
+    const struct {
+        const char* text;
+        float first;
+    } cases[] = {
+        {"\n-.7 1 2 3\r\n", 0.7f},
+        {"\n-7 1 2 3\r\n", 7.0f},
+        {"\n+.5 1 2 3\r\n", 0.5f},
+        {"\n,5 1 2 3\r\n", 5.0f},
+    };
+    for (const bool records : {false, true}) {
+        pc::FileReader::read_records(records);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.text + 1, 3) + (records ? ", records" : ", numbers"));
+            Text t(c.text);
+            EXPECT_EQ(t.in.get(), '\n');  // the buffer filled
+            t.in.get();                   // the sign taken
+            float v = 0;
+            ASSERT_TRUE(t.in.read_float(v));
+            EXPECT_EQ(bits(v), bits(c.first));
+            ASSERT_TRUE(t.in.read_float(v));
+            EXPECT_EQ(v, 1.0f);
+        }
+    }
+    pc::FileReader::read_records(true);
+}
+
 // Whole records read at once (where the processor can) against the same
 // bytes read number by number: every read's result and value, bit for bit,
 // and the bytes after them the same.
