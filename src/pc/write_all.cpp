@@ -9,11 +9,18 @@
 
 namespace pc {
 
-bool write_all(int fd, const void* data, size_t n)
+namespace {
+
+// Writes all n bytes by as many calls of write_some(bytes, count, done so
+// far) as it takes: a call cut short by a signal is made again, one that
+// writes nothing counts as a full disk.
+template <class WriteSome>
+bool write_fully(const void* data, size_t n, WriteSome write_some)
 {
     const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-        const ssize_t w = write(fd, p, n);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w = write_some(p + done, n - done, done);
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0) {
@@ -21,29 +28,23 @@ bool write_all(int fd, const void* data, size_t n)
                 errno = ENOSPC;
             return false;
         }
-        p += w;
-        n -= size_t(w);
+        done += size_t(w);
     }
     return true;
 }
 
+}  // namespace
+
+bool write_all(int fd, const void* data, size_t n)
+{
+    return write_fully(data, n, [fd](const char* p, size_t count, size_t) { return write(fd, p, count); });
+}
+
 bool write_all_at(int fd, const void* data, size_t n, off_t offset)
 {
-    const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-        const ssize_t w = pwrite(fd, p, n, offset);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            if (w == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        p += w;
-        offset += w;
-        n -= size_t(w);
-    }
-    return true;
+    return write_fully(data, n, [fd, offset](const char* p, size_t count, size_t done) {
+        return pwrite(fd, p, count, offset + off_t(done));
+    });
 }
 
 namespace {
