@@ -4,6 +4,8 @@
 // back from the X server. And the desktop's screensaver: held off while the
 // user flies (SDL's way), not in the screensaver's own flight. And the
 // autopilot in a window of its own, which the user's mouse takes over.
+// And the owner's window resized (the picture follows) and destroyed (the
+// flight ends quietly).
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -247,6 +249,56 @@ TEST_F(Screensaver, InAWindowOfItsOwnTheUsersMouseTakesTheFlightOver)
         pause_ms(20);
     EXPECT_EQ(title, controls);
     EXPECT_FALSE(flight.ended());
+}
+
+// XScreenSaver may destroy its window before it signals the hack: the
+// flight ends as when the screen is closed, quietly, without an X error.
+TEST_F(Screensaver, ItEndsQuietlyWhenItsWindowIsDestroyed)
+{
+    const Window w = make_window("their window");
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lX", (unsigned long)w);
+    Running running(talvex({"-window-id", id}));
+    ASSERT_TRUE(wait_for_frames(running, 20));
+    XDestroyWindow(display_, w);
+    XSync(display_, False);
+    const Outcome o = running.wait(5000);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.errors, "");
+}
+
+// The window's owner may change its size (a screen added, a resolution
+// changed): the picture follows, and fills the window again.
+TEST_F(Screensaver, ThePictureFollowsItsWindowsSize)
+{
+    const Window w = make_window("their window");
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lX", (unsigned long)w);
+    Running running(talvex({"-window-id", id}));
+    ASSERT_TRUE(wait_for_frames(running, 20));
+    XResizeWindow(display_, w, 800, 600);
+    XSync(display_, False);
+    // Stars past the old size, to the right and below, once the flight has
+    // taken the new size in.
+    int right = 0, below = 0;
+    for (int tries = 0; tries < 50 && (right <= 10 || below <= 10); tries++) {
+        pause_ms(100);
+        WindowImage image;
+        std::string why;
+        ASSERT_TRUE(grab_window(screen_.display(), w, image, why)) << why;
+        ASSERT_EQ(image.width, 800);
+        right = below = 0;
+        for (int y = 0; y < image.height; y++)
+            for (int x = 0; x < image.width; x++)
+                if ((image.at(x, y) & 0xFFFFFF) != 0) {
+                    right += x >= 420;
+                    below += y >= 320;
+                }
+    }
+    EXPECT_GT(right, 10);
+    EXPECT_GT(below, 10);
+    EXPECT_FALSE(running.ended());
 }
 
 }  // namespace

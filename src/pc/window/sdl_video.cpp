@@ -65,9 +65,59 @@ void handle_broken_connection()
     dlclose(xlib);
 }
 
+// The window someone else made for us to draw in (a screensaver's), and
+// whether the X server has said it is gone; Xlib's handler before ours.
+unsigned long watched_window = 0;
+volatile bool watched_window_gone = false;
+XErrorHandler earlier_error_handler = nullptr;
+
+// Xlib's handler for an error the server reports: one that names the window
+// we were given as no longer there (its owner destroyed it, as XScreenSaver
+// may before it signals its hack) only marks it gone; every other error goes
+// to the handler that was there before.
+int error_reported(Display* display, XErrorEvent* error)
+{
+    constexpr unsigned char bad_window = 3, bad_drawable = 9;  // the protocol's error codes
+    if (watched_window != 0 && error->resourceid == watched_window &&
+        (error->error_code == bad_window || error->error_code == bad_drawable)) {
+        watched_window_gone = true;
+        return 0;
+    }
+    return earlier_error_handler ? earlier_error_handler(display, error) : 0;
+}
+
 }  // namespace
 
 void on_display_lost(DisplayLost end) { display_lost = end; }
+
+void watch_foreign_window(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib)
+        return;
+    const auto set_handler = reinterpret_cast<decltype(&XSetErrorHandler)>(dlsym(xlib, "XSetErrorHandler"));
+    const auto select_input = reinterpret_cast<decltype(&XSelectInput)>(dlsym(xlib, "XSelectInput"));
+    if (set_handler) {
+        watched_window = info.info.x11.window;
+        watched_window_gone = false;
+        const XErrorHandler earlier = set_handler(error_reported);
+        if (earlier != error_reported)
+            earlier_error_handler = earlier;
+    }
+    // SDL asks for no events of a window it did not make: without its
+    // configure and expose events it would go on drawing at the size it
+    // found, and leave uncovered parts black. (Other clients' masks on the
+    // window are their own: the owner's input stays the owner's.)
+    if (select_input)
+        select_input(info.info.x11.display, info.info.x11.window, StructureNotifyMask | ExposureMask);
+    dlclose(xlib);
+}
+
+bool foreign_window_gone() { return watched_window_gone; }
 
 bool start_video(std::string& why)
 {

@@ -29,6 +29,13 @@ void on_display_lost(DisplayLost end);
 // why, when there is none.
 unsigned long x11_root_window(std::string& why);
 
+// Watches the window someone else made, that SDL draws in (X11 only): its
+// size and exposures reach SDL as its own windows' do, and when its owner
+// destroys it, the X server's errors about it are no end of the program,
+// only a sign that the window is gone (foreign_window_gone).
+void watch_foreign_window(SDL_Window* window);
+bool foreign_window_gone();
+
 // Whether the current driver shows nothing (offscreen, dummy: scripts and
 // tests choose them).
 bool video_shows_nothing();

@@ -187,6 +187,7 @@ bool Window::open_screensaver(unsigned long window_id, std::string& why)
         why = "cannot draw in the window " + std::to_string(window_id) + ": " + SDL_GetError();
         return false;
     }
+    watch_foreign_window(window_);
     return finish_opening(why);
 }
 
@@ -546,6 +547,9 @@ void Window::pump(Input& input)
         take_decoded(decoded, input.keys);
     }
     read_pads(input);
+    // Another's window that its owner destroyed is closed as well.
+    if (foreign_ && foreign_window_gone())
+        closing = true;
     // A close brings both a window event and a quit event: one close. A
     // window that shows the console goes at once; the PC ends the program.
     if (closing) {
