@@ -24,55 +24,21 @@
 #include <string>
 #include <vector>
 
-#include "3D.h"
-#include "double/pc_double.h"
+#include "bundled_flight.h"
 #include "pc/capture_files.h"
 #include "pc/gif.h"
 #include "pc/png.h"
-#include "viewer.h"
 
 namespace {
 
 constexpr int flight_frames = 600;
 using Frame = std::array<unsigned char, pc::frame_bytes>;
 
-// The program's flight: 'x' past the wait, 20 times 'i' up to speed 2, then
-// on; the mouse still.
-struct Flight {
-    bod stars[2000] = {};
-    obod O[2000] = {};
-    fly kamera;
-    float krok = 0;
-    int shown = 0;
-
-    Flight()
-    {
-        pc_double::reset();
-        if (nacti(stars, (const unsigned char*)TALVEX_CATALOGUE, 2000, 8) == 0)
-            std::fprintf(stderr, "cannot read %s\n", TALVEX_CATALOGUE);
-        init_vga();
-        kamera.set(0, 0, -500, 0, 0);
-        prumet(stars, O, kamera.B, kamera.up, kamera.vp, 500.0f, 0, 2000);
-    }
-
-    // One turn of the program's loop, up to the frame shown.
-    void frame()
-    {
-        kresli(O, 0, 2000);
-        prumet(stars, O, kamera.B, kamera.up, kamera.vp, 500.0f, 0, 2000);
-        kresli(O, 2000);
-        if (++shown <= 20)
-            krok = krok + 0.1;
-        kamera.step(krok);
-        kamera.aktual();
-    }
-};
-
 const std::vector<Frame>& flight()
 {
     static const std::vector<Frame> frames = [] {
         std::vector<Frame> out(flight_frames);
-        Flight f;
+        BundledFlight f;
         for (Frame& frame : out) {
             f.frame();
             std::memcpy(frame.data(), pc::vmem, pc::frame_bytes);
@@ -102,7 +68,7 @@ void FlightFrame(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();  // the load is not timed
-        Flight f;
+        BundledFlight f;
         state.ResumeTiming();
         for (int n = 0; n < flight_frames; n++)
             f.frame();

@@ -22,50 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "3D.h"
-#include "double/pc_double.h"
+#include "bundled_flight.h"
 #include "pc/palette.h"
 #include "pc/terminal/braille.h"
 #include "pc/terminal/cell_screen.h"
-#include "viewer.h"
 
 namespace {
 
 constexpr int flight_frames = 600;
-
-// The program's flight: 20 times 'i' up to speed 2, then on; turning, the
-// mouse moves right every frame.
-struct Flight {
-    bod stars[2000] = {};
-    obod O[2000] = {};
-    fly kamera;
-    float krok = 0;
-    int shown = 0;
-    bool turning;
-
-    explicit Flight(bool turn) : turning(turn)
-    {
-        pc_double::reset();
-        if (nacti(stars, (const unsigned char*)TALVEX_CATALOGUE, 2000, 8) == 0)
-            std::fprintf(stderr, "cannot read %s\n", TALVEX_CATALOGUE);
-        init_vga();
-        kamera.set(0, 0, -500, 0, 0);
-        prumet(stars, O, kamera.B, kamera.up, kamera.vp, 500.0f, 0, 2000);
-    }
-
-    void frame()
-    {
-        kresli(O, 0, 2000);
-        prumet(stars, O, kamera.B, kamera.up, kamera.vp, 500.0f, 0, 2000);
-        kresli(O, 2000);
-        if (turning)
-            kamera.rotate(-6 * 0.001);
-        if (++shown <= 20)
-            krok = krok + 0.1;
-        kamera.step(krok);
-        kamera.aktual();
-    }
-};
 
 long long now_ns()
 {
@@ -92,7 +56,7 @@ void TerminalFrame(benchmark::State& state)
     std::vector<unsigned char> last(pc::frame_bytes);
     bool row_changed[pc::frame_height];
     for (auto _ : state) {
-        Flight flight(state.range(0) != 0);
+        BundledFlight flight(state.range(0) != 0);
         pc::BrailleCanvas canvas(pc::vga_palette8());
         pc::CellScreen screen(pc::ColourDepth::xterm256, pc::vga_palette8());
         screen.set_layout(170, 60, layout);
@@ -124,7 +88,7 @@ void FlightFrame(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();  // the load is not timed
-        Flight f(state.range(0) != 0);
+        BundledFlight f(state.range(0) != 0);
         state.ResumeTiming();
         for (int n = 0; n < flight_frames; n++)
             f.frame();
