@@ -17,20 +17,6 @@ using namespace flight;
 
 namespace {
 
-// A small field of 150 stars ahead, 4 to 10 units deep (a fixed sequence).
-std::vector<Star> small_field()
-{
-    std::vector<Star> stars;
-    uint32_t r = 12345;
-    auto next = [&r] {
-        r = r * 1103515245u + 12345u;
-        return double((r >> 8) & 0xFFFF) / 65536.0;
-    };
-    for (int i = 0; i < 150; i++)
-        stars.push_back({4 + 6 * next(), -1.5 + 3 * next(), -1 + 2 * next()});
-    return stars;
-}
-
 // What a flight recorded: its frames' colour indices.
 struct Recorded {
     Outcome outcome;
@@ -42,7 +28,7 @@ struct Recorded {
 Recorded fly(const std::string& seed, size_t frames, const std::string& keys = "", size_t after = 0)
 {
     Scratch scratch;
-    scratch.write("talvex.dat", catalogue(small_field()));
+    scratch.write("talvex.dat", catalogue(small_field(12345)));
     Launch l;
     l.program = TALVEX_EXECUTABLE;
     l.directory = scratch.path();

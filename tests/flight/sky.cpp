@@ -15,6 +15,19 @@ bool near_edge(double v) { return std::fabs(v - std::round(v)) < margin; }
 
 }  // namespace
 
+std::vector<Star> small_field(uint32_t seed)
+{
+    std::vector<Star> stars;
+    uint32_t r = seed;
+    auto next = [&r] {
+        r = r * 1103515245u + 12345u;
+        return double((r >> 8) & 0xFFFF) / 65536.0;
+    };
+    for (int i = 0; i < 150; i++)
+        stars.push_back({4 + 6 * next(), -1.5 + 3 * next(), -1 + 2 * next()});
+    return stars;
+}
+
 std::string catalogue(const std::vector<Star>& stars)
 {
     const std::string filler = "0 0 0 0\r\n";

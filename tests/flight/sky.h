@@ -4,6 +4,7 @@
 // along +x, worked out from the perspective projection on its own.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct Star {
 
 // The catalogue text (CR LF lines) holding the stars as its kept records.
 std::string catalogue(const std::vector<Star>& stars);
+
+// A small field of 150 stars ahead, 4 to 10 units deep: a fixed sequence
+// for each seed.
+std::vector<Star> small_field(uint32_t seed);
 
 // Where a star shows for the camera at (camera_x, 0, 0) looking along +x with
 // +z up, the eye 500 behind: column trunc(160 + x), row trunc(100 - y),

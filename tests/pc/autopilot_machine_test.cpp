@@ -24,20 +24,6 @@ int talvex_program_main();
 
 namespace {
 
-// A small field of 150 stars ahead, 4 to 10 units deep (a fixed sequence).
-std::vector<flight::Star> small_field()
-{
-    std::vector<flight::Star> stars;
-    uint32_t r = 777;
-    auto next = [&r] {
-        r = r * 1103515245u + 12345u;
-        return double((r >> 8) & 0xFFFF) / 65536.0;
-    };
-    for (int i = 0; i < 150; i++)
-        stars.push_back({4 + 6 * next(), -1.5 + 3 * next(), -1 + 2 * next()});
-    return stars;
-}
-
 // A screen that keeps of each frame only what the test looks at.
 struct Seen {
     std::vector<std::vector<unsigned char>> frames;
@@ -66,7 +52,7 @@ struct Flown {
 Flown fly(uint32_t seed, int frames, std::function<void(pc::Input&, int)> hand = nullptr)
 {
     test_support::Scratch scratch;
-    scratch.write("talvex.dat", flight::catalogue(small_field()));
+    scratch.write("talvex.dat", flight::catalogue(flight::small_field(777)));
     char here[4096];
     EXPECT_NE(getcwd(here, sizeof here), nullptr);
     EXPECT_EQ(chdir(scratch.path().c_str()), 0);
