@@ -28,20 +28,10 @@ void PrintTo(const PaneCase& c, std::ostream* os) { *os << c.name; }
 
 bool pane_shows(const KittyTerminal& t, const unsigned char* frame, const Rect& r, std::string& why)
 {
-    int wrong = 0;
-    for (int y = 0; y < t.screen.height; y++)
-        for (int x = 0; x < t.screen.width; x++) {
-            const uint32_t want = expected_colour(frame, pc::vga_palette8(), r, x, y);
-            const uint32_t got = t.at(x, y);
-            if (got != want && wrong++ < 5) {
-                char line[96];
-                std::snprintf(line, sizeof line, "(%d, %d): %06X, not %06X; ", x, y, got, want);
-                why += line;
-            }
-        }
-    if (wrong)
-        why += std::to_string(wrong) + " pixels wrong";
-    return wrong == 0;
+    return every_pixel_as_expected(
+        t.screen.width, t.screen.height,
+        [&](int x, int y) { return expected_colour(frame, pc::vga_palette8(), r, x, y); },
+        [&](int x, int y) { return t.at(x, y); }, why);
 }
 
 class KittyPanes : public ::testing::TestWithParam<PaneCase> {};

@@ -99,6 +99,27 @@ inline uint32_t expected_colour(const unsigned char* frame, const pc::Rgb* palet
     return rgb(palette[frame[fy * pc::frame_width + fx]]);
 }
 
+// Whether every pixel of a pane width x height reads (got) as expected
+// (want); the first few that differ, and how many do, in why.
+template <class Want, class Got>
+bool every_pixel_as_expected(int width, int height, Want want, Got got, std::string& why)
+{
+    int wrong = 0;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            const uint32_t expected = want(x, y);
+            const uint32_t read = got(x, y);
+            if (read != expected && wrong++ < 5) {
+                char line[96];
+                std::snprintf(line, sizeof line, "(%d, %d): %06X, not %06X; ", x, y, read, expected);
+                why += line;
+            }
+        }
+    if (wrong)
+        why += std::to_string(wrong) + " pixels wrong";
+    return wrong == 0;
+}
+
 // A frame of chosen pixels: corners, neighbours of different colours, a run
 // of one colour, a colour the palette shows black, one of the gray ramp.
 inline std::vector<unsigned char> known_frame()
