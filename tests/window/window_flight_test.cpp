@@ -138,6 +138,12 @@ protected:
     {
         const int n = frames_so_far() + frames;
         EXPECT_TRUE(wait_for_frames(n));
+        return recorded(n);
+    }
+
+    // Frame n as recorded (TALVEX_RECORD=rec/).
+    Picture recorded(int n)
+    {
         char name[32];
         std::snprintf(name, sizeof name, "rec/%06d.png", n);
         Picture p;
@@ -662,16 +668,6 @@ protected:
         h.lowest = long((up_sent - down_done - gap - uncounted) / 1000) - 2;
         h.highest = long((up_done - down_sent + gap) / 1000) + 2;
         return h;
-    }
-
-    Picture recorded(int frame)
-    {
-        char name[32];
-        std::snprintf(name, sizeof name, "rec/%06d.png", frame);
-        Picture p;
-        std::string why;
-        EXPECT_TRUE(read_picture(scratch_.file(name), p, why)) << why;
-        return p;
     }
 
     // Of the counts lowest to highest along the key's way (turn or tilt,
