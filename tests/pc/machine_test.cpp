@@ -328,27 +328,10 @@ TEST_F(MachineTest, TheHostKeyForFullScreenGoesToTheScreen)
     EXPECT_FALSE(m.kbhit());  // no key for the program
 }
 
-TEST_F(MachineTest, ArrowKeysHeldTurnAtARadianASecond)
-{
-    screens.prepare = [](fake::Screen& s) {
-        s.on_pump = [](pc::Input& input) { input.arrows_held = pc::arrow::right | pc::arrow::up; };
-    };
-    pipe.ends = false;
-    pc::Machine& m = make();
-    set_mode(0x13);
-    reset_mouse();
-    motion();
-    for (int f = 0; f < 50; f++)
-        m.delay(20);
-    const auto [dx, dy] = motion();
-    // 49 frames of 20 ms after the first that saw them held: 980 counts.
-    EXPECT_NEAR(dx, 980, 2);
-    EXPECT_NEAR(dy, 980, 2);
-}
-
-// A steady steer the screen asks for (a gamepad's stick) goes the same way
-// as the arrow keys, at its share of their rate, and the two together never
-// go faster than the keys alone.
+// Arrow keys held turn at a radian a second (49 frames of 20 ms after the
+// first that saw them held: 980 counts). A steady steer the screen asks for
+// (a gamepad's stick) goes the same way as the arrow keys, at its share of
+// their rate, and the two together never go faster than the keys alone.
 struct SteerCase {
     const char* name;
     unsigned arrows;
@@ -382,7 +365,8 @@ TEST_P(MachineSteer, MovesTheMouseAtItsShareOfARadianASecond)
 
 INSTANTIATE_TEST_SUITE_P(
     Steers, MachineSteer,
-    ::testing::Values(SteerCase{"stick_right_half_and_toward_you", 0, 0.5f, 0.25f, 490, 245},
+    ::testing::Values(SteerCase{"arrow_keys_right_and_up", pc::arrow::right | pc::arrow::up, 0.0f, 0.0f, 980, 980},
+                      SteerCase{"stick_right_half_and_toward_you", 0, 0.5f, 0.25f, 490, 245},
                       SteerCase{"stick_left_and_away", 0, -1.0f, -0.75f, -980, -735},
                       SteerCase{"stick_with_the_arrow_key_is_no_faster", pc::arrow::right, 1.0f, 0.0f, 980, 0},
                       SteerCase{"stick_against_the_arrow_key", pc::arrow::right, -0.5f, 0.0f, 490, 0},
