@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,12 +124,13 @@ int main(int argc, char** argv)
         settings.autopilot = true;
 
     // The screensaver's terminal, if it has one, is not its own: it is left
-    // as it is, and its keys to whoever reads them.
-    pc::StdoutConsole terminal_console;
-    pc::ScreensaverConsole screensaver_console;
-    pc::StdinKeys terminal_keys;
-    pc::NoKeys no_keys;
+    // as it is (not even its settings are looked at), and its keys to
+    // whoever reads them.
+    std::unique_ptr<pc::Console> console;
+    std::unique_ptr<pc::KeySource> keys;
     if (settings.screensaver) {
+        console = std::make_unique<pc::ScreensaverConsole>();
+        keys = std::make_unique<pc::NoKeys>();
         signal(SIGPIPE, SIG_IGN);
         char here[PATH_MAX];
         if (getcwd(here, sizeof here)) {
@@ -137,20 +139,20 @@ int main(int argc, char** argv)
         }
         pc::use_installed_catalogue();
     } else {
+        console = std::make_unique<pc::StdoutConsole>();
+        keys = std::make_unique<pc::StdinKeys>();
         pc::terminal::start();
     }
     pc::on_display_lost(display_lost);
-    pc::Console& console = settings.screensaver ? static_cast<pc::Console&>(screensaver_console) : terminal_console;
-    pc::KeySource& keys = settings.screensaver ? static_cast<pc::KeySource&>(no_keys) : terminal_keys;
     pc::SystemClock clock;
     pc::NativeScreens screens(settings);
     pc::CaptureFolder captures;
     int status;
     {
-        pc::Machine machine(settings, pc::Ports{console, keys, clock, screens, captures}, pc::vmem);
+        pc::Machine machine(settings, pc::Ports{*console, *keys, clock, screens, captures}, pc::vmem);
         pc::run_on(&machine);
         status = talvex_program_main();
-        console.flush();
+        console->flush();
         // No catalogue here: after the program's own words, where to find one.
         if (status == 0) {
             const std::string way = pc::way_home();
