@@ -25,6 +25,10 @@ public:
 
     // The renderer lost its textures (a device reset): made again.
     virtual void device_reset() {}
+
+    // Whether paint_frame reads the frame before (FrameUpdate::before), to
+    // paint only around the pixels that changed.
+    virtual bool draws_from_before() const { return false; }
 };
 
 }  // namespace pc

@@ -22,6 +22,7 @@ public:
 
     void paint_frame(const FrameUpdate& frame, bool all) override;
     void paint_console(const uint8_t* picture) override;
+    bool draws_from_before() const override { return true; }
 
 private:
     // The window's surface now (a new one after a resize); false when it

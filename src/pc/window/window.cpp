@@ -61,8 +61,9 @@ public:
     bool console_picture(unsigned char* brightness) override;
     void toggle_full_screen() override;
     bool seen() const override { return !unseen_; }
-    // Painting only around the pixels that changed needs the frame before.
-    bool draws_from_before() const override { return !unseen_; }
+    // The surface painter paints only around the pixels that changed, from
+    // the frame before.
+    bool draws_from_before() const override { return !unseen_ && painter_ && painter_->draws_from_before(); }
     void show_cursor(bool shown) override;
 
 private:
