@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pc/settings.h"
+#include "pc/shown.h"
 
 #ifndef TALVEX_VERSION
 #define TALVEX_VERSION "0.1.0"
@@ -143,11 +144,8 @@ bool read_command_line(int argc, char* const* argv, CommandLine& out, std::strin
         } else if (std::strcmp(name, "window-id") == 0 || std::strncmp(name, "window-id=", 10) == 0) {
             const char* id = name[9] == '=' ? name + 10 : (i + 1 < argc ? argv[++i] : nullptr);
             if (!parse_window_id(id, read.window_id)) {
-                why = id ? std::string("-window-id ") + id + ": not a window's ID (decimal, or 0x and hex digits)"
-                         : "-window-id: the window's ID is missing";
-                for (char& c : why)
-                    if ((unsigned char)c < 0x20 || c == 0x7F)
-                        c = '?';
+                why = shown(id ? std::string("-window-id ") + id + ": not a window's ID (decimal, or 0x and hex digits)"
+                               : "-window-id: the window's ID is missing");
                 return false;
             }
             read.window_id_given = true;

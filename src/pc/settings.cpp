@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "pc/paths.h"
+#include "pc/shown.h"
 
 namespace pc {
 
@@ -153,16 +154,6 @@ bool seed_number(const char* value, std::string& why)
 }
 
 constexpr char prefix[] = "TALVEX_";
-
-// The text as it may be shown on a terminal: control bytes as '?'.
-std::string shown(const std::string& text)
-{
-    std::string out = text;
-    for (char& c : out)
-        if ((unsigned char)c < 0x20 || c == 0x7F)
-            c = '?';
-    return out;
-}
 
 void store_display(const char* value, HostSettings& s)
 {

@@ -27,6 +27,7 @@
 #include "pc/pc.h"
 #include "pc/pc_calls.h"
 #include "pc/settings.h"
+#include "pc/shown.h"
 #include "pc/window/sdl_video.h"
 
 int talvex_program_main();
@@ -78,10 +79,7 @@ bool read_screensaver(const pc::CommandLine& command, pc::HostSettings& settings
     }
     const char* named = std::getenv("XSCREENSAVER_WINDOW");
     if (named && *named && !pc::parse_window_id(named, settings.screensaver_window)) {
-        error = std::string("XSCREENSAVER_WINDOW=") + named + ": not a window's ID";
-        for (char& c : error)
-            if ((unsigned char)c < 0x20 || c == 0x7F)
-                c = '?';
+        error = pc::shown(std::string("XSCREENSAVER_WINDOW=") + named + ": not a window's ID");
         return false;
     }
     return true;

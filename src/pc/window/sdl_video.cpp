@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/shown.h"
+
 namespace pc {
 
 namespace {
@@ -36,15 +38,11 @@ DisplayLost display_lost = nullptr;
 // end the program itself).
 int connection_broken(Display* display)
 {
-    char why[160];
-    std::snprintf(why, sizeof why, "lost the connection to the X server %s: the window is gone",
-                  display ? DisplayString(display) : "");
-    for (char* c = why; *c; c++)
-        if ((unsigned char)*c < 0x20 || *c == 0x7F)
-            *c = '?';  // the server's name as it may be shown on a terminal
+    const std::string why = shown(std::string("lost the connection to the X server ") +
+                                  (display ? DisplayString(display) : "") + ": the window is gone");
     if (display_lost)
-        display_lost(why);
-    std::fprintf(stderr, "talvex: %s\n", why);
+        display_lost(why.c_str());
+    std::fprintf(stderr, "talvex: %s\n", why.c_str());
     _exit(2);
 }
 
