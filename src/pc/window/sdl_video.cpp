@@ -34,6 +34,35 @@ constexpr VideoDriver video_drivers[] = {
 
 DisplayLost display_lost = nullptr;
 
+bool video_driver_is(const char* name)
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, name) == 0;
+}
+
+// Xlib's function of that name, from the Xlib that SDL's X11 video loaded
+// itself (nothing more is loaded or linked for it, and SDL keeps it loaded);
+// nullptr on any other video driver.
+template <class Function>
+Function* xlib_function(const char* name)
+{
+    if (!video_driver_is("x11"))
+        return nullptr;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib)
+        return nullptr;
+    void* function = dlsym(xlib, name);
+    dlclose(xlib);
+    return reinterpret_cast<Function*>(function);
+}
+
+// The X display and window of an SDL window on X11.
+bool x11_window_of(SDL_Window* window, SDL_SysWMinfo& info)
+{
+    SDL_VERSION(&info.version);
+    return SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display;
+}
+
 // Xlib's handler for a broken connection: it must not return (Xlib would
 // end the program itself).
 int connection_broken(Display* display)
@@ -47,20 +76,11 @@ int connection_broken(Display* display)
 }
 
 // Puts connection_broken in place of Xlib's own handler, once SDL has
-// started on X11 (SDL loaded Xlib itself; nothing more is loaded or linked
-// for this).
+// started on X11.
 void handle_broken_connection()
 {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "x11") != 0)
-        return;
-    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!xlib)
-        return;
-    const auto set_handler = reinterpret_cast<decltype(&XSetIOErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler"));
-    if (set_handler)
+    if (const auto set_handler = xlib_function<decltype(XSetIOErrorHandler)>("XSetIOErrorHandler"))
         set_handler(connection_broken);
-    dlclose(xlib);
 }
 
 // The window someone else made for us to draw in (a screensaver's), and
@@ -91,14 +111,10 @@ void on_display_lost(DisplayLost end) { display_lost = end; }
 void watch_foreign_window(SDL_Window* window)
 {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+    if (!x11_window_of(window, info))
         return;
-    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!xlib)
-        return;
-    const auto set_handler = reinterpret_cast<decltype(&XSetErrorHandler)>(dlsym(xlib, "XSetErrorHandler"));
-    const auto select_input = reinterpret_cast<decltype(&XSelectInput)>(dlsym(xlib, "XSelectInput"));
+    const auto set_handler = xlib_function<decltype(XSetErrorHandler)>("XSetErrorHandler");
+    const auto select_input = xlib_function<decltype(XSelectInput)>("XSelectInput");
     if (set_handler) {
         watched_window = info.info.x11.window;
         watched_window_gone = false;
@@ -112,7 +128,6 @@ void watch_foreign_window(SDL_Window* window)
     // window are their own: the owner's input stays the owner's.)
     if (select_input)
         select_input(info.info.x11.display, info.info.x11.window, StructureNotifyMask | ExposureMask);
-    dlclose(xlib);
 }
 
 bool foreign_window_gone() { return watched_window_gone; }
@@ -185,59 +200,46 @@ bool drawn_by_the_cpu_through_gl(SDL_Renderer* renderer)
 bool x_server_without_gpu(SDL_Window* window)
 {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+    if (!x11_window_of(window, info))
         return false;
-    // SDL loaded Xlib itself; nothing more is loaded or linked for this.
-    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!xlib)
-        return false;
-    const auto query = reinterpret_cast<decltype(&XQueryExtension)>(dlsym(xlib, "XQueryExtension"));
+    const auto query = xlib_function<decltype(XQueryExtension)>("XQueryExtension");
     bool without = query != nullptr;
     for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
         int opcode, event, error;
         if (without && query(info.info.x11.display, extension, &opcode, &event, &error))
             without = false;
     }
-    dlclose(xlib);
     return without;
 }
 
 unsigned long x11_root_window(std::string& why)
 {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "x11") != 0) {
+    if (!video_driver_is("x11")) {
+        const char* driver = SDL_GetCurrentVideoDriver();
         why = std::string("the root window is X11's, and SDL's video driver is ") + (driver ? driver : "none");
         return 0;
     }
-    // SDL loaded Xlib itself; a connection of our own asks for the root.
-    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!xlib) {
+    // A connection of our own asks for the root.
+    const auto open = xlib_function<decltype(XOpenDisplay)>("XOpenDisplay");
+    const auto root_of = xlib_function<decltype(XDefaultRootWindow)>("XDefaultRootWindow");
+    const auto close = xlib_function<decltype(XCloseDisplay)>("XCloseDisplay");
+    if (!open || !root_of || !close) {
         why = "Xlib is not loaded";
         return 0;
     }
-    using OpenDisplay = Display* (*)(const char*);
-    using RootOf = Window (*)(Display*);
-    using CloseDisplay = int (*)(Display*);
-    const auto open = reinterpret_cast<OpenDisplay>(dlsym(xlib, "XOpenDisplay"));
-    const auto root_of = reinterpret_cast<RootOf>(dlsym(xlib, "XDefaultRootWindow"));
-    const auto close = reinterpret_cast<CloseDisplay>(dlsym(xlib, "XCloseDisplay"));
     unsigned long root = 0;
-    Display* display = open && root_of && close ? open(nullptr) : nullptr;
-    if (display) {
+    if (Display* display = open(nullptr)) {
         root = root_of(display);
         close(display);
     } else {
         why = "cannot open the X display to find its root window";
     }
-    dlclose(xlib);
     return root;
 }
 
 bool video_shows_nothing()
 {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    return video_driver_is("offscreen") || video_driver_is("dummy");
 }
 
 namespace {
