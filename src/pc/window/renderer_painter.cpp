@@ -1,7 +1,5 @@
 #include "pc/window/renderer_painter.h"
 
-#include <vector>
-
 #include "pc/palette.h"
 #include "pc/window/console_view.h"
 
@@ -13,8 +11,7 @@ uint32_t argb(const Rgb& c) { return 0xFF000000u | uint32_t(c.r) << 16 | uint32_
 
 }  // namespace
 
-RendererPainter::RendererPainter(SDL_Window* window, SDL_Renderer* renderer)
-    : window_(window), renderer_(renderer)
+RendererPainter::RendererPainter(SDL_Renderer* renderer) : renderer_(renderer)
 {
     const Rgb* vga = vga_palette8();
     const Rgb grey = vga[7];  // light grey, the text mode's own
@@ -73,10 +70,8 @@ void RendererPainter::device_reset()
     shown_w_ = shown_h_ = 0;
 }
 
-void RendererPainter::show(Layer& layer)
+void RendererPainter::show(Layer& layer, int w, int h)
 {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
     const Rect picture = picture_in(w, h);
     const Prescale scale = prescale_for(picture, max_texture_w_, max_texture_h_, layer.width, layer.height);
     if (!layer.enlarged || scale.x != layer.scale.x || scale.y != layer.scale.y) {
@@ -134,18 +129,28 @@ void RendererPainter::paint_frame(const FrameUpdate& frame, bool all)
         const SDL_Rect rows{0, first, frame_width, end - first};
         SDL_UpdateTexture(frame_.source, &rows, rows_, frame_width * int(sizeof(uint32_t)));
     }
-    show(frame_);
+    show(frame_, w, h);
 }
 
 void RendererPainter::paint_console(const uint8_t* picture)
 {
     if (!console_.source)
         return;
-    std::vector<uint32_t> pixels(size_t(text_picture_width) * text_picture_height);
-    for (size_t i = 0; i < pixels.size(); i++)
-        pixels[i] = greys_[picture[i]];
-    SDL_UpdateTexture(console_.source, nullptr, pixels.data(), text_picture_width * int(sizeof(uint32_t)));
-    show(console_);
+    // Straight into the streaming texture's own memory.
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(console_.source, nullptr, &pixels, &pitch) != 0)
+        return;
+    for (int y = 0; y < text_picture_height; y++) {
+        auto* out = reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(pixels) + size_t(y) * size_t(pitch));
+        const uint8_t* in = picture + size_t(y) * text_picture_width;
+        for (int x = 0; x < text_picture_width; x++)
+            out[x] = greys_[in[x]];
+    }
+    SDL_UnlockTexture(console_.source);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    show(console_, w, h);
     // The frame painted next is painted whole.
     shown_w_ = shown_h_ = 0;
 }

@@ -16,7 +16,7 @@ namespace pc {
 
 class RendererPainter : public Painter {
 public:
-    RendererPainter(SDL_Window* window, SDL_Renderer* renderer);
+    explicit RendererPainter(SDL_Renderer* renderer);
     ~RendererPainter() override;
     RendererPainter(const RendererPainter&) = delete;
     RendererPainter& operator=(const RendererPainter&) = delete;
@@ -38,10 +38,10 @@ private:
     };
     bool make_layer(Layer& layer, int width, int height, std::string& why);
     void drop_layer(Layer& layer);
-    // Draws the layer's source to the picture, as large as the window allows.
-    void show(Layer& layer);
+    // Draws the layer's source to the picture, as large as the renderer's
+    // output of w x h allows.
+    void show(Layer& layer, int w, int h);
 
-    SDL_Window* window_;
     SDL_Renderer* renderer_;
     int max_texture_w_ = 0, max_texture_h_ = 0;
     uint32_t colours_[256];  // the palette as ARGB texture pixels

@@ -235,7 +235,7 @@ bool Window::choose_painter(std::string& why)
         why = std::string("cannot draw in the window: ") + SDL_GetError();
         return false;
     }
-    auto painter = std::make_unique<RendererPainter>(window_, renderer_);
+    auto painter = std::make_unique<RendererPainter>(renderer_);
     if (!painter->start(why))
         return false;
     painter_ = std::move(painter);
