@@ -14,10 +14,9 @@ uint32_t argb(const Rgb& c) { return 0xFF000000u | uint32_t(c.r) << 16 | uint32_
 RendererPainter::RendererPainter(SDL_Renderer* renderer) : renderer_(renderer)
 {
     const Rgb* vga = vga_palette8();
-    const Rgb grey = vga[7];  // light grey, the text mode's own
     for (int i = 0; i < 256; i++) {
         colours_[i] = argb(vga[i]);
-        greys_[i] = argb(Rgb{uint8_t(grey.r * i / 255), uint8_t(grey.g * i / 255), uint8_t(grey.b * i / 255)});
+        greys_[i] = argb(console_grey(i));
     }
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0) {

@@ -16,11 +16,10 @@ bool SurfacePainter::take_surface()
     surface_w_ = s->w;
     surface_h_ = s->h;
     const Rgb* vga = vga_palette8();
-    const Rgb grey = vga[7];  // light grey, the text mode's own
     for (int i = 0; i < 256; i++) {
         colours_[i] = SDL_MapRGB(s->format, vga[i].r, vga[i].g, vga[i].b);
-        greys_[i] = SDL_MapRGB(s->format, uint8_t(grey.r * i / 255), uint8_t(grey.g * i / 255),
-                               uint8_t(grey.b * i / 255));
+        const Rgb grey = console_grey(i);
+        greys_[i] = SDL_MapRGB(s->format, grey.r, grey.g, grey.b);
     }
     picture_ = picture_in(s->w, s->h);
     frame_scaler_.set_picture(picture_.w, picture_.h, colours_);
