@@ -42,7 +42,6 @@ std::string Captures::toggle_recording()
         std::fprintf(stderr, "talvex: cannot record the flight: %s\n", why.c_str());
         return "not recording: " + why;
     }
-    recording_path_ = recording_.path();
     return "";
 }
 
@@ -53,11 +52,10 @@ std::string Captures::frame_shown(const unsigned char* frame)
     std::string why;
     if (recording_.add(frame, why))
         return "";
-    // The file keeps the frames before, and ends there.
+    // The file keeps the frames before, and ends there (add has finished it).
     std::fprintf(stderr, "talvex: recording stopped: %s\n", why.c_str());
-    recording_.finish();
     if (recording_.frames() > 0)
-        files_.saved(recording_path_);
+        files_.saved(recording_.path());
     return "recording stopped: " + why;
 }
 
@@ -69,8 +67,8 @@ std::string Captures::finish()
     // Ended before the flight showed a frame: no file is left.
     if (recording_.frames() == 0)
         return "nothing recorded: no frame was shown";
-    files_.saved(recording_path_);
-    return "saved " + recording_path_;
+    files_.saved(recording_.path());
+    return "saved " + recording_.path();
 }
 
 }  // namespace pc

@@ -42,7 +42,7 @@ public:
     bool recording() const { return recording_.recording(); }
     // The recording's file: a bare name in the current directory, the
     // whole path elsewhere (as the title gives it).
-    const std::string& recording_path() const { return recording_path_; }
+    const std::string& recording_path() const { return recording_.path(); }
 
 private:
     std::string save_screenshot(bool encoded, std::string& png, std::string& why);
@@ -51,7 +51,6 @@ private:
     int next_screenshot_ = 1;
     int next_recording_ = 1;
     GifRecording recording_;
-    std::string recording_path_;
 };
 
 }  // namespace pc
