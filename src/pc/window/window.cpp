@@ -195,6 +195,7 @@ bool Window::open_screensaver(unsigned long window_id, std::string& why)
 bool Window::finish_opening(std::string& why)
 {
     unseen_ = video_shows_nothing();
+    pads_in_background_ = SDL_GetHintBoolean(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, SDL_FALSE);
     if (!choose_painter(why))
         return false;
     focused_ = SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS;
@@ -360,7 +361,6 @@ void Window::start_pads()
 {
     pads_started_ = true;
     pads_usable_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-    pads_in_background_ = SDL_GetHintBoolean(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, SDL_FALSE);
 }
 
 Pad* Window::pad(SDL_JoystickID id)
@@ -473,7 +473,7 @@ void Window::pump(Input& input)
     // anybody's input, and looking for one every frame would only cost the
     // frame. Only gamepads told by SDL's own hint to count without the focus
     // could be (SDL's virtual ones, in tests).
-    if (unseen_ && !SDL_GetHintBoolean(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, SDL_FALSE))
+    if (unseen_ && !pads_in_background_)
         return;
     if (!pads_started_)
         start_pads();
