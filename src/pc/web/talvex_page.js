@@ -484,9 +484,9 @@ const talvexPage = (function () {
         if (text && state === 'waiting') return;
         if (text) {
           if (r.beforeHint === undefined) r.beforeHint = statusEl.textContent;
-          setStatus(text);
+          setState(state, text);
         } else if (r.beforeHint !== undefined) {
-          setStatus(r.beforeHint);
+          setState(state, r.beforeHint);
           r.beforeHint = undefined;
         }
       },
