@@ -15,12 +15,8 @@
 
 namespace {
 
-// 256 KiB read or inflated at a time; the fuzz build takes a few bytes, so
-// that every stream crosses many blocks.
-#ifndef KATALOG_BLOCK_BYTES
-#define KATALOG_BLOCK_BYTES (1 << 18)
-#endif
-constexpr size_t block_size = KATALOG_BLOCK_BYTES;
+// Read or inflated at a time.
+constexpr size_t block_size = katalog_block_bytes;
 
 // Reads the descriptor, retrying interrupted reads.
 ssize_t read_some(int fd, char* buffer, size_t size)

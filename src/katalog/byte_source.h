@@ -10,6 +10,13 @@
 #include <memory>
 #include <string>
 
+// How much is read or inflated from a file at a time: 256 KiB (the fuzz
+// build takes a few bytes, so that every stream crosses many blocks).
+#ifndef KATALOG_BLOCK_BYTES
+#define KATALOG_BLOCK_BYTES (1 << 18)
+#endif
+constexpr size_t katalog_block_bytes = KATALOG_BLOCK_BYTES;
+
 class ByteSource {
 public:
     virtual ~ByteSource() = default;

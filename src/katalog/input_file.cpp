@@ -7,10 +7,7 @@
 #include <cstring>
 
 namespace {
-#ifndef KATALOG_BLOCK_BYTES
-#define KATALOG_BLOCK_BYTES (1 << 18)
-#endif
-constexpr size_t read_size = KATALOG_BLOCK_BYTES;
+constexpr size_t read_size = katalog_block_bytes;
 // A whole line of the longest length, its CR and LF, and a block behind it.
 constexpr size_t buffer_size = read_size + longest_input_line + 2;
 }  // namespace

@@ -46,16 +46,6 @@ bool short_decimal(std::string_view text, double& value)
 
 }  // namespace
 
-inline std::string_view trim_inline(std::string_view text)
-{
-    size_t first = 0, last = text.size();
-    while (first < last && (text[first] == ' ' || text[first] == '\t'))
-        first++;
-    while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t'))
-        last--;
-    return text.substr(first, last - first);
-}
-
 std::string_view trimmed(std::string_view text)
 {
     size_t first = 0, last = text.size();
@@ -68,7 +58,7 @@ std::string_view trimmed(std::string_view text)
 
 NumberText read_number(std::string_view text, double& value)
 {
-    text = trim_inline(text);
+    text = trimmed(text);
     // from_chars takes a minus sign but no plus sign.
     if (text.size() > 1 && text[0] == '+' && text[1] != '-')
         text.remove_prefix(1);

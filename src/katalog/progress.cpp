@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "write_all.h"
+
 namespace {
 
 constexpr auto period = std::chrono::milliseconds(250);
@@ -20,16 +22,8 @@ std::string bytes_text(double bytes)
     return buffer;
 }
 
-void write_text(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0)
-            return;  // a line lost is no failure of the conversion
-        done += size_t(n);
-    }
-}
+// A line lost is no failure of the conversion.
+void write_text(int fd, const std::string& text) { (void)write_all(fd, text); }
 
 }  // namespace
 
