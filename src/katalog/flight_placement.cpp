@@ -12,14 +12,6 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-// The north galactic pole and the galactic centre's axes in equatorial
-// J2000, as in placement.cpp: rows of the rotation to galactic axes.
-constexpr double to_galactic[3][3] = {
-    {-0.0548755604, -0.8734370902, -0.4838350155},
-    {+0.4941094279, -0.4448296300, +0.7469822445},
-    {-0.8676661490, -0.1980763734, +0.4559837762},
-};
-
 // The far edge of the field this many units ahead of the start: the depth
 // colours 1 to 11 (blue to light cyan) then cover it. (The bundled
 // catalogue: the start 34 pc from the Sun, the field 55.3 pc about it, in
@@ -128,11 +120,9 @@ FlightPlacement choose_flight_placement(const std::vector<Star>& shown)
         placement.look = SkyDirection{Frame::galactic, 0, 0};
     } else {
         // Toward the field's centre, in galactic longitude and latitude.
-        const double gx = to_galactic[0][0] * cx + to_galactic[0][1] * cy + to_galactic[0][2] * cz;
-        const double gy = to_galactic[1][0] * cx + to_galactic[1][1] * cy + to_galactic[1][2] * cz;
-        const double gz = to_galactic[2][0] * cx + to_galactic[2][1] * cy + to_galactic[2][2] * cz;
-        const double l = std::atan2(gy, gx) * 180 / pi;
-        const double b = std::asin(std::clamp(gz / offset, -1.0, 1.0)) * 180 / pi;
+        const Position g = galactic_of(Position{cx, cy, cz});
+        const double l = std::atan2(g.y, g.x) * 180 / pi;
+        const double b = std::asin(std::clamp(g.z / offset, -1.0, 1.0)) * 180 / pi;
         // To 0.01 degree, so the column line's words tell it exactly.
         placement.look = SkyDirection{Frame::galactic, std::round(l * 100) / 100,
                                       std::round(b * 100) / 100};

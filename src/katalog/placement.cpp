@@ -108,6 +108,12 @@ Position place(const Axes& a, const Position& q)
     return Position{(dot(0) - a.origin) / a.unit, dot(1) / a.unit, dot(2) / a.unit};
 }
 
+Position galactic_of(const Position& q)
+{
+    const Vector g = times(equatorial_to_galactic, Vector{q.x, q.y, q.z}, false);
+    return Position{g.x, g.y, g.z};
+}
+
 std::string placement_description(const Placement& p)
 {
     const bool galactic = p.frame == Frame::galactic;

@@ -53,6 +53,9 @@ Axes axes_of(const Placement& placement);
 // The position in catalogue units: (row . p - origin along x) / unit.
 Position place(const Axes& axes, const Position& equatorial);
 
+// The same position along the galactic axes (IAU 1958, J2000).
+Position galactic_of(const Position& equatorial);
+
 // The frame turned into words for the catalogue's column line, e.g.
 // "units of 20 pc, galactic (IAU 1958, J2000; +z toward the north galactic
 // pole), +x toward l 0 b 0".
