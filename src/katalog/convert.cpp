@@ -7,6 +7,7 @@
 #include "catalogue_text.h"
 #include "flight_placement.h"
 #include "inputs.h"
+#include "numbers.h"
 #include "options.h"
 #include "output_file.h"
 #include "progress.h"
@@ -61,13 +62,6 @@ MagnitudeBand band_of(const std::vector<InputFormat>& formats)
     for (const InputFormat f : formats)
         (is_gaia(f) ? g : v) = true;
     return v && g ? MagnitudeBand::mixed : g ? MagnitudeBand::gaia_g : MagnitudeBand::v;
-}
-
-std::string number_text(double value)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", value);
-    return buffer;
 }
 
 // What was read, for the report: "read 13 stars as ..., 1 of unknown distance".

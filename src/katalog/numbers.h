@@ -1,6 +1,7 @@
 // Reading numbers out of text fields, independent of the locale.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // The text without the spaces and tabs around it.
@@ -26,6 +27,10 @@ bool parse_number(std::string_view text, double& value);
 // number", "is a number too small for a double (nearer 0 than 1e-308)" or
 // "is a number too large for a double (beyond 1.8e308)".
 const char* number_problem(NumberText what);
+
+// A number as the converter writes it in its words (titles, reports): the
+// shortest of printf's %g.
+std::string number_text(double value);
 
 // Parses text made of decimal digits only (no sign, no spaces) as an integer.
 bool parse_digits(std::string_view text, long& value);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "numbers.h"
+
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
@@ -60,13 +62,6 @@ void look_angles(const Placement& p, double& longitude, double& latitude)
                            d.frame == Frame::galactic);
     longitude = std::atan2(v.y, v.x) / radians_per_degree;
     latitude = std::asin(std::clamp(v.z, -1.0, 1.0)) / radians_per_degree;
-}
-
-std::string number_text(double value)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", value);
-    return buffer;
 }
 
 }  // namespace

@@ -4,17 +4,11 @@
 #include <cstdio>
 
 #include "catalogue_text.h"
+#include "numbers.h"
 
 namespace {
 
 bool printable_ascii(char c) { return c >= 0x20 && c < 0x7F; }
-
-std::string number_text(double value)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", value);
-    return buffer;
-}
 
 // The file's own name, without its directories, in printable ASCII.
 std::string base_name(const std::string& path)
