@@ -44,10 +44,9 @@ ICON_SIZES = [192, 512]
 # ("./" is the page, index.html). The PNG icons are for installing the page
 # as an app; the browser keeps its own copy of them then. The README is kept
 # gzipped, and the service worker unpacks it when it is read.
-CACHED = ["./", "talvex_page.css", "talvex_page.js", "talvex_controls.js", "talvex_site.js",
-          "talvex.webmanifest", "talvex.svg"]
-PACKED = ["talvex.js.gz", "talvex.wasm.gz", "talvex.dat.gz", "README.html.gz"]
+CACHED = ["./"] + [name for name in PAGE_FILES if name != "index.html"] + ["talvex.svg"]
 PLAIN = ["talvex.js", "talvex.wasm", "talvex.dat", "README.html"]
+PACKED = [name + ".gz" for name in PLAIN]
 
 
 def write(path, data):
