@@ -30,7 +30,7 @@ namespace {
 void brightness_of(const Rgb* palette, int* brightness)
 {
     for (int i = 0; i < 256; i++)
-        brightness[i] = 299 * palette[i].r + 587 * palette[i].g + 114 * palette[i].b;
+        brightness[i] = perceived_brightness(palette[i]);
 }
 
 // Clears n cells (no dots, colour 0: all bytes zero), a whole row at once.

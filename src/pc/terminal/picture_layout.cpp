@@ -4,13 +4,6 @@
 
 namespace pc {
 
-namespace {
-
-// A positive quotient rounded to the nearest integer.
-long rounded_quotient(long num, long den) { return (num * 2 + den) / (den * 2); }
-
-}  // namespace
-
 bool plausible_cell(int cell_width, int cell_height)
 {
     return cell_width > 0 && cell_height >= cell_width && cell_height <= 4 * cell_width;

@@ -4,6 +4,9 @@
 
 namespace pc {
 
+// A positive quotient rounded to the nearest integer.
+inline long rounded_quotient(long num, long den) { return (num * 2 + den) / (den * 2); }
+
 // The most cells the picture takes: one dot per pixel.
 constexpr int braille_most_columns = 160;
 constexpr int braille_most_rows = 50;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pc/terminal/picture_layout.h"
+
 namespace pc {
 
 FrameRows changed_rows(const unsigned char* before, const unsigned char* after)
@@ -21,13 +23,6 @@ bool pane_has_pixels(const PixelPane& pane)
            pane.cell_width <= 1000 && pane.cell_height <= 1000 &&
            long(pane.columns) * pane.cell_width <= 100000 && long(pane.rows) * pane.cell_height <= 100000;
 }
-
-namespace {
-
-// A positive quotient rounded to the nearest integer.
-long rounded_quotient(long num, long den) { return (num * 2 + den) / (den * 2); }
-
-}  // namespace
 
 PixelPicture fit_pixel_picture(const PixelPane& pane, int usable_rows)
 {
@@ -66,7 +61,7 @@ int block_start(int index, int frame_size, int size)
 PictureRuns::PictureRuns(const Rgb* palette) : palette_(palette)
 {
     for (int i = 0; i < 256; i++)
-        brightness_[i] = 299 * palette[i].r + 587 * palette[i].g + 114 * palette[i].b;
+        brightness_[i] = perceived_brightness(palette[i]);
 }
 
 namespace {
