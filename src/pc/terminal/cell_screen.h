@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/terminal/braille.h"
@@ -27,6 +28,9 @@ public:
     // the next update draw everything.
     void set_layout(int columns, int rows, const PictureLayout& layout);
     const PictureLayout& layout() const { return layout_; }
+    // The colour selection of black behind the picture in this colour depth
+    // (none: nothing, the terminal's own background).
+    std::string_view background() const { return {background_.text, background_.size}; }
     int columns() const { return columns_; }
     int rows() const { return rows_; }
 

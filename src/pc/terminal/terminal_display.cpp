@@ -52,23 +52,6 @@ TerminalLook look_of_the_terminal()
     return terminal_look(std::getenv("NO_COLOR"), std::getenv("COLORTERM"), std::getenv("TERM"), locale_is_utf8());
 }
 
-// Black behind a picture, in each colour depth (none: the terminal's own
-// background).
-const char* black_background(ColourDepth depth)
-{
-    switch (depth) {
-    case ColourDepth::direct:
-        return "\x1b[48;2;0;0;0m";
-    case ColourDepth::xterm256:
-        return "\x1b[48;5;16m";
-    case ColourDepth::ansi16:
-        return "\x1b[40m";
-    case ColourDepth::none:
-        break;
-    }
-    return "";
-}
-
 struct TerminalSize {
     int columns = 80;
     int rows = 24;
@@ -100,7 +83,7 @@ class TerminalDisplay : public Screen {
 public:
     // graphics: TALVEX_TERMINAL_GRAPHICS (empty: ask the terminal).
     TerminalDisplay(TerminalLook look, bool mouse, const std::string& graphics)
-        : screen_(look.depth, vga_palette8(), look.glyphs), canvas_(vga_palette8()), depth_(look.depth),
+        : screen_(look.depth, vga_palette8(), look.glyphs), canvas_(vga_palette8()),
           mouse_reports_(mouse),
           graphics_wish_(graphics)
     {
@@ -237,8 +220,7 @@ private:
         probe.finish(typed_);
         choice_ = probe.choice();
         chosen_ = true;
-        if (mouse_reports_)
-            out_ += choice_.pixel_mouse ? std::string(enter_mouse) + enter_pixel_mouse : enter_mouse;
+        put_mouse_modes();
         if (choice_.graphics == Graphics::braille) {
             send();
             return;
@@ -252,7 +234,7 @@ private:
             leave_text = unused;
             terminal::set_restore_text(leave_text);
         }
-        out_ += black_background(depth_);
+        out_ += screen_.background();  // black behind the picture
         send();
     }
 
@@ -280,20 +262,27 @@ private:
         return true;
     }
 
+    // The mouse reports asked for, in pixels where the terminal gives them.
+    void put_mouse_modes()
+    {
+        if (!mouse_reports_)
+            return;
+        out_ += enter_mouse;
+        if (choice_.pixel_mouse)
+            out_ += enter_pixel_mouse;
+    }
+
     // Sets the screen up (sent with the next frame, or at once by send()).
     void enter()
     {
         out_ += enter_screen;
         // Mouse reports once it is known whether they come in pixels, so
         // that none in cells comes before them.
-        if (mouse_reports_ && chosen_) {
-            out_ += enter_mouse;
-            if (choice_.pixel_mouse)
-                out_ += enter_pixel_mouse;
-        }
+        if (chosen_)
+            put_mouse_modes();
         screen_.invalidate();
         if (picture_) {
-            out_ += black_background(depth_);
+            out_ += screen_.background();
             picture_->invalidate();
         }
     }
@@ -309,7 +298,6 @@ private:
     CellScreen screen_;
     TerminalMouseState mouse_;
     BrailleCanvas canvas_;
-    ColourDepth depth_;
     GraphicsChoice choice_;  // Braille until the terminal was asked
     bool chosen_ = false;    // the terminal was asked
     std::unique_ptr<TerminalPicture> picture_;  // none: Braille
