@@ -15,6 +15,7 @@ constexpr char esc = 27;
 // (CSI 14 t, CSI 16 t). Primary device attributes last: every terminal
 // answers them, and answers come in the order asked, so their answer ends
 // the round.
+static_assert(kitty_query_id == 31261, "the question below names its image by that number");
 constexpr char kitty_question[] = "\x1b_Gi=31261,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 constexpr char common_questions[] = "\x1b[?1016$p\x1b[14t\x1b[16t\x1b[c";
 // For sixel: 256 colour registers (XTSMGRAPHICS; the answer says how many

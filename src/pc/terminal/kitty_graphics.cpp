@@ -70,6 +70,7 @@ void KittyPicture::set_pane(const PixelPane& pane)
     whole_ = true;
 }
 
+static_assert(kitty_image_id == 31262, "the removal below names the image by its number");
 const char* KittyPicture::remove_text() { return "\x1b_Ga=d,d=I,i=31262,q=2\x1b\\"; }
 
 void KittyPicture::send_rows(int first, int end, bool whole, std::string& out)
