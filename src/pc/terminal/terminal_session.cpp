@@ -268,9 +268,7 @@ void push_host_key(void* input, HostKey key) { static_cast<Input*>(input)->host_
 // decoder hands to the mouse), however much was typed or pasted.
 void read_terminal(Input& input)
 {
-    unsigned char buf[4096];
-    KeyQueue decoded;
-    keys_decoder.on_host_key(push_host_key, &input);
+    char buf[4096];
     // The first read follows a poll that found input: nothing there means
     // the terminal went away. Later reads find nothing once all is taken
     // (VMIN = 0), and follow only a read that filled the buffer.
@@ -288,17 +286,21 @@ void read_terminal(Input& input)
                 terminal_gone = true;
             break;
         }
-        last_byte_ms = monotonic_ms();
-        for (ssize_t i = 0; i < n; i++) {
-            keys_decoder.feed(buf[i], decoded);
-            take_decoded(decoded, input.keys);
-        }
+        take_typed(buf, size_t(n), input);
         // A read that did not fill the buffer took all there was; what comes
         // after it is read at the next look.
         if (size_t(n) < sizeof buf)
             break;
     }
-    keys_decoder.on_host_key(nullptr, nullptr);
+}
+
+// The keys of a sequence begun too long ago to be one: an Esc and what came
+// after it.
+void take_pending(KeyBuffer& keys)
+{
+    KeyQueue decoded;
+    keys_decoder.flush(decoded);
+    take_decoded(decoded, keys);
 }
 
 // Takes in what the pipe on standard input has, a byte a key, as far as the
@@ -507,9 +509,7 @@ bool read_input(Input& input, int wait_ms)
     if (escape_pending) {
         const long long left = last_byte_ms + keys_decoder.wait_ms() - monotonic_ms();
         if (left <= 0) {
-            KeyQueue decoded;
-            keys_decoder.flush(decoded);
-            take_decoded(decoded, keys);
+            take_pending(keys);
             return false;
         }
         if (wait_ms < 0 || wait_ms > left)
@@ -529,11 +529,8 @@ bool read_input(Input& input, int wait_ms)
         return false;
     const int ready = poll(p, count, wait_ms);
     if (ready <= 0) {
-        if (escape_pending && monotonic_ms() - last_byte_ms >= keys_decoder.wait_ms()) {
-            KeyQueue decoded;
-            keys_decoder.flush(decoded);
-            take_decoded(decoded, keys);
-        }
+        if (escape_pending && monotonic_ms() - last_byte_ms >= keys_decoder.wait_ms())
+            take_pending(keys);
         return wait_ms > 0;
     }
     if (from_terminal && p[0].revents)
