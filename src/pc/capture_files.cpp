@@ -105,6 +105,31 @@ int place_without_replacing(const std::string& temporary, const std::string& pat
 #endif
 }
 
+int place_temporary(const std::string& temporary, const std::string& path, Existing existing)
+{
+    if (existing == Existing::keep)
+        return place_without_replacing(temporary, path);
+    return rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+}
+
+int write_temporary(const std::string& directory, const char* extension, const std::string& bytes,
+                    std::string& temporary)
+{
+    const int fd = create_temporary(directory, extension, temporary);
+    if (fd < 0)
+        return errno;
+    bool written = write_all(fd, bytes.data(), bytes.size());
+    int error = errno;
+    if (close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written)
+        return 0;
+    unlink(temporary.c_str());
+    return error;
+}
+
 bool claim_next_free(const std::string& temporary, const std::string& directory, const char* extension,
                      int& next, std::string& path, std::string& why)
 {
@@ -150,19 +175,8 @@ bool save_as_next_free(const std::string& directory, const char* extension, cons
     if (next > last_capture_number)
         return all_taken(extension, why);
     std::string temporary;
-    const int fd = create_temporary(directory, extension, temporary);
-    if (fd < 0)
-        return cannot_write(errno);
-    bool written = write_all(fd, bytes.data(), bytes.size());
-    int error = errno;
-    if (close(fd) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (!written) {
-        unlink(temporary.c_str());
+    if (const int error = write_temporary(directory, extension, bytes, temporary))
         return cannot_write(error);
-    }
     return claim_next_free(temporary, directory, extension, next, path, why);
 }
 

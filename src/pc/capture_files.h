@@ -23,10 +23,23 @@ std::string capture_name(int number, const char* extension);
 // (write-only, close-on-exec) with its path in temporary, or -1 with errno.
 int create_temporary(const std::string& directory, const char* extension, std::string& temporary);
 
+// Writes bytes into a new temporary file in directory (create_temporary).
+// 0 with its path in temporary, or the errno with nothing left behind.
+int write_temporary(const std::string& directory, const char* extension, const std::string& bytes,
+                    std::string& temporary);
+
 // Gives the temporary file the name path if no file has that name; the
 // temporary name is gone then. 0, or the errno (EEXIST: the name is taken;
 // the temporary file is left as it was).
 int place_without_replacing(const std::string& temporary, const std::string& path);
+
+// What to do when a file of that name is already there.
+enum class Existing { replace, keep };
+
+// Gives the temporary file the name path, replacing a file of that name or
+// keeping it (place_without_replacing). 0, or the errno (the temporary file
+// is left as it was).
+int place_temporary(const std::string& temporary, const std::string& path, Existing existing);
 
 // Gives the temporary file in directory the first free name
 // talvexNNNN.EXT from number next on. On success path is that name (joined

@@ -193,8 +193,7 @@ bool GifRecording::start(const std::string& path, Existing existing, std::string
         why = path + ": " + std::strerror(error_number);
         return false;
     }
-    const int placed = existing == Existing::keep ? place_without_replacing(temporary, path)
-                                                  : (std::rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno);
+    const int placed = place_temporary(temporary, path, existing);
     if (placed != 0) {
         close(fd_);
         fd_ = -1;

@@ -1,7 +1,5 @@
 #include "pc/png.h"
 
-#include <fcntl.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,13 +7,11 @@
 #include <new>
 #include <vector>
 
-#include "pc/capture_files.h"
 #include "pc/deflate.h"
 #include "pc/palette.h"
 #include "pc/paths.h"
 #include "pc/frame.h"
 #include "pc/ports.h"
-#include "pc/write_all.h"
 
 namespace pc {
 
@@ -138,30 +134,13 @@ bool write_frame_png(const std::string& path, const unsigned char* frame, Existi
         return false;
 
     std::string temporary;
-    const int fd = create_temporary(directory_of(path), "png", temporary);
-    if (fd < 0) {
-        error_number = errno;
-        why = "cannot write " + path + ": " + std::strerror(error_number);
-        return false;
+    error_number = write_temporary(directory_of(path), "png", bytes, temporary);
+    if (error_number == 0) {
+        error_number = place_temporary(temporary, path, existing);
+        if (error_number != 0)
+            unlink(temporary.c_str());
     }
-    bool written = write_all(fd, bytes.data(), bytes.size());
-    int saved = errno;
-    if (close(fd) != 0 && written) {
-        written = false;
-        saved = errno;
-    }
-    if (!written) {
-        unlink(temporary.c_str());
-        error_number = saved;
-        why = "cannot write " + path + ": " + std::strerror(error_number);
-        return false;
-    }
-    const int placed = existing == Existing::keep
-                           ? place_without_replacing(temporary, path)
-                           : (rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno);
-    if (placed != 0) {
-        unlink(temporary.c_str());
-        error_number = placed;
+    if (error_number != 0) {
         why = "cannot write " + path + ": " + std::strerror(error_number);
         return false;
     }

@@ -8,10 +8,9 @@
 
 #include <string>
 
-namespace pc {
+#include "pc/capture_files.h"
 
-// What to do when a file of that name is already there.
-enum class Existing { replace, keep };
+namespace pc {
 
 // The frame exactly, or as a 4:3 screen showed it.
 enum class PictureSize { frame, screen };
