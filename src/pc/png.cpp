@@ -114,12 +114,10 @@ bool encode_frame_png(const unsigned char* frame, std::string& png, std::string&
 
 bool encode_console_png(const unsigned char* brightness, std::string& png, std::string& why)
 {
-    // Brightness b is light grey (VGA colour 7) times b / 255, as the window
-    // shows it.
+    // As the window shows it.
     Rgb greys[256];
-    const Rgb grey = vga_palette8()[7];
     for (int i = 0; i < 256; i++)
-        greys[i] = Rgb{uint8_t(grey.r * i / 255), uint8_t(grey.g * i / 255), uint8_t(grey.b * i / 255)};
+        greys[i] = console_grey(i);
     return encode_or_say(Indexed{brightness, console_picture_width, console_picture_height,
                                  frame_width * screen_block_width, frame_height * screen_block_height, greys, false},
                          png, why);

@@ -10,7 +10,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "pc/palette.h"
 #include "pc/text_console.h"
 
 typedef struct _TTF_Font TTF_Font;
@@ -21,15 +20,6 @@ constexpr int cell_width = 8;
 constexpr int cell_height = 16;
 constexpr int text_picture_width = TextConsole::columns * cell_width;   // 640
 constexpr int text_picture_height = TextConsole::rows * cell_height;  // 400
-
-// The colour a brightness of the console's picture shows: that share of
-// the text mode's own light grey (colour 7).
-inline Rgb console_grey(int brightness)
-{
-    const Rgb grey = vga_palette8()[7];
-    return Rgb{uint8_t(grey.r * brightness / 255), uint8_t(grey.g * brightness / 255),
-               uint8_t(grey.b * brightness / 255)};
-}
 
 // Where the console's font is: DejaVu Sans Mono at its Debian place, or the
 // monospace font fontconfig's fc-match names. Empty when there is none.
