@@ -180,7 +180,6 @@ double thin_view(const Autopilot& pilot)
 {
     return std::min(thin_stars, 0.4 * (pilot.drawn_back ? pilot.drawn_back_stars : pilot.richest));
 }
-double rich_view(const Autopilot&) { return rich_stars; }
 // The whole field is in view when hardly a star lies near the frame's edge,
 // for a second, among enough stars for that to tell (in a view filled
 // evenly, one star in six lies in the band).
@@ -207,7 +206,7 @@ void choose_course(Autopilot& pilot, const AutopilotView& v)
         return;
     }
     const double low = thin_view(pilot);
-    const double high = rich_view(pilot);
+    const double high = rich_stars;
     switch (pilot.course) {
     case AutopilotCourse::waiting:
         // A view that is not rich from the start: first draw back to see
@@ -245,7 +244,7 @@ void choose_course(Autopilot& pilot, const AutopilotView& v)
 double speed_goal(const Autopilot& pilot, const AutopilotView& v)
 {
     const double low = thin_view(pilot);
-    const double high = rich_view(pilot);
+    const double high = rich_stars;
     const double richness = std::clamp((v.stars - low) / std::max(high - low, 1.0), 0.25, 1.0);
     const double cruise = std::clamp(v.far_depth / 800, 1.0, 40.0);
     switch (pilot.course) {

@@ -175,13 +175,18 @@ bool GifRecording::begin(const std::string& directory, std::string& temporary, i
     frames_ = 0;
     have_previous_ = false;
     if (!put_pending(error_number)) {
-        close(fd_);
-        fd_ = -1;
-        end_ = -1;
+        abandon();
         unlink(temporary.c_str());
         return false;
     }
     return true;
+}
+
+void GifRecording::abandon()
+{
+    close(fd_);
+    fd_ = -1;
+    end_ = -1;
 }
 
 bool GifRecording::start(const std::string& path, Existing existing, std::string& why, int& error_number)
@@ -195,9 +200,7 @@ bool GifRecording::start(const std::string& path, Existing existing, std::string
     }
     const int placed = place_temporary(temporary, path, existing);
     if (placed != 0) {
-        close(fd_);
-        fd_ = -1;
-        end_ = -1;
+        abandon();
         unlink(temporary.c_str());
         error_number = placed;
         why = path + ": " + std::strerror(placed);
@@ -219,9 +222,7 @@ bool GifRecording::start_as_next_free(const std::string& directory, int& next, s
     }
     std::string path;
     if (!claim_next_free(temporary, directory, "gif", next, path, why)) {
-        close(fd_);
-        fd_ = -1;
-        end_ = -1;
+        abandon();
         return false;
     }
     path_ = path;

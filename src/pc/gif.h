@@ -82,6 +82,8 @@ private:
     bool begin(const std::string& directory, std::string& temporary, int& error_number);
     // Writes pending_ (ending with the trailer) where the trailer was.
     bool put_pending(int& error_number);
+    // Closes a file that did not become the recording.
+    void abandon();
 
     int fd_ = -1;
     long long end_ = -1;  // where the trailer is: the next frame goes there
