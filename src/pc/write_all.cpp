@@ -74,6 +74,16 @@ int refuse(const std::string& path, const char* kind, int error, std::string& wh
     return -1;
 }
 
+// The call that failed with error, its descriptor (if any) closed.
+int failed(const std::string& path, int error, std::string& why, int fd = -1)
+{
+    if (fd >= 0)
+        close(fd);
+    why = path + ": " + std::strerror(error);
+    errno = error;
+    return -1;
+}
+
 }  // namespace
 
 int open_to_write(const std::string& path, std::string& why)
@@ -88,18 +98,11 @@ int open_to_write(const std::string& path, std::string& why)
             if (const char* kind = refused_kind(st.st_mode))
                 return refuse(path, kind, error, why);
         }
-        why = path + ": " + std::strerror(error);
-        errno = error;
-        return -1;
+        return failed(path, error, why);
     }
     struct stat st;
-    if (fstat(fd, &st) != 0) {
-        const int error = errno;
-        close(fd);
-        why = path + ": " + std::strerror(error);
-        errno = error;
-        return -1;
-    }
+    if (fstat(fd, &st) != 0)
+        return failed(path, errno, why, fd);
     if (const char* kind = refused_kind(st.st_mode)) {
         close(fd);
         return refuse(path, kind, S_ISDIR(st.st_mode) ? EISDIR : EINVAL, why);
@@ -107,13 +110,8 @@ int open_to_write(const std::string& path, std::string& why)
     // Emptied only now that it is known to be a file of its own.
     const int flags = fcntl(fd, F_GETFL);
     if ((S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) || flags < 0 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const int error = errno;
-        close(fd);
-        why = path + ": " + std::strerror(error);
-        errno = error;
-        return -1;
-    }
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return failed(path, errno, why, fd);
     return fd;
 }
 
