@@ -3,24 +3,16 @@
 #include <algorithm>
 #include <queue>
 
+#include "pc/deflate_codes.h"
+
 namespace pc {
 
 namespace {
 
-constexpr uint32_t adler_modulus = 65521;
+using namespace deflate;
+
 constexpr int longest_copy = 258;
 
-// Length codes 257..285: the first length of each and its extra bits.
-constexpr int length_base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr int length_extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                  2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-// Distance codes 0..29.
-constexpr int distance_base[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                                   33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
-                                   1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr int distance_extra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 // The order in which the code lengths of the code length alphabet are sent.
 constexpr int length_order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
@@ -31,22 +23,12 @@ struct CodeTables {
     uint8_t distance_large[256];  // distances 257..32768 by (distance - 1) >> 7
     CodeTables()
     {
-        for (int len = 3; len <= 258; len++) {
-            int c = 28;
-            while (length_base[c] > len)
-                c--;
-            length[len] = uint8_t(c);
-        }
-        auto code_of = [](int d) {
-            int c = 29;
-            while (distance_base[c] > d)
-                c--;
-            return uint8_t(c);
-        };
+        for (int len = 3; len <= 258; len++)
+            length[len] = uint8_t(length_code(len));
         for (int d = 1; d <= 256; d++)
-            distance_small[d] = code_of(d);
+            distance_small[d] = uint8_t(distance_code_of(d));
         for (int i = 2; i < 256; i++)
-            distance_large[i] = code_of((i << 7) + 1);
+            distance_large[i] = uint8_t(distance_code_of((i << 7) + 1));
     }
 };
 
@@ -127,43 +109,9 @@ void canonical_codes(const uint8_t* lengths, int n, uint16_t* codes)
             codes[i] = 0;
             continue;
         }
-        int c = next[len]++;
-        int reversed = 0;
-        for (int b = 0; b < len; b++) {
-            reversed = (reversed << 1) | (c & 1);
-            c >>= 1;
-        }
-        codes[i] = uint16_t(reversed);
+        codes[i] = uint16_t(reversed_code(uint32_t(next[len]++), len));
     }
 }
-
-class BitWriter {
-public:
-    explicit BitWriter(std::string& out) : out_(out) {}
-    // At most 48 bits at a time.
-    void put(uint64_t value, int bits)
-    {
-        buffer_ |= uint64_t(value) << count_;
-        count_ += bits;
-        while (count_ >= 8) {
-            out_.push_back(char(buffer_ & 0xFF));
-            buffer_ >>= 8;
-            count_ -= 8;
-        }
-    }
-    void flush()
-    {
-        if (count_ > 0)
-            out_.push_back(char(buffer_ & 0xFF));
-        buffer_ = 0;
-        count_ = 0;
-    }
-
-private:
-    std::string& out_;
-    uint64_t buffer_ = 0;
-    int count_ = 0;
-};
 
 }  // namespace
 
@@ -330,8 +278,7 @@ void RunDeflate::finish(std::string& out)
         order_count--;
 
     out.reserve(out.size() + symbols_.size() * 2 + 512);
-    out.push_back(char(0x78));  // deflate, 32 kB window
-    out.push_back(char(0x01));  // no dictionary, fastest; (0x7801 % 31 == 0)
+    zlib_header(out);
     BitWriter bits(out);
     bits.put(1, 1);  // the last block
     bits.put(2, 2);  // dynamic Huffman codes
@@ -368,9 +315,7 @@ void RunDeflate::finish(std::string& out)
     }
     bits.put(literal_codes[256], literal_lengths[256]);
     bits.flush();
-    const uint32_t adler = adler_b_ << 16 | adler_a_;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(char((adler >> shift) & 0xFF));
+    zlib_trailer(adler_b_ << 16 | adler_a_, out);
 }
 
 }  // namespace pc
