@@ -188,7 +188,8 @@ void SixelPicture::update(const unsigned char* frame, const FrameRows& changed, 
         return;
     runs_.read(frame, changed);
     // The picture's cell rows over the changed frame rows.
-    std::vector<bool> cell_rows(size_t(picture_.rows), false);
+    std::vector<bool>& cell_rows = cell_rows_;
+    cell_rows.assign(size_t(picture_.rows), false);
     for (int y = 0; y < frame_height; y++) {
         if (!changed.test(size_t(y)))
             continue;

@@ -66,6 +66,7 @@ private:
     };
     std::vector<BandRun> band_runs_;
     std::vector<std::pair<int, int>> events_;  // x, bit
+    std::vector<bool> cell_rows_;              // the cell rows a frame changed
 };
 
 }  // namespace pc
