@@ -18,11 +18,12 @@ namespace {
 // Read or inflated at a time.
 constexpr size_t block_size = katalog_block_bytes;
 
-// Reads the descriptor, retrying interrupted reads.
-ssize_t read_some(int fd, char* buffer, size_t size)
+// Reads the descriptor (at offset with pread, when one is given), retrying
+// interrupted reads.
+ssize_t read_some(int fd, char* buffer, size_t size, off_t offset = -1)
 {
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, size);
+        const ssize_t n = offset < 0 ? ::read(fd, buffer, size) : ::pread(fd, buffer, size, offset);
         if (n >= 0 || errno != EINTR)
             return n;
     }
@@ -82,10 +83,7 @@ public:
         got = 0;
         if (left_ == 0)
             return true;
-        ssize_t n;
-        do
-            n = ::pread(fd_, buffer, size_t(std::min<uint64_t>(size, left_)), off_t(at_));
-        while (n < 0 && errno == EINTR);
+        const ssize_t n = read_some(fd_, buffer, size_t(std::min<uint64_t>(size, left_)), off_t(at_));
         if (n < 0) {
             error = read_failure(name_, errno);
             return false;
