@@ -35,13 +35,10 @@ constexpr std::array<ColumnName, column_count> columns = {{
 }};
 constexpr const char* ra_units[] = {"h|hour|hours|hourangle", "deg|degree|degrees"};
 
-struct LayoutColumns {
-    std::array<Column, 4> required;
-    const char* name;
-};
-constexpr LayoutColumns layouts[] = {
-    {{ra, dec, dist, mag}, "HYG-style"},
-    {{ra, dec, parallax, g_mag}, "Gaia"},
+// The columns each layout needs: HYG-style, Gaia.
+constexpr std::array<Column, 4> required_columns[] = {
+    {ra, dec, dist, mag},
+    {ra, dec, parallax, g_mag},
 };
 
 constexpr size_t absent = size_t(-1);
@@ -128,6 +125,12 @@ bool check_ecsv(const EcsvHeader& ecsv, const Header& header, CsvLayout layout,
     return true;
 }
 
+// Gaia's layout when the header names a parallax, else the HYG-style one.
+CsvLayout layout_of(const Header& header)
+{
+    return header.index[parallax] != absent ? CsvLayout::gaia : CsvLayout::hyg;
+}
+
 bool missing_value(std::string_view field)
 {
     if (!field.empty() && ((field[0] >= '0' && field[0] <= '9') || field[0] == '-'))
@@ -138,18 +141,13 @@ bool missing_value(std::string_view field)
 
 }  // namespace
 
-bool looks_like_csv_header(std::string_view line)
+bool csv_header_layout(std::string_view line, CsvLayout& layout)
 {
     Header header;
-    return line.find(',') != std::string_view::npos && read_header(line, header) &&
-           header.index[ra] != absent;
-}
-
-CsvLayout csv_layout(std::string_view header_line)
-{
-    Header header;
-    return read_header(header_line, header) && header.index[parallax] != absent ? CsvLayout::gaia
-                                                                                : CsvLayout::hyg;
+    if (line.find(',') == std::string_view::npos || !read_header(line, header) || header.index[ra] == absent)
+        return false;
+    layout = layout_of(header);
+    return true;
 }
 
 bool read_csv(InputLines& input, std::string_view header_line, const EcsvHeader* ecsv,
@@ -161,10 +159,10 @@ bool read_csv(InputLines& input, std::string_view header_line, const EcsvHeader*
         return false;
     }
     const auto& index = header.index;
-    const CsvLayout layout = index[parallax] != absent ? CsvLayout::gaia : CsvLayout::hyg;
+    const CsvLayout layout = layout_of(header);
     const bool gaia = layout == CsvLayout::gaia;
     std::string missing;
-    for (const Column c : layouts[gaia].required)
+    for (const Column c : required_columns[gaia])
         if (index[c] == absent)
             missing += std::string(missing.empty() ? "" : ", ") + columns[c].name;
     if (!missing.empty()) {
@@ -190,16 +188,14 @@ bool read_csv(InputLines& input, std::string_view header_line, const EcsvHeader*
     const size_t named = header.names.size();
     // The fields every row is read for: its distance, its quality, and for
     // the brightest first its magnitude.
+    const Column magnitude_column = gaia ? g_mag : mag;
+    const Column distance_column = gaia ? parallax : dist;
     size_t counted_fields = 0;
-    for (const Column c : {parallax, parallax_over_error, dist, g_mag, mag}) {
-        const bool counted = c == (gaia ? parallax : dist) ||
-                             (c == parallax_over_error && has_quality) ||
-                             (c == (gaia ? g_mag : mag));
+    for (const Column c : {distance_column, magnitude_column, parallax_over_error}) {
+        const bool counted = c != parallax_over_error || has_quality;
         if (counted && index[c] != absent)
             counted_fields = std::max(counted_fields, index[c] + 1);
     }
-    const Column magnitude_column = gaia ? g_mag : mag;
-    const Column distance_column = gaia ? parallax : dist;
     const double longest_ra = gaia ? 360 : 24;
     Selector& selector = result.selector;
 

@@ -35,11 +35,9 @@
 
 enum class CsvLayout { hyg, gaia };
 
-// True when the line is a CSV header naming at least the column ra.
-bool looks_like_csv_header(std::string_view line);
-
-// The layout a header line stands for (it looks like a CSV header).
-CsvLayout csv_layout(std::string_view header_line);
+// True when the line is a CSV header naming at least the column ra, with
+// the layout it stands for: Gaia's when it names a parallax.
+bool csv_header_layout(std::string_view line, CsvLayout& layout);
 
 // Reads the header (header_line, the line just read from input) and every
 // row after it; false with a message naming the file and line at the first

@@ -7,8 +7,9 @@ InputFormat detect_format(std::string_view line, bool ecsv)
 {
     if (!ecsv && looks_like_kstars_line(line))
         return InputFormat::kstars;
-    if (looks_like_csv_header(line)) {
-        const bool gaia = csv_layout(line) == CsvLayout::gaia;
+    CsvLayout layout;
+    if (csv_header_layout(line, layout)) {
+        const bool gaia = layout == CsvLayout::gaia;
         if (ecsv)
             return gaia ? InputFormat::gaia_ecsv : InputFormat::hyg_ecsv;
         return gaia ? InputFormat::gaia_csv : InputFormat::hyg_csv;
