@@ -374,7 +374,7 @@ std::unique_ptr<ByteSource> open_byte_source(int fd, const std::string& name,
     if (consumed)
         consumed->fetch_add(have, std::memory_order_relaxed);
     const std::string first(magic, have);
-    if (have == 2 && (unsigned char)magic[0] == 0x1f && (unsigned char)magic[1] == 0x8b) {
+    if (have == 2 && gzip_magic((unsigned char)magic[0], (unsigned char)magic[1])) {
         if (threaded)
             return std::make_unique<ThreadedGzipSource>(fd, name, consumed, first);
         return std::make_unique<GzipSource>(fd, name, consumed, first);

@@ -17,6 +17,9 @@
 #endif
 constexpr size_t katalog_block_bytes = KATALOG_BLOCK_BYTES;
 
+// Whether a file's first two bytes begin a gzip stream (1f 8b).
+inline bool gzip_magic(unsigned char first, unsigned char second) { return first == 0x1f && second == 0x8b; }
+
 class ByteSource {
 public:
     virtual ~ByteSource() = default;

@@ -150,7 +150,7 @@ void plan_pieces(const std::vector<InputFile>& files, std::vector<Piece>& pieces
             const int fd = ::open(file.name.c_str(), O_RDONLY | O_CLOEXEC);
             unsigned char magic[2] = {0, 0};
             const bool plain = fd >= 0 && ::pread(fd, magic, 2, 0) == 2 &&
-                               !(magic[0] == 0x1f && magic[1] == 0x8b);
+                               !gzip_magic(magic[0], magic[1]);
             if (plain) {
                 InputLines input;
                 std::string error;
