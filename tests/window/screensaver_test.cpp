@@ -70,6 +70,14 @@ protected:
         return w;
     }
 
+    // A window's ID as XScreenSaver writes it: 0x and hex digits.
+    static std::string id_of(Window w)
+    {
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%lX", (unsigned long)w);
+        return id;
+    }
+
     Launch talvex(std::vector<std::string> arguments, std::vector<Launch::Variable> more = {})
     {
         Launch l;
@@ -125,8 +133,7 @@ TEST_F(Screensaver, ItDrawsIntoAWindowSomeoneElseMadeAndLeavesItsTitle)
     for (const Way& way : ways) {
         SCOPED_TRACE(way.what);
         const Window w = make_window("their window");
-        char id[32];
-        std::snprintf(id, sizeof id, "0x%lX", (unsigned long)w);
+        const std::string id = id_of(w);
         std::vector<std::string> arguments = way.arguments;
         std::vector<Launch::Variable> more;
         if (way.by_variable)
@@ -198,8 +205,7 @@ TEST_F(DesktopScreensaver, IsHeldOffWhileTheUserFlies)
 TEST_F(DesktopScreensaver, StartsOverTheScreensaversFlight)
 {
     const Window w = make_window("their window");
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%lX", (unsigned long)w);
+    const std::string id = id_of(w);
     Running saver(talvex({"-window-id", id}));
     ASSERT_TRUE(wait_for_frames(saver, 20));
     EXPECT_EQ(state_soon(), ScreenSaverOn);
@@ -256,8 +262,7 @@ TEST_F(Screensaver, InAWindowOfItsOwnTheUsersMouseTakesTheFlightOver)
 TEST_F(Screensaver, ItEndsQuietlyWhenItsWindowIsDestroyed)
 {
     const Window w = make_window("their window");
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%lX", (unsigned long)w);
+    const std::string id = id_of(w);
     Running running(talvex({"-window-id", id}));
     ASSERT_TRUE(wait_for_frames(running, 20));
     XDestroyWindow(display_, w);
@@ -273,8 +278,7 @@ TEST_F(Screensaver, ItEndsQuietlyWhenItsWindowIsDestroyed)
 TEST_F(Screensaver, ThePictureFollowsItsWindowsSize)
 {
     const Window w = make_window("their window");
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%lX", (unsigned long)w);
+    const std::string id = id_of(w);
     Running running(talvex({"-window-id", id}));
     ASSERT_TRUE(wait_for_frames(running, 20));
     XResizeWindow(display_, w, 800, 600);
