@@ -15,12 +15,12 @@
 #include <random>
 #include <string>
 
-#include "3D.h"
+#include "program/3D.h"
 #include "catalogues.h"
 #include "double/pc_double.h"
 #include "reference/old_loader.h"
 #include "same_loads.h"
-#include "viewer.h"
+#include "program/viewer.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "3D.h"
+#include "program/3D.h"
 #include "double/pc_double.h"
-#include "viewer.h"
+#include "program/viewer.h"
 
 struct BundledFlight {
     bod stars[2000] = {};

@@ -33,9 +33,9 @@
 #include <cstring>
 #include <vector>
 
-#include "pc/clock.h"
-#include "pc/mouse_driver.h"
-#include "pc/pc.h"
+#include "pc/core/clock.h"
+#include "pc/input/mouse_driver.h"
+#include "pc/dos/pc.h"
 
 int talvex_program_main();
 

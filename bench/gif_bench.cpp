@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "bundled_flight.h"
-#include "pc/capture_files.h"
-#include "pc/gif.h"
-#include "pc/png.h"
+#include "pc/capture/capture_files.h"
+#include "pc/capture/encoders/gif.h"
+#include "pc/capture/encoders/png.h"
 
 namespace {
 

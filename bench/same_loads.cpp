@@ -6,9 +6,9 @@
 
 #include "catalogues.h"
 #include "double/pc_double.h"
-#include "pc/file_reader.h"
+#include "io/file_reader.h"
 #include "reference/old_loader.h"
-#include "viewer.h"
+#include "program/viewer.h"
 
 namespace bench {
 

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "bundled_flight.h"
-#include "pc/palette.h"
-#include "pc/terminal/braille.h"
-#include "pc/terminal/cell_screen.h"
+#include "pc/core/palette.h"
+#include "pc/terminal/braille/braille.h"
+#include "pc/terminal/braille/cell_screen.h"
 
 namespace {
 

@@ -1,11 +1,13 @@
-// The converter's ECSV header reader (src/katalog/ecsv_header.cpp): any
+// The converter's ECSV header reader (src/katalog/formats/ecsv_header.cpp): any
 // lines are read without going wrong; a header it takes names every column,
 // and written out again it reads back the same.
 #include <string>
 #include <vector>
 
 #include "checks.h"
-#include "ecsv_header.h"
+#include "katalog/formats/ecsv_header.h"
+
+using namespace katalog;
 
 namespace fuzz {
 

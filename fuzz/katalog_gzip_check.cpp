@@ -1,4 +1,4 @@
-// The converter's gzip input (src/katalog/byte_source.cpp): whatever the
+// The converter's gzip input (src/katalog/input/byte_source.cpp): whatever the
 // bytes, reading never goes wrong, inflating on a thread of its own reads
 // what inflating in line reads, and a stream that reads to its end gives
 // back exactly the text that was compressed.
@@ -13,9 +13,11 @@
 
 #include <string>
 
-#include "byte_source.h"
+#include "katalog/input/byte_source.h"
 #include "checks.h"
-#include "input_file.h"
+#include "katalog/input/input_file.h"
+
+using namespace katalog;
 
 namespace fuzz {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "checks.h"
-#include "pc/terminal/terminal_keys.h"
+#include "pc/terminal/input/terminal_keys.h"
 
 namespace fuzz {
 

@@ -20,8 +20,8 @@
 
 #include "checks.h"
 #include "double/pc_double.h"
-#include "pc/file_reader.h"
-#include "viewer.h"
+#include "io/file_reader.h"
+#include "program/viewer.h"
 
 namespace fuzz {
 

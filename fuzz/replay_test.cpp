@@ -13,7 +13,7 @@
 
 #include "checks.h"
 #include "double/pc_double.h"
-#include "viewer.h"
+#include "program/viewer.h"
 
 namespace {
 

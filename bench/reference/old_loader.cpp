@@ -1,6 +1,6 @@
 #include "reference/old_loader.h"
 
-#include "pc/pc.h"
+#include "pc/dos/pc.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -264,7 +264,7 @@ bool FileReader::read_any_int(int16_t& value)
 }
 
 
-// src/viewer.cpp
+// src/program/viewer.cpp
 
 namespace {
 

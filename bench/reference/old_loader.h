@@ -1,13 +1,13 @@
 // The catalogue loader as it was before its input was made faster: the
 // byte input (pc/file_reader.h and .cpp of that time) and nacti with its line
-// readers (src/viewer.cpp, unchanged), copied here word for word into a
+// readers (src/program/viewer.cpp, unchanged), copied here word for word into a
 // namespace of their own. The benchmark loads every catalogue with both and
 // compares the tables and the console; nothing else uses this copy.
 #pragma once
 
 #include <cstdint>
 
-#include "3D.h"
+#include "program/3D.h"
 
 namespace old_loader {
 
@@ -165,7 +165,7 @@ inline bool FileReader::read_short_int(int16_t& value)
     return true;
 }
 
-// src/viewer.cpp's loader, reading through the FileReader above.
+// src/program/viewer.cpp's loader, reading through the FileReader above.
 void readln(FileReader& vstup, unsigned char* s, int poc);
 void readln(FileReader& vstup);
 int16_t nacti(bod* co, const unsigned char* soubor, int16_t pocet, int16_t krok);

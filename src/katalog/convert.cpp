@@ -1,19 +1,21 @@
-#include "convert.h"
+#include "katalog/convert.h"
 
 #include <unistd.h>
 
 #include <string>
 
-#include "catalogue_text.h"
-#include "flight_placement.h"
-#include "inputs.h"
-#include "numbers.h"
-#include "options.h"
-#include "output_file.h"
-#include "progress.h"
-#include "read_inputs.h"
-#include "selection.h"
-#include "title.h"
+#include "katalog/output/catalogue_text.h"
+#include "katalog/stars/flight_placement.h"
+#include "katalog/input/inputs.h"
+#include "katalog/stars/numbers.h"
+#include "katalog/options.h"
+#include "katalog/output/output_file.h"
+#include "katalog/progress.h"
+#include "katalog/input/read_inputs.h"
+#include "katalog/stars/selection.h"
+#include "katalog/output/title.h"
+
+namespace katalog {
 
 namespace {
 
@@ -186,3 +188,5 @@ int run_katalog(int argc, const char* const* argv, std::ostream& out, std::ostre
             << most_stars_shown << ")\n";
     return status_done;
 }
+
+}  // namespace katalog

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <iostream>
 
-#include "convert.h"
+#include "katalog/convert.h"
 
 namespace {
 
@@ -31,5 +31,5 @@ void fill_closed_standard_descriptors()
 int main(int argc, char** argv)
 {
     fill_closed_standard_descriptors();
-    return run_katalog(argc, argv, std::cout, std::cerr);
+    return katalog::run_katalog(argc, argv, std::cout, std::cerr);
 }

@@ -1,11 +1,13 @@
-#include "options.h"
+#include "katalog/options.h"
 
 #include <array>
 #include <cmath>
 #include <string_view>
 
-#include "flight_placement.h"
-#include "numbers.h"
+#include "katalog/stars/flight_placement.h"
+#include "katalog/stars/numbers.h"
+
+namespace katalog {
 
 namespace {
 
@@ -370,3 +372,5 @@ std::string usage_text()
            "  talvex-katalog -i /usr/share/kstars/stars.dat -p 1 --place sun\n"
            "    (the 32767 brightest within 1000 pc, in parsecs with the Sun at the origin)\n";
 }
+
+}  // namespace katalog

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "placement.h"
-#include "selection.h"
+#include "katalog/stars/placement.h"
+#include "katalog/stars/selection.h"
+
+namespace katalog {
 
 // Whether each star's record is repeated so that the viewer's sampling
 // shows every star: automatic does it when all selected stars can show.
@@ -44,3 +46,5 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
 
 // What --help prints.
 std::string usage_text();
+
+}  // namespace katalog

@@ -1,4 +1,4 @@
-#include "progress.h"
+#include "katalog/progress.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "write_all.h"
+#include "katalog/output/write_all.h"
+
+namespace katalog {
 
 namespace {
 
@@ -91,3 +93,5 @@ void Progress::run()
         written_ = true;
     }
 }
+
+}  // namespace katalog

@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+namespace katalog {
+
 struct ProgressCounts {
     std::atomic<uint64_t> bytes{0};  // of the input files, as stored (compressed)
     std::atomic<int> files{0};       // files read to their end
@@ -45,3 +47,5 @@ private:
     bool written_ = false;
     std::thread thread_;
 };
+
+}  // namespace katalog

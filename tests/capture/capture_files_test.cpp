@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "flight/process.h"
-#include "pc/capture_files.h"
+#include "pc/capture/capture_files.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/gif_lzw.h"
+#include "pc/capture/encoders/gif_lzw.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "flight/process.h"
-#include "pc/gif.h"
+#include "pc/capture/encoders/gif.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "flight/process.h"
-#include "pc/write_all.h"
+#include "io/write_all.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "double/pc_double.h"
-#include "viewer.h"
+#include "program/viewer.h"
 
 namespace autopilot_flight {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "3D.h"
-#include "pc/autopilot.h"
+#include "program/3D.h"
+#include "pc/core/autopilot.h"
 
 namespace autopilot_flight {
 

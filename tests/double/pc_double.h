@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/pc.h"
+#include "pc/dos/pc.h"
 
 namespace pc_double {
 

@@ -11,7 +11,7 @@
 #include "flight/picture.h"
 #include "flight/process.h"
 #include "flight/sky.h"
-#include "pc/autopilot.h"
+#include "pc/core/autopilot.h"
 
 using namespace flight;
 

@@ -15,7 +15,7 @@
 #include "flight/picture.h"
 #include "flight/process.h"
 #include "flight/sky.h"
-#include "pc/palette.h"
+#include "pc/core/palette.h"
 
 using namespace flight;
 

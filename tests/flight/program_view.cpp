@@ -1,8 +1,8 @@
 #include "flight/program_view.h"
 
-#include "3D.h"
+#include "program/3D.h"
 #include "double/pc_double.h"
-#include "viewer.h"
+#include "program/viewer.h"
 
 namespace flight {
 

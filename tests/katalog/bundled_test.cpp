@@ -8,9 +8,9 @@
 
 #include "double/pc_double.h"
 #include "katalog_support.h"
-#include "pc/frame.h"
-#include "pc/palette.h"
-#include "viewer.h"
+#include "pc/dos/frame.h"
+#include "pc/core/palette.h"
+#include "program/viewer.h"
 
 #ifndef TALVEX_BUNDLED_CATALOGUE
 #error "TALVEX_BUNDLED_CATALOGUE names data/talvex.dat"

@@ -12,7 +12,9 @@
 #include <filesystem>
 
 #include "katalog_support.h"
-#include "write_all.h"
+#include "katalog/output/write_all.h"
+
+using namespace katalog;
 
 #ifndef TALVEX_KATALOG_PROGRAM
 #error "TALVEX_KATALOG_PROGRAM names the talvex-katalog executable"

@@ -15,9 +15,9 @@
 
 #include "double/pc_double.h"
 #include "katalog_support.h"
-#include "pc/frame.h"
-#include "pc/palette.h"
-#include "viewer.h"
+#include "pc/dos/frame.h"
+#include "pc/core/palette.h"
+#include "program/viewer.h"
 
 namespace {
 

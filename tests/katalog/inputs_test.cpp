@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "input_file.h"
+#include "katalog/input/input_file.h"
 #include "katalog_support.h"
+
+using namespace katalog;
 
 namespace {
 

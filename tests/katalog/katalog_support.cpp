@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "convert.h"
+#include "katalog/convert.h"
 
 namespace fs = std::filesystem;
 
@@ -34,7 +34,7 @@ ConverterRun run_converter(const std::vector<std::string>& arguments)
         argv.push_back(a.c_str());
     argv.push_back(nullptr);
     std::ostringstream out, err;
-    const int status = run_katalog(int(argv.size()) - 1, argv.data(), out, err);
+    const int status = katalog::run_katalog(int(argv.size()) - 1, argv.data(), out, err);
     return ConverterRun{status, out.str(), err.str()};
 }
 

@@ -2,7 +2,9 @@
 // on positions worked out by hand.
 #include <gtest/gtest.h>
 
-#include "placement.h"
+#include "katalog/stars/placement.h"
+
+using namespace katalog;
 
 namespace {
 

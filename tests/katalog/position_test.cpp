@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "katalog_support.h"
-#include "kstars_reader.h"
-#include "position.h"
+#include "katalog/formats/kstars_reader.h"
+#include "katalog/stars/position.h"
+
+using namespace katalog;
 
 namespace {
 

@@ -3,8 +3,10 @@
 
 #include <limits>
 
-#include "csv_fields.h"
-#include "selection.h"
+#include "katalog/formats/csv_fields.h"
+#include "katalog/stars/selection.h"
+
+using namespace katalog;
 
 namespace {
 

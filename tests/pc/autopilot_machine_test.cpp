@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "flight/sky.h"
-#include "pc/autopilot.h"
+#include "pc/core/autopilot.h"
 #include "pc/fake_ports.h"
-#include "pc/machine.h"
-#include "pc/pc.h"
-#include "pc/pc_calls.h"
+#include "pc/core/machine.h"
+#include "pc/dos/pc.h"
+#include "pc/dos/pc_calls.h"
 #include "support/scratch.h"
 
 int talvex_program_main();

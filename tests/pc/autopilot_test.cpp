@@ -1,7 +1,7 @@
 // The autopilot: the key wait, what it sees in a frame, and flights of the
 // program (its own loader, projection, plotter and camera on the PC double)
 // with the autopilot at the controls.
-#include "pc/autopilot.h"
+#include "pc/core/autopilot.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

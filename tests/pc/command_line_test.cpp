@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/command_line.h"
+#include "pc/config/command_line.h"
 
 namespace {
 

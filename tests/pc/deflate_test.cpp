@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/deflate.h"
+#include "pc/capture/encoders/deflate.h"
 
 namespace {
 

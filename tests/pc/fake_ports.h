@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/ports.h"
-#include "pc/text_console.h"
+#include "pc/core/ports.h"
+#include "pc/core/text_console.h"
 
 namespace fake {
 

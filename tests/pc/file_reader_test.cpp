@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "pc/file_reader.h"
+#include "io/file_reader.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // key one of them, read as 0 and its scan code.
 #include <gtest/gtest.h>
 
-#include "pc/input.h"
-#include "pc/key_buffer.h"
+#include "pc/input/input.h"
+#include "pc/input/key_buffer.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <sstream>
 
 #include "flight/picture.h"
-#include "pc/machine.h"
-#include "pc/palette.h"
-#include "pc/png.h"
+#include "pc/core/machine.h"
+#include "pc/core/palette.h"
+#include "pc/capture/encoders/png.h"
 #include "pc/fake_ports.h"
 #include "support/scratch.h"
 

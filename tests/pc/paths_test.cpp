@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "pc/paths.h"
+#include "pc/config/paths.h"
 
 namespace {
 

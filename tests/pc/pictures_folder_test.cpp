@@ -1,7 +1,7 @@
 // The pictures folder as xdg-user-dir finds it.
 #include <gtest/gtest.h>
 
-#include "pc/pictures_folder.h"
+#include "pc/capture/pictures_folder.h"
 
 namespace {
 

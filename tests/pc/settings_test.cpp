@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/settings.h"
+#include "pc/config/settings.h"
 #include "support/scratch.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/native/terminal_text.h"
+#include "pc/terminal/tty/terminal_text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/text_console.h"
+#include "pc/core/text_console.h"
 
 namespace {
 

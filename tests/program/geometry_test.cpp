@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "3D.h"
+#include "program/3D.h"
 
 namespace {
 

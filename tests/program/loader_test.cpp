@@ -8,7 +8,7 @@
 
 #include "double/pc_double.h"
 #include "support/scratch.h"
-#include "viewer.h"
+#include "program/viewer.h"
 
 namespace {
 

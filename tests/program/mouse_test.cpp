@@ -1,7 +1,7 @@
 // The mouse wrapper against a driver whose answers the test chooses.
 #include <gtest/gtest.h>
 
-#include "3D.h"
+#include "program/3D.h"
 #include "double/pc_double.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "double/pc_double.h"
-#include "viewer.h"
+#include "program/viewer.h"
 
 namespace {
 

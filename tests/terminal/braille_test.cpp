@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "pc/terminal/braille.h"
-#include "pc/palette.h"
+#include "pc/terminal/braille/braille.h"
+#include "pc/core/palette.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "pc/terminal/braille.h"
-#include "pc/terminal/cell_screen.h"
-#include "pc/palette.h"
-#include "pc/terminal/xterm_colour.h"
+#include "pc/terminal/braille/braille.h"
+#include "pc/terminal/braille/cell_screen.h"
+#include "pc/core/palette.h"
+#include "pc/terminal/braille/xterm_colour.h"
 #include "terminal/screen_model.h"
 
 namespace {
@@ -298,9 +298,9 @@ TEST(BrailleCanvas, UpdatingOnlyChangedRowsGivesTheSameCellsAndText)
 
 }  // namespace
 
-#include "3D.h"
+#include "program/3D.h"
 #include "double/pc_double.h"
-#include "viewer.h"
+#include "program/viewer.h"
 
 namespace {
 

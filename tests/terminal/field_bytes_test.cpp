@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "3D.h"
-#include "pc/terminal/braille.h"
-#include "pc/terminal/cell_screen.h"
-#include "pc/palette.h"
+#include "program/3D.h"
+#include "pc/terminal/braille/braille.h"
+#include "pc/terminal/braille/cell_screen.h"
+#include "pc/core/palette.h"
 #include "double/pc_double.h"
-#include "viewer.h"
+#include "program/viewer.h"
 
 namespace {
 

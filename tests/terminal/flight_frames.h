@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "3D.h"
+#include "program/3D.h"
 #include "double/pc_double.h"
-#include "pc/frame.h"
-#include "viewer.h"
+#include "pc/dos/frame.h"
+#include "program/viewer.h"
 
 namespace picture_test {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/palette.h"
-#include "pc/terminal/kitty_graphics.h"
+#include "pc/core/palette.h"
+#include "pc/terminal/pixels/kitty_graphics.h"
 #include "terminal/flight_frames.h"
 #include "terminal/kitty_decoder.h"
 

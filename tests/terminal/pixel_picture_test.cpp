@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "pc/terminal/pixel_picture.h"
+#include "pc/terminal/pixels/pixel_picture.h"
 
 namespace {
 

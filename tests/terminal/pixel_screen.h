@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/frame.h"
-#include "pc/palette.h"
+#include "pc/dos/frame.h"
+#include "pc/core/palette.h"
 
 namespace picture_test {
 

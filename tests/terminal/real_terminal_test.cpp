@@ -22,7 +22,7 @@
 #include "flight/picture.h"
 #include "flight/process.h"
 #include "flight/xvfb.h"
-#include "pc/palette.h"
+#include "pc/core/palette.h"
 #include "terminal/pixel_screen.h"
 #include "terminal/sixel_decoder.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/terminal/run_deflate.h"
+#include "pc/terminal/pixels/run_deflate.h"
 
 namespace {
 

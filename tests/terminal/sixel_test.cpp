@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/palette.h"
-#include "pc/terminal/sixel.h"
+#include "pc/core/palette.h"
+#include "pc/terminal/pixels/sixel.h"
 #include "terminal/flight_frames.h"
 #include "terminal/sixel_decoder.h"
 

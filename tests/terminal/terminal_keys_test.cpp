@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/terminal/terminal_keys.h"
+#include "pc/terminal/input/terminal_keys.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // locale: the colours of the Braille picture, and Braille or ASCII dots.
 #include <gtest/gtest.h>
 
-#include "pc/terminal/terminal_look.h"
+#include "pc/terminal/braille/terminal_look.h"
 
 namespace {
 

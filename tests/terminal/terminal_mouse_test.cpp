@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "pc/terminal/terminal_keys.h"
-#include "pc/mouse_driver.h"
-#include "pc/terminal/terminal_mouse.h"
+#include "pc/terminal/input/terminal_keys.h"
+#include "pc/input/mouse_driver.h"
+#include "pc/terminal/input/terminal_mouse.h"
 
 namespace {
 

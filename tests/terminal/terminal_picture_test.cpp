@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/terminal/terminal_picture.h"
+#include "pc/terminal/pixels/terminal_picture.h"
 #include "terminal/kitty_decoder.h"
 #include "terminal/pixel_screen.h"
 #include "terminal/sixel_decoder.h"

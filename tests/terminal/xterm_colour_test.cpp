@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "pc/palette.h"
-#include "pc/terminal/xterm_colour.h"
+#include "pc/core/palette.h"
+#include "pc/terminal/braille/xterm_colour.h"
 
 namespace {
 

@@ -22,7 +22,7 @@ import urllib.parse
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(ROOT, "src", "pc", "web"))
+sys.path.insert(0, os.path.join(ROOT, "src", "pc", "web", "site"))
 import make_site  # noqa: E402
 
 

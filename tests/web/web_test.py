@@ -26,7 +26,7 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(ROOT, "src", "pc", "web"))
+sys.path.insert(0, os.path.join(ROOT, "src", "pc", "web", "site"))
 import browser as B  # noqa: E402
 import catalogue_pack  # noqa: E402
 

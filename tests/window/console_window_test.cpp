@@ -12,7 +12,7 @@
 #include "flight/process.h"
 #include "flight/sky.h"
 #include "flight/xvfb.h"
-#include "pc/palette.h"
+#include "pc/core/palette.h"
 
 using namespace flight;
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "pc/fake_ports.h"
-#include "pc/machine.h"
+#include "pc/core/machine.h"
 #include "pc/native/native_ports.h"
-#include "pc/text_console.h"
+#include "pc/core/text_console.h"
 #include "pc/window/gamepad_map.h"
 #include "pc/window/window.h"
 #include "support/scratch.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/window/sharp_scaler.h"
+#include "pc/window/paint/sharp_scaler.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "flight/program_view.h"
 #include "flight/sky.h"
 #include "flight/xvfb.h"
-#include "pc/palette.h"
+#include "pc/core/palette.h"
 
 using namespace flight;
 

@@ -11,8 +11,8 @@
 
 #include "flight/picture.h"
 #include "flight/process.h"
-#include "pc/palette.h"
-#include "pc/png.h"
+#include "pc/core/palette.h"
+#include "pc/capture/encoders/png.h"
 #include "pc/window/window_geometry.h"
 #include "pc/window/window_keys.h"
 

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pc/clock.h"
-#include "pc/pictures_folder.h"
-#include "pc/terminal/terminal_session.h"
+#include "pc/core/clock.h"
+#include "pc/capture/pictures_folder.h"
+#include "pc/terminal/tty/terminal_session.h"
 #include "pc/terminal/terminal_display.h"
 #include "pc/window/window.h"
 

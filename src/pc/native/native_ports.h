@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "pc/native/terminal_text.h"
-#include "pc/ports.h"
-#include "pc/settings.h"
+#include "pc/terminal/tty/terminal_text.h"
+#include "pc/core/ports.h"
+#include "pc/config/settings.h"
 
 namespace pc {
 

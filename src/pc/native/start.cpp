@@ -18,16 +18,16 @@
 #include <string>
 #include <vector>
 
-#include "pc/command_line.h"
-#include "pc/machine.h"
+#include "pc/config/command_line.h"
+#include "pc/core/machine.h"
 #include "pc/native/installed_catalogue.h"
 #include "pc/native/native_ports.h"
 #include "pc/native/way_home.h"
-#include "pc/terminal/terminal_session.h"
-#include "pc/pc.h"
-#include "pc/pc_calls.h"
-#include "pc/settings.h"
-#include "pc/shown.h"
+#include "pc/terminal/tty/terminal_session.h"
+#include "pc/dos/pc.h"
+#include "pc/dos/pc_calls.h"
+#include "pc/config/settings.h"
+#include "pc/core/shown.h"
 #include "pc/window/sdl_video.h"
 
 int talvex_program_main();

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pc/file_reader.h"
-#include "pc/utf8.h"
+#include "io/file_reader.h"
+#include "pc/config/utf8.h"
 
 // Set by the build (cmake/install.cmake): the bundled catalogue's directory
 // relative to the viewer's as installed, and as the configured prefix puts

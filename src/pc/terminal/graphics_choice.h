@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "pc/terminal/pixel_picture.h"
+#include "pc/terminal/pixels/pixel_picture.h"
 
 namespace pc {
 

@@ -10,16 +10,16 @@
 #include <iterator>
 #include <cstring>
 
-#include "pc/terminal/braille.h"
-#include "pc/clock.h"
-#include "pc/terminal/cell_screen.h"
+#include "pc/terminal/braille/braille.h"
+#include "pc/core/clock.h"
+#include "pc/terminal/braille/cell_screen.h"
 #include "pc/terminal/graphics_choice.h"
-#include "pc/mouse_driver.h"
-#include "pc/palette.h"
-#include "pc/terminal/terminal_picture.h"
-#include "pc/terminal/terminal_look.h"
-#include "pc/terminal/terminal_session.h"
-#include "pc/terminal/terminal_mouse.h"
+#include "pc/input/mouse_driver.h"
+#include "pc/core/palette.h"
+#include "pc/terminal/pixels/terminal_picture.h"
+#include "pc/terminal/braille/terminal_look.h"
+#include "pc/terminal/tty/terminal_session.h"
+#include "pc/terminal/input/terminal_mouse.h"
 
 namespace pc {
 

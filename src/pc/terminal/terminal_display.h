@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "pc/ports.h"
+#include "pc/core/ports.h"
 
 namespace pc {
 

@@ -4,15 +4,16 @@
 # when configured with emcmake; the window, the terminal, the converter and
 # the native tests are left out there.
 set(web_dir ${CMAKE_CURRENT_LIST_DIR})
+set(site_dir ${web_dir}/site)
 
 add_executable(talvex_web
-  src/main.cpp
+  src/program/main.cpp
   ${web_dir}/web_main.cpp
   ${web_dir}/web_ports.cpp
 )
 # The program's main stays as it is; the page's start-up calls it.
-set_source_files_properties(src/main.cpp PROPERTIES COMPILE_DEFINITIONS main=talvex_program_main)
-target_link_libraries(talvex_web PRIVATE talvex_program talvex_pc_core)
+set_source_files_properties(src/program/main.cpp PROPERTIES COMPILE_DEFINITIONS main=talvex_program_main)
+target_link_libraries(talvex_web PRIVATE talvex_program talvex_pc_dos)
 set_target_properties(talvex_web PROPERTIES OUTPUT_NAME talvex SUFFIX .js)
 target_link_options(talvex_web PRIVATE
   -sASYNCIFY=1
@@ -33,15 +34,15 @@ set_property(TARGET talvex_web APPEND PROPERTY LINK_DEPENDS ${web_dir}/pc_librar
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(site ${CMAKE_BINARY_DIR}/site)
 set(site_sources
-  ${web_dir}/make_site.py ${web_dir}/catalogue_pack.py ${web_dir}/talvex_sw.js
-  ${web_dir}/index.html ${web_dir}/talvex_page.css ${web_dir}/talvex_page.js
-  ${web_dir}/talvex_controls.js ${web_dir}/talvex_site.js ${web_dir}/talvex.webmanifest
+  ${site_dir}/make_site.py ${site_dir}/catalogue_pack.py ${site_dir}/talvex_sw.js
+  ${site_dir}/index.html ${site_dir}/talvex_page.css ${site_dir}/talvex_page.js
+  ${site_dir}/talvex_controls.js ${site_dir}/talvex_site.js ${site_dir}/talvex.webmanifest
   ${CMAKE_SOURCE_DIR}/data/talvex.dat ${CMAKE_SOURCE_DIR}/packaging/talvex.svg ${CMAKE_SOURCE_DIR}/README.md)
 # What the README may link to, rendered or copied into the site.
 file(GLOB site_documents CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md)
 list(APPEND site_sources ${site_documents} ${CMAKE_SOURCE_DIR}/LICENSE)
 add_custom_command(OUTPUT ${site}/index.html ${site}/talvex_sw.js ${site}/talvex.dat.gz
-  COMMAND ${Python3_EXECUTABLE} ${web_dir}/make_site.py ${site} ${web_dir}
+  COMMAND ${Python3_EXECUTABLE} ${site_dir}/make_site.py ${site} ${site_dir}
           $<TARGET_FILE_DIR:talvex_web>/talvex.js $<TARGET_FILE_DIR:talvex_web>/talvex.wasm
           ${CMAKE_SOURCE_DIR}/data/talvex.dat ${CMAKE_SOURCE_DIR}/packaging/talvex.svg ${CMAKE_SOURCE_DIR}/README.md
   COMMAND ${CMAKE_COMMAND} -E touch ${site}/index.html ${site}/talvex_sw.js ${site}/talvex.dat.gz

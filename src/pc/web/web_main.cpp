@@ -2,9 +2,9 @@
 // and the program's main (compiled as talvex_program_main in this build)
 // run on it as it is. Its exit status is handed to the page here, because a
 // main that has slept through Asyncify returns to no one who could read it.
-#include "pc/machine.h"
-#include "pc/pc.h"
-#include "pc/pc_calls.h"
+#include "pc/core/machine.h"
+#include "pc/dos/pc.h"
+#include "pc/dos/pc_calls.h"
 #include "pc/web/page_bridge.h"
 #include "pc/web/web_ports.h"
 

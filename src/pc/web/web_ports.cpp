@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "pc/key_map.h"
-#include "pc/palette.h"
+#include "pc/config/key_map.h"
+#include "pc/core/palette.h"
 #include "pc/web/page_bridge.h"
 
 namespace pc {

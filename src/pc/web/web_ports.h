@@ -4,7 +4,7 @@
 // as downloads.
 #pragma once
 
-#include "pc/ports.h"
+#include "pc/core/ports.h"
 
 namespace pc {
 

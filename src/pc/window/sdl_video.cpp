@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/shown.h"
+#include "pc/core/shown.h"
 
 namespace pc {
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "pc/text_console.h"
-#include "pc/window/console_view.h"
+#include "pc/core/text_console.h"
+#include "pc/window/paint/console_view.h"
 #include "pc/window/gamepad_map.h"
-#include "pc/window/renderer_painter.h"
+#include "pc/window/paint/renderer_painter.h"
 #include "pc/window/sdl_video.h"
-#include "pc/window/surface_painter.h"
+#include "pc/window/paint/surface_painter.h"
 #include "pc/window/window_geometry.h"
 #include "pc/window/window_keys.h"
 

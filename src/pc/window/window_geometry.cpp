@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pc/frame.h"
+#include "pc/dos/frame.h"
 
 namespace pc {
 

@@ -3,7 +3,7 @@
 // one; and the way back from a window position to a frame pixel.
 #pragma once
 
-#include "pc/frame.h"
+#include "pc/dos/frame.h"
 
 namespace pc {
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "pc/key_map.h"
-#include "pc/utf8.h"
+#include "pc/config/key_map.h"
+#include "pc/config/utf8.h"
 
 namespace pc {
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "pc/host_key.h"
-#include "pc/key_queue.h"
+#include "pc/input/host_key.h"
+#include "pc/input/key_queue.h"
 
 namespace pc {
 

@@ -1,0 +1,34 @@
+// The input files of a run: the files named with -i, the files in a
+// directory named with -i, and the files a list (-l) names, one a line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "katalog/options.h"
+
+namespace katalog {
+
+struct InputFile {
+    std::string name;
+    uint64_t size = 0;  // bytes, for the progress line; 0 when not a regular file
+};
+
+// In a directory the files taken are those whose names end in .csv, .ecsv
+// or .dat, each maybe followed by .gz, in the order of their names (byte by
+// byte): the Gaia archive's GaiaSource_*.csv.gz are all taken, its
+// _MD5SUM.txt is not, nor are hidden files.
+bool is_catalogue_name(const std::string& name);
+
+// Every input in order; false with a message when a list or a directory
+// cannot be read, or names nothing.
+bool list_inputs(const Options& options, std::vector<InputFile>& files, std::string& error);
+
+// False with a message when the output is one of the inputs (or an input
+// list): the same file by device and inode, through links too, so that
+// writing it would destroy what is read.
+bool output_is_not_an_input(const std::string& output, const std::vector<InputFile>& files,
+                            const std::vector<std::string>& lists, std::string& error);
+
+}  // namespace katalog

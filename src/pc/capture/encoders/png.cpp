@@ -1,0 +1,148 @@
+#include "pc/capture/encoders/png.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "pc/capture/encoders/deflate.h"
+#include "pc/core/palette.h"
+#include "pc/config/paths.h"
+#include "pc/dos/frame.h"
+#include "pc/core/ports.h"
+
+namespace pc {
+
+namespace {
+
+void put_u32(std::string& out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += char((v >> shift) & 0xFF);
+}
+
+// One chunk: length, type, data, and the CRC of type and data.
+void put_chunk(std::string& out, const char* type, const std::string& data)
+{
+    put_u32(out, uint32_t(data.size()));
+    const size_t from = out.size();
+    out.append(type, 4);
+    out += data;
+    put_u32(out, crc32_of(reinterpret_cast<const unsigned char*>(out.data() + from), out.size() - from));
+}
+
+// An 8-bit indexed picture of width x height, made of a source picture of
+// source_width x source_height by repeating each source pixel over the
+// picture pixels that fall on it (blocks of 5 x 6 for the frame; of 2 or 3
+// x 3 for the console's 640 x 400), with a palette of 256 colours and, for
+// the frame itself, the chunk that gives its 5:6 pixel aspect. Every row is
+// a filter byte (0, none: indexed pictures compress best unfiltered) and
+// its pixels.
+struct Indexed {
+    const unsigned char* pixels;
+    int source_width, source_height;
+    int width, height;
+    const Rgb* palette;
+    bool aspect_5_6;
+};
+
+void encode(const Indexed& picture, std::string& png)
+{
+    const int width = picture.width, height = picture.height;
+    const size_t row_bytes = size_t(width) + 1;
+    std::vector<int> column_of(static_cast<size_t>(width));
+    for (int x = 0; x < width; x++)
+        column_of[size_t(x)] = int(long(x) * picture.source_width / width);
+    std::string rows(row_bytes * size_t(height), '\0');
+    for (int y = 0; y < height; y++) {
+        const unsigned char* line =
+            picture.pixels + size_t(long(y) * picture.source_height / height) * size_t(picture.source_width);
+        char* out = rows.data() + size_t(y) * row_bytes + 1;
+        for (int x = 0; x < width; x++)
+            out[x] = char(line[column_of[size_t(x)]]);
+    }
+
+    png.assign("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    put_u32(header, uint32_t(width));
+    put_u32(header, uint32_t(height));
+    header += std::string("\x08\x03\x00\x00\x00", 5);  // 8 bits, indexed, deflate, no filter choice, no interlace
+    put_chunk(png, "IHDR", header);
+    std::string colours;
+    for (int i = 0; i < 256; i++)
+        colours += {char(picture.palette[i].r), char(picture.palette[i].g), char(picture.palette[i].b)};
+    put_chunk(png, "PLTE", colours);
+    // A pixel is 5 units wide and 6 high: 320 x 200 shows as 4:3. (The
+    // enlarged pictures have square pixels.)
+    if (picture.aspect_5_6) {
+        std::string aspect;
+        put_u32(aspect, 5);
+        put_u32(aspect, 6);
+        aspect += '\0';  // the unit is unknown: a ratio only
+        put_chunk(png, "pHYs", aspect);
+    }
+    std::string data;
+    zlib_compress(reinterpret_cast<const unsigned char*>(rows.data()), rows.size(), row_bytes, data);
+    put_chunk(png, "IDAT", data);
+    put_chunk(png, "IEND", "");
+}
+
+bool encode_or_say(const Indexed& picture, std::string& png, std::string& why)
+{
+    try {
+        encode(picture, png);
+    } catch (const std::bad_alloc&) {
+        why = "cannot encode the picture: out of memory";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool encode_frame_png(const unsigned char* frame, std::string& png, std::string& why, PictureSize size)
+{
+    const bool screen = size == PictureSize::screen;
+    const int block_w = screen ? screen_block_width : 1;
+    const int block_h = screen ? screen_block_height : 1;
+    return encode_or_say(Indexed{frame, frame_width, frame_height, frame_width * block_w, frame_height * block_h,
+                                 vga_palette8(), !screen},
+                         png, why);
+}
+
+bool encode_console_png(const unsigned char* brightness, std::string& png, std::string& why)
+{
+    // As the window shows it.
+    Rgb greys[256];
+    for (int i = 0; i < 256; i++)
+        greys[i] = console_grey(i);
+    return encode_or_say(Indexed{brightness, console_picture_width, console_picture_height,
+                                 frame_width * screen_block_width, frame_height * screen_block_height, greys, false},
+                         png, why);
+}
+
+bool write_frame_png(const std::string& path, const unsigned char* frame, Existing existing,
+                     std::string& why, int& error_number, PictureSize size)
+{
+    error_number = 0;
+    std::string bytes;
+    if (!encode_frame_png(frame, bytes, why, size))
+        return false;
+
+    std::string temporary;
+    error_number = write_temporary(directory_of(path), "png", bytes, temporary);
+    if (error_number == 0) {
+        error_number = place_temporary(temporary, path, existing);
+        if (error_number != 0)
+            unlink(temporary.c_str());
+    }
+    if (error_number != 0) {
+        why = "cannot write " + path + ": " + std::strerror(error_number);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace pc

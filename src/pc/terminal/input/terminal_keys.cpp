@@ -1,0 +1,349 @@
+#include "pc/terminal/input/terminal_keys.h"
+
+#include "pc/config/key_map.h"
+#include "pc/config/utf8.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint8_t esc = 27;
+
+// Numbers in sequences beyond this read as this: far beyond any key or cell.
+constexpr int largest_number = 99999;
+
+int with_digit(int value, uint8_t digit)
+{
+    const int more = value * 10 + (digit - '0');
+    return more > largest_number ? largest_number : more;
+}
+
+// Parameters of a control sequence: up to four numbers separated by ';'
+// (sub-parameters after ':' are ignored). Returns how many were given.
+int parse_parameters(const uint8_t* p, int n, int* out, int max)
+{
+    int count = 0;
+    int value = 0;
+    bool in_sub = false;
+    bool any = false;
+    for (int i = 0; i < n; i++) {
+        const uint8_t c = p[i];
+        if (c >= '0' && c <= '9') {
+            if (!in_sub)
+                value = with_digit(value, c);
+            any = true;
+        } else if (c == ':') {
+            in_sub = true;
+        } else if (c == ';') {
+            if (count < max)
+                out[count] = value;
+            count++;
+            value = 0;
+            in_sub = false;
+            any = true;
+        }
+    }
+    if (any) {
+        if (count < max)
+            out[count] = value;
+        count++;
+    }
+    return count;
+}
+
+// The numbers of an SGR mouse report: exactly three of digits, separated by
+// ';'. Anything else is no report.
+bool parse_mouse_report(const uint8_t* p, int n, int* out)
+{
+    int count = 0;
+    int i = 0;
+    while (count < 3) {
+        if (i >= n || p[i] < '0' || p[i] > '9')
+            return false;
+        int value = 0;
+        for (; i < n && p[i] >= '0' && p[i] <= '9'; i++)
+            value = with_digit(value, p[i]);
+        out[count++] = value;
+        if (count < 3) {
+            if (i >= n || p[i] != ';')
+                return false;
+            i++;
+        }
+    }
+    return i == n;
+}
+
+// The scan code of a key of the PC's table (pc/key_map.h).
+uint8_t scan_of(const char* name) { return find_named_key(name)->code; }
+
+// CSI n ~ : the editing and function keys.
+struct TildeKey {
+    int number;
+    const char* name;
+};
+constexpr TildeKey tilde_keys[] = {
+    {1, "Home"},  {7, "Home"},  {2, "Insert"}, {3, "Delete"}, {4, "End"},  {8, "End"},
+    {5, "PageUp"}, {6, "PageDown"}, {11, "F1"}, {12, "F2"},   {13, "F3"},  {14, "F4"},
+    {15, "F5"},   {17, "F6"},   {18, "F7"},    {19, "F8"},    {20, "F9"},  {21, "F10"},
+    {23, "F11"},  {24, "F12"},
+};
+
+uint8_t tilde_key(int n)
+{
+    for (const TildeKey& k : tilde_keys)
+        if (k.number == n)
+            return scan_of(k.name);
+    return 0;
+}
+
+// The final byte of CSI or SS3 letter keys (arrows, Home, End, F1-F4).
+struct LetterKey {
+    uint8_t letter;
+    const char* name;
+};
+constexpr LetterKey letter_keys[] = {
+    {'A', "ArrowUp"}, {'B', "ArrowDown"}, {'C', "ArrowRight"}, {'D', "ArrowLeft"}, {'H', "Home"},
+    {'F', "End"},     {'P', "F1"},        {'Q', "F2"},         {'R', "F3"},        {'S', "F4"},
+};
+
+uint8_t letter_key(uint8_t c)
+{
+    if (c == 'Z')
+        return scan::shift_tab;
+    for (const LetterKey& k : letter_keys)
+        if (k.letter == c)
+            return scan_of(k.name);
+    return 0;
+}
+
+// The Linux console's F1-F5: ESC [ [ A .. E.
+constexpr const char* linux_function_keys[] = {"F1", "F2", "F3", "F4", "F5"};
+
+}  // namespace
+
+void TerminalKeys::feed(uint8_t byte, KeyQueue& keys)
+{
+    // An Esc always counts. A sequence only begun when it comes was cut
+    // short (no terminal sends an Esc inside one): it is let go as flush()
+    // lets it go, and the Esc begins anew. (Within a kitty graphics answer
+    // an Esc may begin its end, ESC \.)
+    if (byte == esc && state_ != State::apc && state_ != State::apc_escape) {
+        flush(keys);
+        ground(byte, keys);
+        return;
+    }
+    switch (state_) {
+    case State::ground:
+        ground(byte, keys);
+        return;
+
+    case State::utf8:
+        if ((byte & 0xC0) != 0x80) {
+            // A broken character: drop what was collected, read the byte anew.
+            state_ = State::ground;
+            ground(byte, keys);
+            return;
+        }
+        utf8_[utf8_have_++] = byte;
+        if (utf8_have_ == utf8_need_) {
+            state_ = State::ground;
+            // Characters beyond one byte have no DOS code and are dropped;
+            // so are the longer forms of small codes (F0 80 80 80 is no NUL).
+            char32_t code = 0;
+            if (utf8_decode(utf8_, size_t(utf8_have_), code) > 0 && code < 256)
+                keys.push(uint8_t(code));
+        }
+        return;
+
+    case State::escape:
+        if (byte == '[' || byte == 'O') {
+            sequence_[length_++] = byte;
+            state_ = byte == '[' ? State::csi : State::ss3;
+            return;
+        }
+        if (byte == '_') {
+            sequence_[length_++] = byte;
+            state_ = State::apc_start;
+            return;
+        }
+        // Esc followed by anything else is an Esc and then that key.
+        keys.push(esc);
+        state_ = State::ground;
+        ground(byte, keys);
+        return;
+
+    case State::apc_start:
+        // ESC _ G begins a kitty graphics answer; ESC _ and anything else
+        // were typed (Esc, '_', the key).
+        if (byte == 'G') {
+            state_ = State::apc;
+            length_ = 0;
+            return;
+        }
+        keys.push(esc);
+        keys.push('_');
+        state_ = State::ground;
+        length_ = 0;
+        ground(byte, keys);
+        return;
+
+    case State::apc:
+        // Dropped up to its end, ESC \ (nothing is kept: no key is in it).
+        if (byte == esc)
+            state_ = State::apc_escape;
+        return;
+
+    case State::apc_escape:
+        if (byte == '\\') {
+            state_ = State::ground;
+            return;
+        }
+        // Cut off by another sequence: that one is read.
+        state_ = State::ground;
+        ground(esc, keys);
+        feed(byte, keys);
+        return;
+
+    case State::ss3:
+        state_ = State::ground;
+        length_ = 0;
+        if (byte >= 0x40 && byte <= 0x7E) {
+            finish_ss3(byte, keys);
+            return;
+        }
+        ground(byte, keys);
+        return;
+
+    case State::linux_function:
+        // The Linux console's F1-F5: ESC [ [ A .. E.
+        state_ = State::ground;
+        length_ = 0;
+        if (byte >= 'A' && byte <= 'E')
+            keys.push_extended(scan_of(linux_function_keys[byte - 'A']));
+        else if (!(byte >= 0x40 && byte <= 0x7E))
+            ground(byte, keys);
+        return;
+
+    case State::csi:
+        if (length_ == 2 && byte == '[') {
+            state_ = State::linux_function;
+            return;
+        }
+        if (byte >= 0x20 && byte <= 0x3F) {
+            if (length_ < max_sequence)
+                sequence_[length_++] = byte;
+            else
+                overlong_ = true;
+            return;
+        }
+        if (byte >= 0x40 && byte <= 0x7E) {
+            finish_csi(byte, keys);
+            state_ = State::ground;
+            length_ = 0;
+            overlong_ = false;
+            return;
+        }
+        // A control byte inside a sequence cuts it off; the sequence is
+        // dropped and the byte read as itself.
+        state_ = State::ground;
+        length_ = 0;
+        overlong_ = false;
+        ground(byte, keys);
+        return;
+    }
+}
+
+void TerminalKeys::ground(uint8_t byte, KeyQueue& keys)
+{
+    if (byte == esc) {
+        state_ = State::escape;
+        sequence_[0] = esc;
+        length_ = 1;
+        return;
+    }
+    const int length = utf8_length(byte);
+    if (length > 1) {
+        state_ = State::utf8;
+        utf8_[0] = byte;
+        utf8_have_ = 1;
+        utf8_need_ = length;
+        return;
+    }
+    if (byte >= 0x80)
+        return;  // a stray continuation or an invalid lead byte
+    if (byte == 0) {
+        // Ctrl+Space (Ctrl+@): the BIOS gives 0 and scan code 3, so a lone 0
+        // never makes the next key look like an extended one.
+        keys.push_extended(3);
+        return;
+    }
+    keys.push(byte == 0x7F ? 8 : byte);  // the Backspace key sends DEL
+}
+
+void TerminalKeys::finish_csi(uint8_t final_byte, KeyQueue& keys)
+{
+    if (overlong_)
+        return;
+    const uint8_t* p = sequence_ + 2;
+    int n = length_ - 2;
+    if (n > 0 && p[0] == '<') {
+        // SGR mouse report: ESC [ < button ; column ; row M|m
+        int v[3] = {0, 0, 0};
+        if ((final_byte == 'M' || final_byte == 'm') && parse_mouse_report(p + 1, n - 1, v) &&
+            mouse_sink_)
+            mouse_sink_(mouse_context_, TerminalMouse{v[0], v[1], v[2], final_byte == 'm'});
+        return;
+    }
+    if (n > 0 && (p[0] < '0' || p[0] > ';'))
+        return;  // other private sequences (terminal replies) are not keys
+    int v[4] = {0, 0, 0, 0};
+    const int count = parse_parameters(p, n, v, 4);
+    // Ctrl+F5, and Ctrl+Shift+F5 or Ctrl+Alt+F5 (the modifier parameter is
+    // 1 + Shift 1, Alt 2, Ctrl 4) belong to the host.
+    constexpr int f5 = 15, shift = 1, alt = 2, ctrl = 4;
+    if (final_byte == '~' && count >= 2 && v[0] == f5 && ((v[1] - 1) & ctrl)) {
+        if (host_sink_)
+            host_sink_(host_context_, (v[1] - 1) & (alt | shift) ? HostKey::record : HostKey::screenshot);
+        return;
+    }
+    uint8_t code = 0;
+    if (final_byte == '~')
+        code = count > 0 ? tilde_key(v[0]) : 0;
+    else
+        code = letter_key(final_byte);
+    if (code)
+        keys.push_extended(code);
+}
+
+void TerminalKeys::finish_ss3(uint8_t final_byte, KeyQueue& keys)
+{
+    const uint8_t code = letter_key(final_byte);
+    if (code)
+        keys.push_extended(code);
+}
+
+void TerminalKeys::flush(KeyQueue& keys)
+{
+    const bool mouse_report = state_ == State::csi && length_ > 2 && sequence_[2] == '<';
+    if (state_ == State::apc_start) {
+        // Esc and '_', typed.
+        keys.push(esc);
+        keys.push('_');
+    } else if (state_ == State::apc_escape) {
+        // An Esc after a kitty graphics answer cut short: the answer is
+        // dropped, the Esc was typed.
+        keys.push(esc);
+    } else if (!mouse_report && (state_ == State::escape || state_ == State::csi || state_ == State::ss3 ||
+                                 state_ == State::linux_function)) {
+        // What looked like the start of a sequence was typed keys.
+        for (int i = 0; i < length_; i++)
+            keys.push(sequence_[i]);
+        if (state_ == State::linux_function)
+            keys.push('[');
+    }
+    state_ = State::ground;
+    length_ = 0;
+    overlong_ = false;
+}
+
+}  // namespace pc

@@ -1,0 +1,146 @@
+#include "pc/terminal/pixels/kitty_graphics.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace pc {
+
+namespace {
+
+// Changed rows this close together go in one edit: a command costs some
+// 60 bytes, a black row of the picture a few.
+constexpr int rows_joined_across = 24;
+
+void append_base64(const std::string& data, size_t begin, size_t end, std::string& out)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    size_t i = begin;
+    for (; i + 3 <= end; i += 3) {
+        const unsigned v = unsigned((unsigned char)data[i]) << 16 | unsigned((unsigned char)data[i + 1]) << 8 |
+                           unsigned((unsigned char)data[i + 2]);
+        out += digits[v >> 18];
+        out += digits[(v >> 12) & 63];
+        out += digits[(v >> 6) & 63];
+        out += digits[v & 63];
+    }
+    if (i < end) {
+        unsigned v = unsigned((unsigned char)data[i]) << 16;
+        if (i + 1 < end)
+            v |= unsigned((unsigned char)data[i + 1]) << 8;
+        out += digits[v >> 18];
+        out += digits[(v >> 12) & 63];
+        out += i + 1 < end ? digits[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+}
+
+// One graphics command with its payload in chunks: the keys go with the
+// first, every chunk says whether more follow.
+void append_command(const char* keys, const std::string& data, std::string& out)
+{
+    // kitty_chunk base64 characters carry this many bytes.
+    constexpr size_t bytes_a_chunk = kitty_chunk / 4 * 3;
+    size_t at = 0;
+    bool first = true;
+    do {
+        const size_t end = std::min(data.size(), at + bytes_a_chunk);
+        out += "\x1b_G";
+        if (first) {
+            out += keys;
+            out += ',';
+        }
+        out += end < data.size() ? "m=1;" : "m=0;";
+        append_base64(data, at, end, out);
+        out += "\x1b\\";
+        at = end;
+        first = false;
+    } while (at < data.size());
+}
+
+}  // namespace
+
+KittyPicture::KittyPicture(const Rgb* palette) : runs_(palette) {}
+
+void KittyPicture::set_pane(const PixelPane& pane)
+{
+    if (pane == pane_)
+        return;
+    pane_ = pane;
+    picture_ = fit_pixel_picture(pane, pane.rows);
+    whole_ = true;
+}
+
+static_assert(kitty_image_id == 31262, "the removal below names the image by its number");
+const char* KittyPicture::remove_text() { return "\x1b_Ga=d,d=I,i=31262,q=2\x1b\\"; }
+
+void KittyPicture::send_rows(int first, int end, bool whole, std::string& out)
+{
+    const int width = picture_.width;
+    deflate_.begin();
+    for (int y = first; y < end; y++) {
+        int x = 0;
+        for (const PixelRun& r : runs_.device_row(y)) {
+            deflate_.zeros(3L * (r.x0 - x));
+            deflate_.pixels(runs_.palette()[r.colour], r.x1 - r.x0);
+            x = r.x1;
+        }
+        deflate_.zeros(3L * (width - x));
+    }
+    data_.clear();
+    deflate_.finish(data_);
+    char keys[160];
+    if (whole) {
+        // Sent and shown at once, in place of any image of the same numbers;
+        // the cursor stays (C=1), and the terminal answers nothing (q=2).
+        std::snprintf(keys, sizeof keys, "a=T,i=%u,p=%u,f=24,o=z,s=%d,v=%d,X=%d,Y=%d,C=1,q=2",
+                      kitty_image_id, kitty_placement_id, width, end - first, picture_.offset_x,
+                      picture_.offset_y);
+    } else {
+        // The rows [first, end) of the image's own frame, replaced.
+        std::snprintf(keys, sizeof keys, "a=f,i=%u,r=1,x=0,y=%d,s=%d,v=%d,f=24,o=z,q=2", kitty_image_id, first,
+                      width, end - first);
+    }
+    append_command(keys, data_, out);
+}
+
+void KittyPicture::update(const unsigned char* frame, const FrameRows& changed, std::string& out)
+{
+    if (picture_.width <= 0)
+        return;
+    if (whole_) {
+        whole_ = false;
+        runs_.set_size(picture_.width, picture_.height);
+        runs_.read(frame, FrameRows().set());
+        char place[32];
+        std::snprintf(place, sizeof place, "\x1b[%d;%dH", picture_.row + 1, picture_.column + 1);
+        out += "\x1b[?2026h\x1b[2J";
+        out += place;
+        send_rows(0, picture_.height, true, out);
+        out += "\x1b[?2026l";
+        return;
+    }
+    if (changed.none())
+        return;
+    runs_.read(frame, changed);
+    out += "\x1b[?2026h";
+    // Runs of changed frame rows, as device rows; near ones joined.
+    int first = -1, end = -1;
+    for (int y = 0; y <= frame_height; y++) {
+        const bool row_changed = y < frame_height && changed.test(size_t(y));
+        if (row_changed) {
+            const int b = runs_.device_rows_begin(y), e = runs_.device_rows_end(y);
+            if (first >= 0 && b - end > rows_joined_across) {
+                send_rows(first, end, false, out);
+                first = -1;
+            }
+            if (first < 0)
+                first = b;
+            end = std::max(end, e);
+        }
+    }
+    if (first >= 0)
+        send_rows(first, std::min(end, picture_.height), false, out);
+    out += "\x1b[?2026l";
+}
+
+}  // namespace pc

@@ -1,0 +1,132 @@
+#include "pc/window/paint/sharp_scaler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace pc {
+
+namespace {
+
+// a + (b - a) * weight / 256, channel by channel (8 bits each).
+uint32_t blend(uint32_t a, uint32_t b, uint32_t weight)
+{
+    if (weight == 0 || a == b)
+        return a;
+    const uint32_t keep = 256 - weight;
+    const uint32_t red_blue = (((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight) >> 8) & 0x00FF00FFu;
+    const uint32_t green_alpha =
+        ((((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight) >> 8) & 0x00FF00FFu;
+    return red_blue | (green_alpha << 8);
+}
+
+}  // namespace
+
+void SharpScaler::make_taps(int out, int in, int prescale, std::vector<Tap>& taps, std::vector<Span>& reach)
+{
+    taps.resize(size_t(out));
+    reach.resize(size_t(in));
+    for (int s = 0; s < in; s++)
+        reach[size_t(s)] = Span{out, 0};
+    const int enlarged = in * prescale;
+    for (int o = 0; o < out; o++) {
+        // The output pixel's centre in the enlarged frame, sampled linearly
+        // between the two nearest enlarged pixels (edges clamped).
+        double u = (o + 0.5) * enlarged / out - 0.5;
+        u = std::clamp(u, 0.0, double(enlarged - 1));
+        const int i0 = int(std::floor(u));
+        const int i1 = std::min(i0 + 1, enlarged - 1);
+        Tap t{uint16_t(i0 / prescale), uint16_t(i1 / prescale), 0};
+        if (t.second != t.first)
+            t.weight = uint16_t(std::lround((u - i0) * 256.0));
+        if (t.weight == 0)
+            t.second = t.first;
+        if (t.weight == 256) {
+            t.first = t.second;
+            t.weight = 0;
+        }
+        taps[size_t(o)] = t;
+        for (const int s : {int(t.first), int(t.second)}) {
+            reach[size_t(s)].begin = std::min(reach[size_t(s)].begin, o);
+            reach[size_t(s)].end = std::max(reach[size_t(s)].end, o + 1);
+        }
+    }
+}
+
+void SharpScaler::set_picture(int width, int height, const uint32_t* colours, int source_width, int source_height)
+{
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    source_width_ = source_width;
+    source_height_ = source_height;
+    std::memcpy(colours_, colours, sizeof colours_);
+    const Prescale p = prescale_for(Rect{0, 0, width_, height_}, 0, 0, source_width, source_height);
+    make_taps(width_, source_width, p.x, columns_, column_reach_);
+    make_taps(height_, source_height, p.y, rows_, row_reach_);
+    have_drawn_ = false;
+}
+
+void SharpScaler::draw_block(const unsigned char* source, uint32_t* picture, int pitch, int x0, int x1, int y0,
+                             int y1) const
+{
+    for (int y = y0; y < y1; y++) {
+        const Tap ty = rows_[size_t(y)];
+        const unsigned char* upper = source + ty.first * source_width_;
+        const unsigned char* lower = source + ty.second * source_width_;
+        uint32_t* out = picture + size_t(y) * size_t(pitch);
+        for (int x = x0; x < x1; x++) {
+            const Tap tx = columns_[size_t(x)];
+            const uint32_t top = blend(colours_[upper[tx.first]], colours_[upper[tx.second]], tx.weight);
+            if (ty.weight == 0) {
+                out[x] = top;
+                continue;
+            }
+            const uint32_t bottom = blend(colours_[lower[tx.first]], colours_[lower[tx.second]], tx.weight);
+            out[x] = blend(top, bottom, ty.weight);
+        }
+    }
+}
+
+Rect SharpScaler::draw(const unsigned char* source, const unsigned char* before, const bool* row_changed,
+                       uint32_t* picture, int pitch, bool all)
+{
+    if (width_ == 0 || height_ == 0)
+        return Rect{0, 0, 0, 0};
+    if (all || !have_drawn_ || !before || !row_changed) {
+        // Rows that read the same source row alone are copies of the one above.
+        for (int y = 0; y < height_; y++) {
+            if (y > 0 && rows_[size_t(y)].weight == 0 && rows_[size_t(y - 1)].weight == 0 &&
+                rows_[size_t(y)].first == rows_[size_t(y - 1)].first) {
+                std::memcpy(picture + size_t(y) * size_t(pitch), picture + size_t(y - 1) * size_t(pitch),
+                            size_t(width_) * sizeof(uint32_t));
+                continue;
+            }
+            draw_block(source, picture, pitch, 0, width_, y, y + 1);
+        }
+        have_drawn_ = true;
+        return Rect{0, 0, width_, height_};
+    }
+    int left = width_, right = 0, top = height_, bottom = 0;
+    for (int sy = 0; sy < source_height_; sy++) {
+        if (!row_changed[sy])
+            continue;
+        const unsigned char* now = source + sy * source_width_;
+        const unsigned char* was = before + sy * source_width_;
+        const Span rows = row_reach_[size_t(sy)];
+        for (int sx = 0; sx < source_width_; sx++) {
+            if (now[sx] == was[sx])
+                continue;
+            const Span columns = column_reach_[size_t(sx)];
+            draw_block(source, picture, pitch, columns.begin, columns.end, rows.begin, rows.end);
+            left = std::min(left, columns.begin);
+            right = std::max(right, columns.end);
+            top = std::min(top, rows.begin);
+            bottom = std::max(bottom, rows.end);
+        }
+    }
+    if (right <= left || bottom <= top)
+        return Rect{0, 0, 0, 0};
+    return Rect{left, top, right - left, bottom - top};
+}
+
+}  // namespace pc

@@ -1,0 +1,77 @@
+#include "pc/window/paint/surface_painter.h"
+
+#include "pc/core/palette.h"
+#include "pc/window/paint/console_view.h"
+
+namespace pc {
+
+bool SurfacePainter::take_surface()
+{
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    if (!s || s->format->BytesPerPixel != 4 || s->format->Rloss || s->format->Gloss || s->format->Bloss)
+        return false;
+    if (s == surface_ && s->w == surface_w_ && s->h == surface_h_)
+        return true;
+    surface_ = s;
+    surface_w_ = s->w;
+    surface_h_ = s->h;
+    const Rgb* vga = vga_palette8();
+    for (int i = 0; i < 256; i++) {
+        colours_[i] = SDL_MapRGB(s->format, vga[i].r, vga[i].g, vga[i].b);
+        const Rgb grey = console_grey(i);
+        greys_[i] = SDL_MapRGB(s->format, grey.r, grey.g, grey.b);
+    }
+    picture_ = picture_in(s->w, s->h);
+    frame_scaler_.set_picture(picture_.w, picture_.h, colours_);
+    console_scaler_.set_picture(picture_.w, picture_.h, greys_, text_picture_width, text_picture_height);
+    fresh_ = true;
+    return true;
+}
+
+uint32_t* SurfacePainter::picture_origin() const
+{
+    return reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(surface_->pixels) +
+                                       size_t(picture_.y) * size_t(surface_->pitch)) +
+           picture_.x;
+}
+
+void SurfacePainter::paint_frame(const FrameUpdate& frame, bool all)
+{
+    if (!take_surface())
+        return;
+    SDL_Surface* s = surface_;
+    const bool full = all || fresh_;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0)
+        return;
+    if (full)
+        SDL_FillRect(s, nullptr, colours_[0]);
+    const Rect changed =
+        frame_scaler_.draw(frame.pixels, frame.before, frame.row_changed, picture_origin(), s->pitch / 4, full);
+    if (SDL_MUSTLOCK(s))
+        SDL_UnlockSurface(s);
+    fresh_ = false;
+    if (full) {
+        SDL_UpdateWindowSurface(window_);
+    } else if (changed.w > 0 && changed.h > 0) {
+        const SDL_Rect r{picture_.x + changed.x, picture_.y + changed.y, changed.w, changed.h};
+        SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+    }
+}
+
+void SurfacePainter::paint_console(const uint8_t* picture)
+{
+    if (!take_surface())
+        return;
+    SDL_Surface* s = surface_;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0)
+        return;
+    SDL_FillRect(s, nullptr, greys_[0]);
+    console_scaler_.draw(picture, nullptr, nullptr, picture_origin(), s->pitch / 4, true);
+    if (SDL_MUSTLOCK(s))
+        SDL_UnlockSurface(s);
+    // The frame painted next is painted whole.
+    fresh_ = true;
+    SDL_UpdateWindowSurface(window_);
+}
+
+}  // namespace pc
