@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "pc/config/settings.h"
-#include "pc/core/shown.h"
+#include "pc/config/shown.h"
 
 #ifndef TALVEX_VERSION
 #define TALVEX_VERSION "0.1.0"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "pc/config/paths.h"
-#include "pc/core/shown.h"
+#include "pc/config/shown.h"
 
 namespace pc {
 

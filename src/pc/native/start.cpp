@@ -27,7 +27,7 @@
 #include "pc/dos/pc.h"
 #include "pc/dos/pc_calls.h"
 #include "pc/config/settings.h"
-#include "pc/core/shown.h"
+#include "pc/config/shown.h"
 #include "pc/window/sdl_video.h"
 
 int talvex_program_main();

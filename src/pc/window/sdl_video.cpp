@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/core/shown.h"
+#include "pc/config/shown.h"
 
 namespace pc {
 
