@@ -1,5 +1,7 @@
 #include "io/file_reader.h"
 
+#include "io/read_some.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,10 +100,7 @@ bool FileReader::fill()
             start_ += len_;
             pos_ = len_ = limit_ = 0;
         }
-        ssize_t n;
-        do
-            n = ::read(fd_, buf(), buffer_size);
-        while (n < 0 && errno == EINTR);
+        ssize_t n = read_some(fd_, buf(), buffer_size);
         if (n > 0 && !rereadable_ && !line_ended_in_time(int(n)))
             n = -1;  // an endless line: no catalogue, as if the read failed
         if (n > 0) {
@@ -165,10 +164,7 @@ void FileReader::count_lines_before() const
     unsigned char part[16384];
     while (counted_to_ < start_) {
         const size_t want = size_t(std::min<long long>(start_ - counted_to_, sizeof part));
-        ssize_t n;
-        do
-            n = ::pread(fd_, part, want, off_t(counted_to_));
-        while (n < 0 && errno == EINTR);
+        const ssize_t n = read_some_at(fd_, part, want, off_t(counted_to_));
         if (n <= 0) {
             counted_to_ = start_;
             last_counted_ = none;
