@@ -3,8 +3,8 @@
 // Every Esc starts a new sequence in the decoder, whatever came before, so
 // the reports in a stream of bytes are exactly the places where an Esc is
 // followed by "[<", three numbers of digits separated by ';', and 'M' or 'm'
-// (the whole sequence at most 32 bytes before its final byte, as the decoder
-// keeps no longer ones). A plain reading of the bytes finds them; the
+// (the whole sequence at most pc::escape_cut_off bytes before its final
+// byte: longer ones are no report). A plain reading of the bytes finds them; the
 // decoder must deliver the same reports with the same values, numbers beyond
 // 99999 read as 99999, and no key codes for them.
 #include <vector>
@@ -17,7 +17,7 @@ namespace fuzz {
 namespace {
 
 constexpr int largest = 99999;
-constexpr size_t longest = 32;  // bytes of a sequence before its final byte
+constexpr size_t longest = pc::escape_cut_off;  // bytes of a sequence before its final byte
 
 struct Report {
     int button, column, row;

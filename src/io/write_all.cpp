@@ -35,9 +35,10 @@ bool write_fully(const void* data, size_t n, WriteSome write_some)
 
 }  // namespace
 
-bool write_all(int fd, const void* data, size_t n)
+bool write_all(int fd, const void* data, size_t n, WriteFunction write_function)
 {
-    return write_fully(data, n, [fd](const char* p, size_t count, size_t) { return write(fd, p, count); });
+    const WriteFunction write_some = write_function ? write_function : ::write;
+    return write_fully(data, n, [fd, write_some](const char* p, size_t count, size_t) { return write_some(fd, p, count); });
 }
 
 bool write_all_at(int fd, const void* data, size_t n, off_t offset)

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "katalog/output/write_all.h"
+#include "io/write_all.h"
 
 namespace katalog {
 
@@ -25,7 +25,7 @@ std::string bytes_text(double bytes)
 }
 
 // A line lost is no failure of the conversion.
-void write_text(int fd, const std::string& text) { (void)write_all(fd, text); }
+void write_text(int fd, const std::string& text) { (void)pc::write_all(fd, text); }
 
 }  // namespace
 

@@ -11,10 +11,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "io/write_all.h"
 #include "katalog_support.h"
-#include "katalog/output/write_all.h"
-
-using namespace katalog;
 
 #ifndef TALVEX_KATALOG_PROGRAM
 #error "TALVEX_KATALOG_PROGRAM names the talvex-katalog executable"
@@ -150,13 +148,15 @@ ssize_t write_nothing(int, const void*, size_t)
     return 0;
 }
 
-TEST(WriteAll, AWriteThatTakesNothingIsAnError)
+// (The host and the converter write through the same write_all: a write
+// that takes nothing is a full disk to both.)
+TEST(WriteAll, AWriteThatTakesNothingIsAFullDisk)
 {
     zero_writes = 0;
     errno = 0;
-    EXPECT_FALSE(write_all(1, "text", write_nothing));
+    EXPECT_FALSE(pc::write_all(1, "text", write_nothing));
     EXPECT_EQ(zero_writes, 1);  // not tried again and again
-    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(errno, ENOSPC);
 }
 
 }  // namespace

@@ -443,6 +443,70 @@ TEST(FileReader, CountsLinesOverRefillsFromFilesAndPipes)
     writer.join();
 }
 
+// The bytes a reader gives until it ends, and whether it failed.
+struct ReadToTheEnd {
+    long long bytes = 0;
+    bool failed = false;
+};
+
+ReadToTheEnd read_to_the_end(pc::FileReader& in)
+{
+    ReadToTheEnd r;
+    while (in.get() != pc::FileReader::end)
+        r.bytes++;
+    r.failed = in.failed();
+    return r;
+}
+
+// An input that may never end (/dev/zero: one endless line) fails once a
+// line runs past the longest; lines just within it, from a pipe, are read.
+TEST(FileReader, AnEndlessLineFailsAsAReadWould)
+{
+    pc::FileReader zeros;
+    ASSERT_TRUE(zeros.open("/dev/zero"));
+    const ReadToTheEnd z = read_to_the_end(zeros);
+    EXPECT_TRUE(z.failed);
+    EXPECT_LE(z.bytes, pc::FileReader::longest_line);
+
+    // Two lines of the longest length, each of zero bytes, the first ended
+    // by LF, the second by the pipe's end; then one of a byte more.
+    for (const long long extra : {0, 1}) {
+        SCOPED_TRACE(extra);
+        const long long line = pc::FileReader::longest_line;
+        std::string text(size_t(line), '\0');
+        text += '\n';
+        text += std::string(size_t(line + extra), '\0');
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        pc::FileReader from_pipe;
+        ASSERT_TRUE(from_pipe.open(("/proc/self/fd/" + std::to_string(ends[0])).c_str()));
+        close(ends[0]);
+        std::thread writer([&] {
+            for (size_t done = 0; done < text.size();) {
+                const ssize_t n = write(ends[1], text.data() + done, text.size() - done);
+                if (n <= 0)
+                    break;  // the reader gave up
+                done += size_t(n);
+            }
+            close(ends[1]);
+        });
+        const ReadToTheEnd p = read_to_the_end(from_pipe);
+        // (The line runs past the longest only with its last byte: the
+        // writer has written all by then.)
+        writer.join();
+        EXPECT_EQ(p.failed, extra > 0);
+        if (extra == 0) {
+            EXPECT_EQ(p.bytes, (long long)text.size());
+        }
+    }
+
+    // A regular file always ends: its lines are read however long.
+    Text file(std::string(size_t(pc::FileReader::longest_line) + 70000, '\0'));
+    const ReadToTheEnd f = read_to_the_end(file.in);
+    EXPECT_FALSE(f.failed);
+    EXPECT_EQ(f.bytes, pc::FileReader::longest_line + 70000);
+}
+
 // A catalogue of records in every form near the limits of reading a record
 // at once: signs, numbers of up to nine bytes, points, exponents, text after
 // a number, tabs and other bytes between numbers, records of up to 33 bytes,

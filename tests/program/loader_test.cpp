@@ -1,5 +1,6 @@
 // The catalogue loader: what it reads, what it samples, what it prints.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -184,6 +185,18 @@ TEST(Loader, AFileThatCannotBeReadIsNoCatalogue)
     // Reading this process's memory at offset 0 fails with an I/O error.
     const Load l = load_file("/proc/self/mem");
     EXPECT_EQ(l.console, "\nChyba pri cteni souboru /proc/self/mem");
+    EXPECT_EQ(l.result, 0);
+}
+
+// A catalogue that is /dev/zero (through a link) is one endless line: the
+// load ends, as a read that failed.
+TEST(Loader, AnEndlessInputIsAReadError)
+{
+    Scratch scratch;
+    const std::string link = scratch.file("talvex.dat");
+    ASSERT_EQ(symlink("/dev/zero", link.c_str()), 0);
+    const Load l = load_file(link);
+    EXPECT_EQ(l.console, "\nChyba pri cteni souboru " + l.name);
     EXPECT_EQ(l.result, 0);
 }
 

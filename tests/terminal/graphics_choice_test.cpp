@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "pc/terminal/graphics_choice.h"
+#include "pc/terminal/input/terminal_keys.h"
 
 namespace {
 
@@ -318,5 +320,65 @@ TEST(Choosing, TmuxPassthroughDoublesEveryEscape)
     pc::wrap_for_tmux("\x1b_Ga=d\x1b\\", out);
     EXPECT_EQ(out, "\x1bPtmux;\x1b\x1b_Ga=d\x1b\x1b\\\x1b\\");
 }
+
+}  // namespace
+
+namespace {
+
+// What the key decoder makes of the terminal's bytes once the probe is done:
+// the probe's typed, then what came after the deadline.
+std::vector<int> keys_after_the_probe(const std::string& inside, const std::string& after)
+{
+    pc::GraphicsProbe p(start_with(), 0);
+    p.take_questions();
+    std::string typed;
+    p.feed(reinterpret_cast<const unsigned char*>(inside.data()), inside.size(), 5, typed);
+    for (long long now = 5; !p.done(); now++)
+        p.tick(now);
+    p.finish(typed);
+    pc::TerminalKeys decoder;
+    pc::KeyQueue q;
+    for (unsigned char b : typed + after)
+        decoder.feed(b, q);
+    decoder.flush(q);  // the decoder's wait, with nothing more to come
+    std::vector<int> codes;
+    while (!q.empty())
+        codes.push_back(q.pop());
+    return codes;
+}
+
+struct CutCase {
+    const char* name;
+    std::string inside, after;  // the bytes before and after the deadline
+    std::vector<int> codes;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
+class CutByTheDeadline : public ::testing::TestWithParam<CutCase> {};
+
+// An answer the deadline cuts is read to its end by the key decoder, and is
+// no key (its ESC \ read as Esc would end the flight); an Esc typed within
+// or after half an answer is still an Esc; a key cut is still that key.
+TEST_P(CutByTheDeadline, IsReadOnToItsEnd)
+{
+    const CutCase& c = GetParam();
+    EXPECT_EQ(keys_after_the_probe(c.inside, c.after), c.codes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CutByTheDeadline,
+    ::testing::Values(CutCase{"kitty_answer_ends_late", "\x1b_Gi=31261;OK", "\x1b\\i", {'i'}},
+                      CutCase{"kitty_answer_between_its_last_two_bytes", "\x1b_Gi=31261;OK\x1b", "\\i", {'i'}},
+                      CutCase{"kitty_answer_ends_late_byte_by_byte", "\x1b_Gi=31", "261;OK\x1b\\ ", {' '}},
+                      CutCase{"esc_within_half_an_answer", "\x1b_Gi=31261;O\x1b", "", {27}},
+                      CutCase{"esc_after_half_an_answer", "\x1b_Gi=31261;O", "\x1b", {27}},
+                      CutCase{"esc_then_a_key_after_half_an_answer", "\x1b_Gi=3", "\x1bk", {27, 'k'}},
+                      CutCase{"key_cut_by_the_deadline", "\x1b[1;5", "C", {0, 77}},
+                      CutCase{"lone_esc_at_the_deadline", "\x1b", "", {27}},
+                      // Too long to be a key in the probe, too long in the decoder.
+                      CutCase{"sequence_too_long_cut_by_the_deadline",
+                              "\x1b[" + std::string(pc::escape_cut_off, '0'), "1~z", {'z'}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

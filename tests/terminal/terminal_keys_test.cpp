@@ -59,6 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"function_keys", "\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~", false,
                 {0, 63, 0, 64, 0, 68, 0, 133, 0, 134}},
         KeyCase{"modified_arrow", "\x1b[1;5C", false, {0, 77}},
+        // rxvt's Ctrl and Ctrl+Shift forms: CSI n ^ and CSI n @.
+        KeyCase{"rxvt_control_forms", "\x1b[5^\x1b[3@\x1b[17^\x1b[2;3^", false, {0, 73, 0, 83, 0, 64, 0, 82}},
         KeyCase{"linux_console_f1", "\x1b[[A", false, {0, 59}},
         KeyCase{"lone_escape_after_the_wait", "\x1b", true, {27}},
         KeyCase{"escape_not_yet_told_apart", "\x1b", false, {}},
@@ -71,6 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"wide_character_dropped", "\xe2\x82\xac" "a", false, {'a'}},
         KeyCase{"broken_utf8_keeps_the_next_key", "\xc3i", false, {'i'}},
         KeyCase{"overlong_sequence_dropped", "\x1b[" + std::string(100, '1') + "~z", false, {'z'}},
+        // Up to its final byte a sequence may be as long as the cut-off,
+        // counted from its Esc; one byte more and it is no key.
+        KeyCase{"sequence_as_long_as_the_cut_off", "\x1b[" + std::string(pc::escape_cut_off - 3, '0') + "1~", false,
+                {0, 71}},
+        KeyCase{"sequence_beyond_the_cut_off", "\x1b[" + std::string(pc::escape_cut_off - 2, '0') + "1~z", false, {'z'}},
+        KeyCase{"sequence_beyond_the_cut_off_cut_short", "\x1b[" + std::string(pc::escape_cut_off, '0'), true, {}},
         // The terminal's answers to the display's questions, come too late
         // for it: none is a key (the Esc in each would end the flight).
         KeyCase{"late_device_attributes", "i\x1b[?63;1;2;4;6;9;15;16;22;28ck", false, {'i', 'k'}},
@@ -132,17 +140,20 @@ TEST(TerminalMouse, AReportCutShortIsDroppedNotTypedAndAWholeOneStillArrives)
 void keep_host_key(void* context, pc::HostKey k) { static_cast<std::vector<pc::HostKey>*>(context)->push_back(k); }
 
 // A terminal sends no PrintScreen: Ctrl+F5, and Ctrl+Shift+F5 or
-// Ctrl+Alt+F5, are the host's keys there, as in the window. F5 with Shift or
-// Alt alone is still F5.
+// Ctrl+Alt+F5, are the host's keys there, as in the window (rxvt says Ctrl
+// with CSI 15 ^, Ctrl+Shift with CSI 15 @). F5 with Shift or Alt alone is
+// still F5.
 TEST(TerminalKeysHost, CtrlF5AndCtrlShiftOrAltF5GoToTheHost)
 {
     std::vector<pc::HostKey> host;
     pc::TerminalKeys decoder;
     decoder.on_host_key(keep_host_key, &host);
     pc::KeyQueue q;
-    for (unsigned char b : std::string("\x1b[15;5~\x1b[15;7~\x1b[15;2~\x1b[15;3~\x1b[15;8~\x1b[15;6~"))
+    for (unsigned char b : std::string("\x1b[15;5~\x1b[15;7~\x1b[15;2~\x1b[15;3~\x1b[15;8~\x1b[15;6~"
+                                         "\x1b[15^\x1b[15@\x1b[15;3^"))
         decoder.feed(b, q);
     EXPECT_EQ(host, (std::vector<pc::HostKey>{pc::HostKey::screenshot, pc::HostKey::record, pc::HostKey::record,
+                                              pc::HostKey::record, pc::HostKey::screenshot, pc::HostKey::record,
                                               pc::HostKey::record}));
     std::vector<int> codes;
     while (!q.empty())

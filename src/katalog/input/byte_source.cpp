@@ -1,5 +1,7 @@
 #include "katalog/input/byte_source.h"
 
+#include "io/read_some.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -24,11 +26,7 @@ constexpr size_t block_size = katalog_block_bytes;
 // interrupted reads.
 ssize_t read_some(int fd, char* buffer, size_t size, off_t offset = -1)
 {
-    for (;;) {
-        const ssize_t n = offset < 0 ? ::read(fd, buffer, size) : ::pread(fd, buffer, size, offset);
-        if (n >= 0 || errno != EINTR)
-            return n;
-    }
+    return offset < 0 ? pc::read_some(fd, buffer, size) : pc::read_some_at(fd, buffer, size, offset);
 }
 
 std::string read_failure(const std::string& name, int error_number)

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "katalog/output/write_all.h"
+#include "io/write_all.h"
 
 namespace katalog {
 
@@ -156,7 +156,7 @@ bool replace_file(const std::string& name, const std::string& path, const struct
     } else {
         written = ::fchmod(fd, new_file_mode()) == 0;
     }
-    written = written && write_all(fd, text);
+    written = written && pc::write_all(fd, text);
     if (written)
         stop_for_tests();
     written = written && ::fsync(fd) == 0;
@@ -180,7 +180,7 @@ bool replace_file(const std::string& name, const std::string& path, const struct
 // Straight into what is there: standard output, a device, a FIFO.
 bool write_in_place(const std::string& name, int fd, const std::string& text, std::string& error)
 {
-    if (!write_all(fd, text)) {
+    if (!pc::write_all(fd, text)) {
         error = failure(name, errno);
         return false;
     }

@@ -25,13 +25,12 @@ constexpr char register_questions[] = "\x1b[?1;3;256S\x1b[c";
 bool starts_with(const char* text, const char* prefix) { return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
 // The numbers of a control sequence's parameters ("64;1;4"); at most max.
-int numbers_of(const std::string& text, size_t begin, size_t end, int* out, int max)
+int numbers_of(std::string_view text, int* out, int max)
 {
     int count = 0;
     long value = 0;
     bool any = false;
-    for (size_t i = begin; i < end; i++) {
-        const char c = text[i];
+    for (const char c : text) {
         if (c >= '0' && c <= '9') {
             value = value * 10 + (c - '0');
             if (value > 1000000)
@@ -113,101 +112,83 @@ std::string GraphicsProbe::take_questions()
 void GraphicsProbe::feed(const unsigned char* bytes, size_t n, long long now_ms, std::string& typed)
 {
     for (size_t i = 0; i < n; i++) {
-        const char c = char(bytes[i]);
-        switch (parse_) {
-        case Parse::ground:
-            if (c == esc) {
-                parse_ = Parse::escape;
-                sequence_.assign(1, esc);
-            } else {
-                typed += c;
-            }
-            break;
-        case Parse::escape:
-            if (c == '[') {
-                parse_ = Parse::csi;
-                sequence_ += c;
-            } else if (c == '_') {
-                parse_ = Parse::apc;
-                sequence_.clear();
-            } else if (c == esc) {
-                typed += esc;  // an Esc, and another sequence begins
-            } else {
-                typed += sequence_;
-                typed += c;
-                parse_ = Parse::ground;
-            }
-            break;
-        case Parse::csi:
-            if (c >= 0x40 && c <= 0x7E) {
-                sequence_ += c;
-                parse_ = Parse::ground;
-                answer_csi(typed);
-                if (stage_ != Stage::done && answered_round_) {
-                    answered_round_ = false;
-                    end_round(now_ms);
-                }
-            } else if ((unsigned char)c < 0x20 || sequence_.size() > 128) {
-                // Not an answer: as it came, for the key decoder.
-                typed += sequence_;
-                parse_ = Parse::ground;
-                i--;  // the byte anew
-            } else {
-                sequence_ += c;
-            }
-            break;
-        case Parse::apc:
-            if (c == esc)
-                parse_ = Parse::apc_escape;
-            else if (sequence_.size() < 512)
-                sequence_ += c;
-            break;
-        case Parse::apc_escape:
-            if (c == '\\') {
-                parse_ = Parse::ground;
-                answer_apc();
-            } else {
-                // A string cut off by another sequence: dropped (no key
-                // sends one), the new sequence read.
-                parse_ = Parse::escape;
-                sequence_.assign(1, esc);
-                i--;
-            }
-            break;
+        bool again = true;
+        while (again)
+            take(tokens_.feed(bytes[i], again), typed);
+        if (stage_ != Stage::done && answered_round_) {
+            answered_round_ = false;
+            end_round(now_ms);
         }
     }
 }
 
-void GraphicsProbe::answer_csi(std::string& typed)
+void GraphicsProbe::take(const EscapeToken& token, std::string& typed)
 {
-    const std::string& s = sequence_;  // ESC [ ... final
-    const char final_byte = s.back();
-    const bool is_private = s.size() > 2 && s[2] == '?';
+    const char* bytes = reinterpret_cast<const char*>(token.bytes);
+    switch (token.kind) {
+    case EscapeToken::Kind::none:
+        return;
+    case EscapeToken::Kind::byte:
+        typed += char(token.final_byte);
+        return;
+    case EscapeToken::Kind::typed:
+        typed.append(bytes, size_t(token.length));
+        return;
+    case EscapeToken::Kind::csi:
+        if (!answer_csi(std::string_view(bytes, size_t(token.length)), token.final_byte)) {
+            // Not an answer: as it came, for the key decoder.
+            typed += "\x1b[";
+            typed.append(bytes, size_t(token.length));
+            typed += char(token.final_byte);
+        }
+        return;
+    case EscapeToken::Kind::ss3:
+        typed += "\x1bO";
+        typed += char(token.final_byte);
+        return;
+    case EscapeToken::Kind::linux_function:
+        typed += "\x1b[[";
+        typed += char(token.final_byte);
+        return;
+    case EscapeToken::Kind::apc:
+        answer_apc(std::string_view(bytes, size_t(token.length)));
+        return;
+    }
+}
+
+bool GraphicsProbe::answer_csi(std::string_view s, char final_byte)
+{
+    // s: the parameters, between ESC [ and the final byte.
+    const bool is_private = !s.empty() && s[0] == '?';
+    if (is_private)
+        s.remove_prefix(1);
     int v[4] = {0, 0, 0, 0};
-    const int count = numbers_of(s, is_private ? 3 : 2, s.size() - 1, v, 4);
+    const int count = numbers_of(s, v, 4);
     if (is_private && final_byte == 'c') {
         // Primary device attributes: 4 among them is sixel graphics.
         choice_.answered = true;
-        for (size_t i = 3, start = 3; i <= s.size() - 1; i++)
-            if (s[i] == ';' || i == s.size() - 1) {
-                if (s.compare(start, i - start, "4") == 0)
-                    choice_.says_sixel = true;
-                start = i + 1;
-            }
+        for (size_t start = 0; start <= s.size();) {
+            size_t semicolon = s.find(';', start);
+            if (semicolon == std::string_view::npos)
+                semicolon = s.size();
+            if (s.substr(start, semicolon - start) == "4")
+                choice_.says_sixel = true;
+            start = semicolon + 1;
+        }
         answered_round_ = true;
-        return;
+        return true;
     }
-    if (is_private && final_byte == 'y' && s.size() >= 2 && s[s.size() - 2] == '$') {
+    if (is_private && final_byte == 'y' && !s.empty() && s.back() == '$') {
         // DECRPM: 1 set, 2 reset, 3 always set: the mode is there.
         if (count >= 2 && v[0] == 1016)
             sgr_pixels_ = v[1] >= 1 && v[1] <= 3;
-        return;
+        return true;
     }
     if (is_private && final_byte == 'S') {
         // XTSMGRAPHICS: item 1 (colour registers), status 0 (done), value.
         if (count >= 3 && v[0] == 1 && v[1] == 0)
             choice_.colour_registers = v[2];
-        return;
+        return true;
     }
     if (!is_private && final_byte == 't' && count == 3 && (v[0] == 4 || v[0] == 6)) {
         if (v[0] == 4) {
@@ -217,33 +198,30 @@ void GraphicsProbe::answer_csi(std::string& typed)
             answered_cell_height_ = v[1];
             answered_cell_width_ = v[2];
         }
-        return;
+        return true;
     }
-    typed += s;
+    return false;
 }
 
-void GraphicsProbe::answer_apc()
+void GraphicsProbe::answer_apc(std::string_view s)
 {
-    // ESC _ G keys ; message ESC \ (the ESC _ and ESC \ already taken).
-    const std::string& s = sequence_;
-    if (s.empty() || s[0] != 'G')
-        return;
+    // G keys ; message (the ESC _ and ESC \ already taken).
     const size_t semicolon = s.find(';');
-    if (semicolon == std::string::npos)
+    if (s.empty() || s[0] != 'G' || semicolon == std::string_view::npos)
         return;
     char id[32];
     std::snprintf(id, sizeof id, "i=%u", kitty_query_id);
-    const std::string keys = s.substr(1, semicolon - 1);
+    const std::string_view keys = s.substr(1, semicolon - 1);
     bool ours = false;
     for (size_t start = 0; start <= keys.size();) {
         size_t comma = keys.find(',', start);
-        if (comma == std::string::npos)
+        if (comma == std::string_view::npos)
             comma = keys.size();
-        if (keys.compare(start, comma - start, id) == 0)
+        if (keys.substr(start, comma - start) == id)
             ours = true;
         start = comma + 1;
     }
-    if (ours && s.compare(semicolon + 1, std::string::npos, "OK") == 0)
+    if (ours && s.substr(semicolon + 1) == "OK")
         choice_.says_kitty = true;
 }
 
@@ -313,10 +291,11 @@ void GraphicsProbe::decide()
 
 void GraphicsProbe::finish(std::string& typed)
 {
-    if (parse_ == Parse::escape || parse_ == Parse::csi)
-        typed += sequence_;
-    parse_ = Parse::ground;
-    sequence_.clear();
+    // A sequence begun goes on in the key decoder: the rest of a key, or of
+    // an answer cut by the deadline, which is then dropped to its end there
+    // (an Esc within it still counts if nothing ends it).
+    typed += tokens_.begun();
+    tokens_.reset();
 }
 
 void wrap_for_tmux(const std::string& text, std::string& out)

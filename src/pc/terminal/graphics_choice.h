@@ -8,6 +8,9 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+
+#include "pc/terminal/input/escape_tokens.h"
 
 #include "pc/terminal/pixels/pixel_picture.h"
 
@@ -78,7 +81,8 @@ public:
     // When the current round gives up.
     long long deadline_ms() const { return deadline_ms_; }
 
-    // Once done: hands a sequence begun but not ended to typed.
+    // Once done: hands a sequence begun but not ended to typed, for the key
+    // decoder to read on from where the probe stopped.
     void finish(std::string& typed);
 
     // The choice; final once done().
@@ -86,10 +90,11 @@ public:
 
 private:
     enum class Stage { first_round, second_round, done };
-    enum class Parse { ground, escape, csi, apc, apc_escape };
 
-    void answer_csi(std::string& typed);
-    void answer_apc();
+    void take(const EscapeToken& token, std::string& typed);
+    // True when the sequence was an answer (and taken).
+    bool answer_csi(std::string_view parameters, char final_byte);
+    void answer_apc(std::string_view string);
     void end_round(long long now_ms);
     void decide();
 
@@ -103,9 +108,8 @@ private:
     int answered_cell_width_ = 0, answered_cell_height_ = 0;
     bool sgr_pixels_ = false;
     bool answered_round_ = false;  // the attributes that end a round came
-    // The sequence being read.
-    Parse parse_ = Parse::ground;
-    std::string sequence_;
+    // The terminal's bytes, as the key decoder reads them.
+    EscapeTokens tokens_;
 };
 
 // text wrapped for tmux's passthrough (allow-passthrough on): the whole in

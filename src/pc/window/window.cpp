@@ -1,7 +1,7 @@
 // The flight in a window (SDL2): the 320 x 200 frame shown with its 4:3 CRT
 // shape and sharp bilinear scaling (pc/window/painter.h), keys into the
 // keyboard buffer, the mouse into the mouse driver, gamepads as keys, mouse
-// buttons and a steady steer (pc/window/gamepad_map.h), the host's keys and
+// buttons and a steady steer (pc/window/gamepads.h), the host's keys and
 // a closed window handed to the PC.
 #include "pc/window/window.h"
 
@@ -14,7 +14,7 @@
 
 #include "pc/core/text_console.h"
 #include "pc/window/paint/console_view.h"
-#include "pc/window/gamepad_map.h"
+#include "pc/window/gamepads.h"
 #include "pc/window/paint/renderer_painter.h"
 #include "pc/window/sdl_video.h"
 #include "pc/window/paint/surface_painter.h"
@@ -30,15 +30,6 @@ namespace {
 
 // The title until the PC gives one.
 constexpr const char* first_title = "talvex";
-
-// Gamepads plugged in at once; more are left alone.
-constexpr int most_pads = 8;
-
-struct Pad {
-    SDL_GameController* controller = nullptr;
-    SDL_JoystickID id = -1;
-    bool pulled[SDL_CONTROLLER_AXIS_MAX] = {};  // the triggers, as last seen
-};
 
 class Window : public Screen {
 public:
@@ -74,13 +65,7 @@ private:
     void apply_capture();
     void track_pointer(Input& input, int wx, int wy);
     void window_event(const SDL_WindowEvent& e, Input& input);
-    void start_pads();
-    void pad_added(int device_index);
-    void pad_removed(SDL_JoystickID id);
-    Pad* pad(SDL_JoystickID id);
     bool pads_count() const;
-    void pad_pressed(const PadControl* control, KeyQueue& decoded);
-    void pad_trigger_moved(const SDL_ControllerAxisEvent& e, KeyQueue& decoded);
     void read_pads(Input& input);
 
     SDL_Window* window_ = nullptr;
@@ -101,13 +86,8 @@ private:
     bool focused_ = false;
     unsigned mouse_buttons_ = 0;  // the mouse's buttons held, as the driver's bits
 
-    // Gamepads: SDL's game controllers, started at the first look for input
-    // (not to delay the first frame), plugged in at any time.
-    bool pads_started_ = false;
-    bool pads_usable_ = false;
+    Gamepads pads_;
     bool pads_in_background_ = false;  // SDL's hint lets them count without the focus
-    Pad pads_[most_pads];
-    int pad_count_ = 0;
 };
 
 Window::~Window()
@@ -116,10 +96,7 @@ Window::~Window()
         keep_libraries_loaded();
         SDL_SetRelativeMouseMode(SDL_FALSE);
     }
-    for (int i = 0; i < pad_count_; i++)
-        SDL_GameControllerClose(pads_[i].controller);
-    if (pads_usable_)
-        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    pads_.close();
     painter_.reset();
     if (renderer_)
         SDL_DestroyRenderer(renderer_);
@@ -354,46 +331,6 @@ void Window::window_event(const SDL_WindowEvent& e, Input& input)
     }
 }
 
-// SDL's game controllers start when the window first looks for input, so
-// that the first frame shows as soon as it would without them. Those
-// plugged in already arrive as "added" at once, like those plugged in later.
-void Window::start_pads()
-{
-    pads_started_ = true;
-    pads_usable_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-}
-
-Pad* Window::pad(SDL_JoystickID id)
-{
-    for (int i = 0; i < pad_count_; i++)
-        if (pads_[i].id == id)
-            return &pads_[i];
-    return nullptr;
-}
-
-void Window::pad_added(int device_index)
-{
-    if (pad_count_ == most_pads || pad(SDL_JoystickGetDeviceInstanceID(device_index)))
-        return;
-    SDL_GameController* controller = SDL_GameControllerOpen(device_index);
-    if (!controller)
-        return;
-    Pad& p = pads_[pad_count_++];
-    p = Pad{};
-    p.controller = controller;
-    p.id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
-}
-
-void Window::pad_removed(SDL_JoystickID id)
-{
-    Pad* p = pad(id);
-    if (!p)
-        return;
-    SDL_GameControllerClose(p->controller);
-    *p = pads_[--pad_count_];
-    pads_[pad_count_] = Pad{};
-}
-
 // Gamepads count while the window has the focus, as the mouse does. (SDL
 // itself takes no presses without it, unless its hint
 // SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS asks for them: then they count.)
@@ -402,56 +339,13 @@ bool Window::pads_count() const
     return focused_ || pads_in_background_;
 }
 
-// A button pressed (or a trigger pulled): any passes the key wait; in the
-// flight, A and Start are keys.
-void Window::pad_pressed(const PadControl* control, KeyQueue& decoded)
-{
-    if (!pads_count())
-        return;
-    const uint8_t key = text_mode_ ? pad_console_key : control ? control->flight_key : 0;
-    if (key != 0)
-        decoded.push(key);
-}
-
-void Window::pad_trigger_moved(const SDL_ControllerAxisEvent& e, KeyQueue& decoded)
-{
-    Pad* p = pad(e.which);
-    const PadControl* trigger = pad_trigger(e.axis);
-    if (!p || !trigger)
-        return;
-    const bool pulled = trigger_pulled(e.value);
-    if (pulled && !p->pulled[e.axis])
-        pad_pressed(trigger, decoded);
-    p->pulled[e.axis] = pulled;
-}
-
-// What the gamepads hold now: the left sticks steer (together no faster
-// than one), the triggers and shoulders hold mouse buttons.
+// What the gamepads hold now, joined to the mouse's buttons.
 void Window::read_pads(Input& input)
 {
-    float x = 0, y = 0;
-    unsigned buttons = 0;
-    if (pads_count() && !text_mode_) {
-        for (int i = 0; i < pad_count_; i++) {
-            SDL_GameController* c = pads_[i].controller;
-            const Steer s = stick_steer(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX),
-                                        SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY));
-            x += s.x;
-            y += s.y;
-            for (int k = 0; k < pad_control_count; k++) {
-                const PadControl& control = pad_controls[k];
-                const bool held =
-                    control.kind == PadControl::Kind::button
-                        ? SDL_GameControllerGetButton(c, SDL_GameControllerButton(control.id)) != 0
-                        : trigger_pulled(SDL_GameControllerGetAxis(c, SDL_GameControllerAxis(control.id)));
-                if (held)
-                    buttons |= control.mouse_button;
-            }
-        }
-    }
-    input.steer_x = std::clamp(x, -1.0f, 1.0f);
-    input.steer_y = std::clamp(y, -1.0f, 1.0f);
-    input.mouse.buttons = mouse_buttons_ | buttons;
+    const Gamepads::Held held = pads_count() && !text_mode_ ? pads_.held() : Gamepads::Held{};
+    input.steer_x = held.steer_x;
+    input.steer_y = held.steer_y;
+    input.mouse.buttons = mouse_buttons_ | held.mouse_buttons;
 }
 
 // The arrow key's bit for turning without a mouse; 0 for other keys.
@@ -475,8 +369,8 @@ void Window::pump(Input& input)
     // could be (SDL's virtual ones, in tests).
     if (unseen_ && !pads_in_background_)
         return;
-    if (!pads_started_)
-        start_pads();
+    if (!pads_.started())
+        pads_.start();
     bool closing = false;
     KeyQueue decoded;
     SDL_Event e;
@@ -523,17 +417,16 @@ void Window::pump(Input& input)
             track_pointer(input, e.button.x, e.button.y);
             break;
         case SDL_CONTROLLERDEVICEADDED:
-            pad_added(e.cdevice.which);
+            pads_.added(e.cdevice.which);
             break;
         case SDL_CONTROLLERDEVICEREMOVED:
-            pad_removed(e.cdevice.which);
+            pads_.removed(e.cdevice.which);
             break;
         case SDL_CONTROLLERBUTTONDOWN:
-            if (pad(e.cbutton.which))
-                pad_pressed(pad_button(e.cbutton.button), decoded);
+            pads_.button_pressed(e.cbutton, pads_count(), text_mode_, decoded);
             break;
         case SDL_CONTROLLERAXISMOTION:
-            pad_trigger_moved(e.caxis, decoded);
+            pads_.trigger_moved(e.caxis, pads_count(), text_mode_, decoded);
             break;
         case SDL_RENDER_TARGETS_RESET:
             drawn_ = false;

@@ -60,9 +60,6 @@ public:
     CellRows draw(const unsigned char* frame, const bool* row_changed, int width, int height);
     const BrailleCell* cells() const { return cells_; }
 
-    // The next draw draws everything.
-    void forget() { drawn_ = false; }
-
 private:
     void set_size(int width, int height);
 

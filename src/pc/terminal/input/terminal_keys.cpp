@@ -7,7 +7,6 @@ namespace pc {
 
 namespace {
 
-constexpr uint8_t esc = 27;
 
 // Numbers in sequences beyond this read as this: far beyond any key or cell.
 constexpr int largest_number = 99999;
@@ -123,147 +122,68 @@ constexpr const char* linux_function_keys[] = {"F1", "F2", "F3", "F4", "F5"};
 
 void TerminalKeys::feed(uint8_t byte, KeyQueue& keys)
 {
-    // An Esc always counts. A sequence only begun when it comes was cut
-    // short (no terminal sends an Esc inside one): it is let go as flush()
-    // lets it go, and the Esc begins anew. (Within a kitty graphics answer
-    // an Esc may begin its end, ESC \.)
-    if (byte == esc && state_ != State::apc && state_ != State::apc_escape) {
-        flush(keys);
-        ground(byte, keys);
-        return;
-    }
-    switch (state_) {
-    case State::ground:
-        ground(byte, keys);
-        return;
+    bool again = true;
+    while (again)
+        take(tokens_.feed(byte, again), keys);
+    // A character being collected is broken by any sequence.
+    if (tokens_.pending())
+        utf8_need_ = 0;
+}
 
-    case State::utf8:
-        if ((byte & 0xC0) != 0x80) {
-            // A broken character: drop what was collected, read the byte anew.
-            state_ = State::ground;
-            ground(byte, keys);
+void TerminalKeys::take(const EscapeToken& token, KeyQueue& keys)
+{
+    switch (token.kind) {
+    case EscapeToken::Kind::none:
+    case EscapeToken::Kind::apc:  // a kitty graphics answer: no key is in it
+        return;
+    case EscapeToken::Kind::byte:
+        take_byte(token.final_byte, keys);
+        return;
+    case EscapeToken::Kind::typed:
+        // What looked like the start of a sequence was typed keys; a mouse
+        // report cut short was not.
+        if (token.length >= 3 && token.bytes[1] == '[' && token.bytes[2] == '<')
             return;
-        }
-        utf8_[utf8_have_++] = byte;
-        if (utf8_have_ == utf8_need_) {
-            state_ = State::ground;
-            // Characters beyond one byte have no DOS code and are dropped;
-            // so are the longer forms of small codes (F0 80 80 80 is no NUL).
-            char32_t code = 0;
-            if (utf8_decode(utf8_, size_t(utf8_have_), code) > 0 && code < 256)
-                keys.push(uint8_t(code));
-        }
+        for (int i = 0; i < token.length; i++)
+            keys.push(token.bytes[i]);
         return;
-
-    case State::escape:
-        if (byte == '[' || byte == 'O') {
-            sequence_[length_++] = byte;
-            state_ = byte == '[' ? State::csi : State::ss3;
-            return;
-        }
-        if (byte == '_') {
-            sequence_[length_++] = byte;
-            state_ = State::apc_start;
-            return;
-        }
-        // Esc followed by anything else is an Esc and then that key.
-        keys.push(esc);
-        state_ = State::ground;
-        ground(byte, keys);
+    case EscapeToken::Kind::csi:
+        finish_csi(token.bytes, token.length, token.final_byte, keys);
         return;
-
-    case State::apc_start:
-        // ESC _ G begins a kitty graphics answer; ESC _ and anything else
-        // were typed (Esc, '_', the key).
-        if (byte == 'G') {
-            state_ = State::apc;
-            length_ = 0;
-            return;
-        }
-        keys.push(esc);
-        keys.push('_');
-        state_ = State::ground;
-        length_ = 0;
-        ground(byte, keys);
+    case EscapeToken::Kind::ss3:
+        if (const uint8_t code = letter_key(token.final_byte))
+            keys.push_extended(code);
         return;
-
-    case State::apc:
-        // Dropped up to its end, ESC \ (nothing is kept: no key is in it).
-        if (byte == esc)
-            state_ = State::apc_escape;
-        return;
-
-    case State::apc_escape:
-        if (byte == '\\') {
-            state_ = State::ground;
-            return;
-        }
-        // Cut off by another sequence: that one is read.
-        state_ = State::ground;
-        ground(esc, keys);
-        feed(byte, keys);
-        return;
-
-    case State::ss3:
-        state_ = State::ground;
-        length_ = 0;
-        if (byte >= 0x40 && byte <= 0x7E) {
-            finish_ss3(byte, keys);
-            return;
-        }
-        ground(byte, keys);
-        return;
-
-    case State::linux_function:
+    case EscapeToken::Kind::linux_function:
         // The Linux console's F1-F5: ESC [ [ A .. E.
-        state_ = State::ground;
-        length_ = 0;
-        if (byte >= 'A' && byte <= 'E')
-            keys.push_extended(scan_of(linux_function_keys[byte - 'A']));
-        else if (!(byte >= 0x40 && byte <= 0x7E))
-            ground(byte, keys);
-        return;
-
-    case State::csi:
-        if (length_ == 2 && byte == '[') {
-            state_ = State::linux_function;
-            return;
-        }
-        if (byte >= 0x20 && byte <= 0x3F) {
-            if (length_ < max_sequence)
-                sequence_[length_++] = byte;
-            else
-                overlong_ = true;
-            return;
-        }
-        if (byte >= 0x40 && byte <= 0x7E) {
-            finish_csi(byte, keys);
-            state_ = State::ground;
-            length_ = 0;
-            overlong_ = false;
-            return;
-        }
-        // A control byte inside a sequence cuts it off; the sequence is
-        // dropped and the byte read as itself.
-        state_ = State::ground;
-        length_ = 0;
-        overlong_ = false;
-        ground(byte, keys);
+        if (token.final_byte >= 'A' && token.final_byte <= 'E')
+            keys.push_extended(scan_of(linux_function_keys[token.final_byte - 'A']));
         return;
     }
 }
 
-void TerminalKeys::ground(uint8_t byte, KeyQueue& keys)
+void TerminalKeys::take_byte(uint8_t byte, KeyQueue& keys)
 {
-    if (byte == esc) {
-        state_ = State::escape;
-        sequence_[0] = esc;
-        length_ = 1;
-        return;
+    if (utf8_need_ > 0) {
+        if ((byte & 0xC0) == 0x80) {
+            utf8_[utf8_have_++] = byte;
+            if (utf8_have_ == utf8_need_) {
+                utf8_need_ = 0;
+                // Characters beyond one byte have no DOS code and are
+                // dropped; so are the longer forms of small codes (F0 80 80
+                // 80 is no NUL).
+                char32_t code = 0;
+                if (utf8_decode(utf8_, size_t(utf8_have_), code) > 0 && code < 256)
+                    keys.push(uint8_t(code));
+            }
+            return;
+        }
+        // A broken character: what was collected is dropped, the byte read
+        // anew.
+        utf8_need_ = 0;
     }
     const int length = utf8_length(byte);
     if (length > 1) {
-        state_ = State::utf8;
         utf8_[0] = byte;
         utf8_have_ = 1;
         utf8_need_ = length;
@@ -280,12 +200,8 @@ void TerminalKeys::ground(uint8_t byte, KeyQueue& keys)
     keys.push(byte == 0x7F ? 8 : byte);  // the Backspace key sends DEL
 }
 
-void TerminalKeys::finish_csi(uint8_t final_byte, KeyQueue& keys)
+void TerminalKeys::finish_csi(const uint8_t* p, int n, uint8_t final_byte, KeyQueue& keys)
 {
-    if (overlong_)
-        return;
-    const uint8_t* p = sequence_ + 2;
-    int n = length_ - 2;
     if (n > 0 && p[0] == '<') {
         // SGR mouse report: ESC [ < button ; column ; row M|m
         int v[3] = {0, 0, 0};
@@ -296,54 +212,39 @@ void TerminalKeys::finish_csi(uint8_t final_byte, KeyQueue& keys)
     }
     if (n > 0 && (p[0] < '0' || p[0] > ';'))
         return;  // other private sequences (terminal replies) are not keys
-    int v[4] = {0, 0, 0, 0};
-    const int count = parse_parameters(p, n, v, 4);
-    // Ctrl+F5, and Ctrl+Shift+F5 or Ctrl+Alt+F5 (the modifier parameter is
-    // 1 + Shift 1, Alt 2, Ctrl 4) belong to the host.
-    constexpr int f5 = 15, shift = 1, alt = 2, ctrl = 4;
-    if (final_byte == '~' && count >= 2 && v[0] == f5 && ((v[1] - 1) & ctrl)) {
-        if (host_sink_)
-            host_sink_(host_context_, (v[1] - 1) & (alt | shift) ? HostKey::record : HostKey::screenshot);
+    // The editing and function keys: CSI n ~, with the modifiers as a second
+    // parameter (1 + Shift 1, Alt 2, Ctrl 4); rxvt's CSI n ^ is the key with
+    // Ctrl, CSI n @ with Ctrl and Shift. The other keys end in a letter
+    // (their modifiers make no other key).
+    if (final_byte != '~' && final_byte != '^' && final_byte != '@') {
+        if (const uint8_t code = letter_key(final_byte))
+            keys.push_extended(code);
         return;
     }
-    uint8_t code = 0;
-    if (final_byte == '~')
-        code = count > 0 ? tilde_key(v[0]) : 0;
-    else
-        code = letter_key(final_byte);
-    if (code)
-        keys.push_extended(code);
-}
-
-void TerminalKeys::finish_ss3(uint8_t final_byte, KeyQueue& keys)
-{
-    const uint8_t code = letter_key(final_byte);
-    if (code)
+    int v[4] = {0, 0, 0, 0};
+    const int count = parse_parameters(p, n, v, 4);
+    if (count == 0)
+        return;
+    constexpr int f5 = 15, shift = 1, alt = 2, ctrl = 4;
+    int modifiers = count >= 2 && v[1] > 0 ? v[1] - 1 : 0;
+    if (final_byte == '^')
+        modifiers |= ctrl;
+    else if (final_byte == '@')
+        modifiers |= ctrl | shift;
+    // Ctrl+F5, and Ctrl+Shift+F5 or Ctrl+Alt+F5, belong to the host.
+    if (v[0] == f5 && (modifiers & ctrl)) {
+        if (host_sink_)
+            host_sink_(host_context_, modifiers & (alt | shift) ? HostKey::record : HostKey::screenshot);
+        return;
+    }
+    if (const uint8_t code = tilde_key(v[0]))
         keys.push_extended(code);
 }
 
 void TerminalKeys::flush(KeyQueue& keys)
 {
-    const bool mouse_report = state_ == State::csi && length_ > 2 && sequence_[2] == '<';
-    if (state_ == State::apc_start) {
-        // Esc and '_', typed.
-        keys.push(esc);
-        keys.push('_');
-    } else if (state_ == State::apc_escape) {
-        // An Esc after a kitty graphics answer cut short: the answer is
-        // dropped, the Esc was typed.
-        keys.push(esc);
-    } else if (!mouse_report && (state_ == State::escape || state_ == State::csi || state_ == State::ss3 ||
-                                 state_ == State::linux_function)) {
-        // What looked like the start of a sequence was typed keys.
-        for (int i = 0; i < length_; i++)
-            keys.push(sequence_[i]);
-        if (state_ == State::linux_function)
-            keys.push('[');
-    }
-    state_ = State::ground;
-    length_ = 0;
-    overlong_ = false;
+    take(tokens_.cut(), keys);
+    utf8_need_ = 0;
 }
 
 }  // namespace pc

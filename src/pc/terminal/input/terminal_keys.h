@@ -7,6 +7,7 @@
 
 #include "pc/input/host_key.h"
 #include "pc/input/key_queue.h"
+#include "pc/terminal/input/escape_tokens.h"
 
 namespace pc {
 
@@ -49,33 +50,25 @@ public:
     // the Esc itself is never lost.)
     void flush(KeyQueue& keys);
 
-    // True while an Esc or a sequence waits for its next byte.
-    bool pending() const { return state_ != State::ground; }
+    // True while an Esc, a sequence or a character waits for its next byte.
+    bool pending() const { return tokens_.pending() || utf8_need_ > 0; }
 
     // How long after the last byte the caller waits before flush(): a lone
     // Esc is told from the start of a sequence quickly; a sequence already
     // begun (ESC [ ...) is given time to arrive whole, as it may come split
     // over a slow connection.
-    int wait_ms() const { return state_ == State::escape ? 50 : 500; }
+    int wait_ms() const { return tokens_.lone_escape() ? 50 : 500; }
 
 private:
-    // apc_start: ESC _ read; apc: a kitty graphics answer (ESC _ G ... ESC \),
-    // apc_escape: an ESC within it. The terminal's other answers to the
-    // display's questions (device attributes, DECRPM, sizes, XTSMGRAPHICS)
-    // are control sequences that make no key.
-    enum class State { ground, escape, csi, ss3, linux_function, utf8, apc_start, apc, apc_escape };
+    // The terminal's answers to the display's questions (device attributes,
+    // DECRPM, sizes, XTSMGRAPHICS, kitty graphics) are sequences that make
+    // no key.
+    void take(const EscapeToken& token, KeyQueue& keys);
+    void take_byte(uint8_t byte, KeyQueue& keys);
+    void finish_csi(const uint8_t* parameters, int n, uint8_t final_byte, KeyQueue& keys);
 
-    void ground(uint8_t byte, KeyQueue& keys);
-    void finish_csi(uint8_t final_byte, KeyQueue& keys);
-    void finish_ss3(uint8_t final_byte, KeyQueue& keys);
-
-    State state_ = State::ground;
-    // The bytes of the sequence so far, for flush().
-    static constexpr int max_sequence = 32;
-    uint8_t sequence_[max_sequence];
-    int length_ = 0;
-    bool overlong_ = false;
-    // The bytes of a UTF-8 character being collected.
+    EscapeTokens tokens_;
+    // The bytes of a UTF-8 character being collected (need 0: none).
     uint8_t utf8_[4];
     int utf8_have_ = 0;
     int utf8_need_ = 0;

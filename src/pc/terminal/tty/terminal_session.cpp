@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "io/read_some.h"
 #include "pc/core/clock.h"
 
 namespace pc::terminal {
@@ -276,9 +277,7 @@ void read_terminal(Input& input)
     // leaves time for the frames.
     for (int reads = 0; reads < 64; reads++) {
         const bool first = reads == 0;
-        const ssize_t n = read(keys_fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = read_some(keys_fd, buf, sizeof buf);
         if (n < 0 && errno == EAGAIN)
             break;
         if (n <= 0) {

@@ -39,8 +39,6 @@ public:
     // unknown width, or the cursor waits to wrap at the last column.
     bool hint(const std::string& text, int columns, int rows, std::string& show, std::string& erase) const;
 
-    // Whether the cursor's place is known (for tests).
-    bool cursor_known() const { return known_; }
     int cursor_column() const { return column_; }
     int cursor_row() const { return row_; }
 
