@@ -15,8 +15,20 @@ add_executable(talvex_web
 set_source_files_properties(src/program/main.cpp PROPERTIES COMPILE_DEFINITIONS main=talvex_program_main)
 target_link_libraries(talvex_web PRIVATE talvex_program talvex_pc_dos)
 set_target_properties(talvex_web PROPERTIES OUTPUT_NAME talvex SUFFIX .js)
+# Asyncify rewrites every function that may be on the stack while the PC's
+# clock sleeps (emscripten_sleep) so that it can be left and resumed. By
+# default it counts every function that makes an indirect call, which is
+# nearly all of them (the ports are virtual, printf calls through pointers),
+# and the program grew by a fifth (65 kB gzipped where 55 kB suffice). Only
+# the way from the program's main to the sleep is rewritten here: main (with
+# the program's main inlined), the program's getch/kbhit/delay, the
+# machine's input and frame waits, and the page's clock. A function added on
+# that way must be named here (the flights trap at their first sleep
+# otherwise: every web test flies).
+set(talvex_web_sleepers "'main','pc::getch*','pc::Machine::*','pc::PageClock::sleep_until_us*'")
 target_link_options(talvex_web PRIVATE
   -sASYNCIFY=1
+  "-sASYNCIFY_ONLY=[${talvex_web_sleepers}]"
   -sMODULARIZE=1
   -sEXPORT_NAME=createTalvex
   -sENVIRONMENT=web
