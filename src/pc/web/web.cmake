@@ -25,15 +25,19 @@ set_target_properties(talvex_web PROPERTIES OUTPUT_NAME talvex SUFFIX .js)
 # machine's input and frame waits, and the page's clock. A function added on
 # that way must be named here (the flights trap at their first sleep
 # otherwise: every web test flies).
-set(talvex_web_sleepers "'main','pc::getch*','pc::Machine::*','pc::PageClock::sleep_until_us*'")
+# emmalloc: the small allocator (the program allocates little, once), 2 kB
+# less than dlmalloc gzipped.
+set(talvex_web_sleepers "'main','__original_main','talvex_program_main*','pc::getch*','pc::kbhit*','pc::delay*','pc::Machine::*','pc::PageClock::sleep_until_us*'")
 target_link_options(talvex_web PRIVATE
   -sASYNCIFY=1
+  -sMALLOC=emmalloc
   "-sASYNCIFY_ONLY=[${talvex_web_sleepers}]"
   -sMODULARIZE=1
   -sEXPORT_NAME=createTalvex
   -sENVIRONMENT=web
-  -sFORCE_FILESYSTEM=1
   "-sEXPORTED_RUNTIME_METHODS=['FS']"
+  # What talvex_page.js hands each instance; the glue reads nothing else.
+  "-sINCOMING_MODULE_JS_API=['preRun','instantiateWasm','onAbort','print','printErr']"
   -sEXIT_RUNTIME=0
   --js-library ${web_dir}/pc_library.js
 )
