@@ -185,10 +185,11 @@ def case_touch(args):
         # click): the speed is 0, and with no motion the view stands still.
         keyed = p.frames()
         touches(p, "touchStart", {5: (x, y)})
-        touches(p, "touchMove", {5: (x + 1, y)})
+        for step in range(1, 11):
+            touches(p, "touchMove", {5: (x + 10 * step, y)})
         touches(p, "touchEnd", {})
         tap(p, "#stop")
-        wait_frames(p, 5)
+        wait_frames(p, 12)
         check(streaming(p) == [0, 0, 0], "after Stop the view still moves: %s" % streaming(p))
 
         # End asks for a second tap: one alone does not end the flight.
@@ -203,7 +204,7 @@ def case_touch(args):
         check(p.ev("__wake") == ["request screen", "release"], "wake lock after End: %s" % p.ev("__wake"))
         checked, log = check_view(p, args, "touch", keyed)
         dx, dy = sum(r[0] for r in log), sum(r[1] for r in log)
-        check((dx, dy) == (51 * COUNTS_PER_PIXEL, 30 * COUNTS_PER_PIXEL), "the drags added up to %d,%d counts" % (dx, dy))
+        check((dx, dy) == (150 * COUNTS_PER_PIXEL, 30 * COUNTS_PER_PIXEL), "the drags added up to %d,%d counts" % (dx, dy))
         held = [r[2] for r in log]
         check(held.count(1) >= 45 and held.count(2) >= 5, "Faster / Slower readings: %d / %d" % (held.count(1), held.count(2)))
         print("touch: %d frames checked, %d readings, %d held faster, %d slower" % (
@@ -266,6 +267,9 @@ def case_gamepad(args):
         wait_frames(p, 3)
         turned = log_sum(p)[0] - before[0]
         check(turned > 50, "after Infinity the stick turned %d counts in 10 frames" % turned)
+        # Turned back, so the flight after looks where it did before.
+        p.ev("talvexPage.input.motion(%d, 0)" % -turned)
+        wait_frames(p, 3)
         p.ev("__press(7, 1)")   # right trigger: faster
         wait_frames(p, 40)
         p.ev("__press(7, 0)")
@@ -442,7 +446,8 @@ def case_offline(args):
             check(len(caches) == 1, "caches: %s" % list(caches))
             files = list(caches.values())[0]
             for name in ("", "talvex.js.gz", "talvex.wasm.gz", "talvex.dat.gz", "README.html.gz",
-                         "talvex_page.js", "talvex_page.css", "talvex.svg", "talvex.webmanifest"):
+                         "talvex_page.js.gz", "talvex_controls.js.gz", "talvex_site.js", "talvex_page.css",
+                         "talvex.svg", "talvex.webmanifest"):
                 check(name in files, "%s is not cached: %s" % (name, files))
 
             # A new version: fetched whole, then the old cache is gone.
@@ -520,7 +525,7 @@ class OtherHost(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         path = self.path.split("?")[0]
-        if path == "/stars.dat":
+        if path in ("/stars.dat", "/100%.dat"):
             self.send(200, self.good)
         elif path == "/private.dat":
             self.send(200, self.good, cors=False)
@@ -552,6 +557,7 @@ SHARED_TITLE = b'#Sdilene <img src=x onerror="window.__ran=1"> hvezdy'
 SHARE_CASES = [
     # address (on the other host unless it has a scheme), what the notice says
     ("stars.dat", None),
+    ("100%.dat", None),   # a bare % in the name: no percent-encoding to undo
     ("missing.dat", "was not found (HTTP 404)"),
     ("private.dat", "was refused: its server does not let other pages read it"),
     ("said-huge.dat", "is too large: 16.0 MB"),
@@ -591,6 +597,7 @@ def case_share_links(args):
                     check(SHARED_TITLE[1:].decode() in shown and p.ev("document.querySelector('#console img')") is None,
                           "%s: the title is not shown as plain text" % address)
                     check(p.ev("document.getElementById('notice').hidden"), "%s: a notice was shown" % address)
+                    check(p.ev("talvexPage.run.name") == address, "%s: the run is named %r" % (address, p.ev("talvexPage.run.name")))
                     p.b.key("x")
                     p.wait("__frames.length >= 1")
                     check(p.frame(0) == frames[0][1], "%s: the first frame differs from the native one" % address)
@@ -607,6 +614,14 @@ def case_share_links(args):
                 check(p.ev("window.__ran === undefined && document.querySelector('#notice *') === null"),
                       "%s: something from the address ran or became markup" % address)
             print("share link %s: %s" % (address, words or "flown"))
+        # An empty share link flies the bundled catalogue.
+        bundled, _, _ = native(args.native, W.bundled(args), b"x\x1b")
+        with W.Page(args, args.site, query="?catalogue=") as p:
+            p.wait_key_wait()
+            check(p.transcript() == bundled, "?catalogue=: the console is not the bundled catalogue's")
+            check(p.ev("document.getElementById('notice').hidden"), "?catalogue=: a notice: %r"
+                  % p.ev("document.getElementById('notice').textContent"))
+        print("share link ?catalogue= (empty): the bundled stars")
     finally:
         other.shutdown()
         other.server_close()
@@ -1053,6 +1068,21 @@ def case_autopilot(args):
         wait_frames(p, 6)
         check(status_text(p) == "flying", "after the space the status says %r" % status_text(p))
         check(streaming(p) == [0, 0, 0], "after the user's space the view still moves: %s" % streaming(p))
+        p.b.key("\x1b")
+        check(p.wait_status(5) == 1, "Esc: exit status %r" % p.status())
+    # On a phone the notice is on the stage, in words for touch, and a tap
+    # on the picture takes the flight over.
+    with W.Page(args, args.site, query="?autopilot=3", before=phone(390, 844)) as p:
+        p.wait("__frames.length >= 10", 20, "the flight with no key")
+        notice = p.ev("(() => { const n = document.getElementById('stage-notice'); const r = n.getBoundingClientRect();"
+                      " const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);"
+                      " return [n.hidden ? '' : n.textContent, r.top >= 0 && r.bottom <= innerHeight && r.width > 0,"
+                      " hit === n || hit === document.getElementById('screen') || n.contains(hit)"
+                      " || hit === document.getElementById('view')]; })()")
+        check(notice == ["autopilot: tap or move to take over", True, True], "the phone's stage notice: %s" % notice)
+        tap(p, "#screen")
+        p.wait("document.getElementById('stage-notice').hidden", 5, "the notice to go after a tap")
+        check(status_text(p) == "flying", "after the tap the status says %r" % status_text(p))
         p.b.key("\x1b")
         check(p.wait_status(5) == 1, "Esc: exit status %r" % p.status())
     frames = native_autopilot(args, "3", 40)

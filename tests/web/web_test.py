@@ -739,6 +739,13 @@ def case_catalogue_errors(args):
         print("catalogue: %s: status %d, %d bytes as native" % (name, status, len(expected)))
 
 
+# Files that are surely no catalogue, and what the page says of them.
+NOT_CATALOGUES = [
+    ("picture.dat", b"#x\r\n\x00\x01\x02\x00" * 100, "is not text (it holds NUL bytes)"),
+    ("page.html", b"<html><body>Not here</body></html>", "is a web page (text/html), not a catalogue"),
+]
+
+
 def case_dropped(args):
     """A file dropped on the page, or chosen, runs the program again on it."""
     mine = small_catalogue(400, b"#Moje hvezdy")
@@ -776,6 +783,21 @@ def case_dropped(args):
                 p.wait("talvexPage.run.status === null && talvexPage.run.name === 'moje.dat'")
                 p.wait_key_wait(b"Moje hvezdy")
                 print("catalogue %s: ok" % how)
+            # A file that is surely no catalogue is told in the words a share
+            # link's gets, and the program then finds no talvex.dat.
+            for name, data, words in NOT_CATALOGUES:
+                other = os.path.join(folder, name)
+                with open(other, "wb") as f:
+                    f.write(data)
+                doc = p.b.send("DOM.getDocument")
+                node = p.b.send("DOM.querySelector", nodeId=doc["root"]["nodeId"], selector="#choose")
+                p.b.send("DOM.setFileInputFiles", files=[other], nodeId=node["nodeId"])
+                p.wait("talvexPage.run.name === %r" % name, what="a run on " + name)
+                check(p.wait_status() == 0, "%s: exit status %r" % (name, p.status()))
+                notice = p.ev("document.getElementById('notice').textContent")
+                check(notice == "The catalogue %s %s." % (name, words), "%s: the notice says %r" % (name, notice))
+                check(OPEN_ERROR in p.transcript(), "%s: the program did not report its open error" % name)
+                print("catalogue chosen, %s: %s" % (name, words))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

@@ -44,8 +44,12 @@ ICON_SIZES = [192, 512]
 # ("./" is the page, index.html). The PNG icons are for installing the page
 # as an app; the browser keeps its own copy of them then. The README is kept
 # gzipped, and the service worker unpacks it when it is read.
-CACHED = ["./"] + [name for name in PAGE_FILES if name != "index.html"] + ["talvex.svg"]
-PLAIN = ["talvex.js", "talvex.wasm", "talvex.dat", "README.html"]
+# The page's two larger scripts go gzipped, as the program does, and
+# talvex_site.js loads them (a host that compresses nothing would send them
+# whole on every first visit).
+PACKED_SCRIPTS = ["talvex_page.js", "talvex_controls.js"]
+CACHED = ["./"] + [name for name in PAGE_FILES if name not in ["index.html"] + PACKED_SCRIPTS] + ["talvex.svg"]
+PLAIN = PACKED_SCRIPTS + ["talvex.js", "talvex.wasm", "talvex.dat", "README.html"]
 PACKED = [name + ".gz" for name in PLAIN]
 
 
@@ -198,7 +202,8 @@ def main():
     for name, source in (("talvex.js", program_js), ("talvex.wasm", program_wasm), ("talvex.dat", catalogue)):
         with open(source, "rb") as f:
             files[name] = f.read()
-    files["talvex.js.gz"] = gzip.compress(files["talvex.js"], 9, mtime=0)
+    for name in PACKED_SCRIPTS + ["talvex.js"]:
+        files[name + ".gz"] = gzip.compress(files[name], 9, mtime=0)
     files["talvex.wasm.gz"] = gzip.compress(files["talvex.wasm"], 9, mtime=0)
     files["talvex.dat.gz"] = catalogue_pack.pack(files["talvex.dat"])
     with open(icon, "rb") as f:

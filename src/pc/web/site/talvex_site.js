@@ -33,13 +33,13 @@ const talvexSite = (function () {
   }
 
   // --- the program ------------------------------------------------------
-  function runScript(text) {
+  function runScript(text, name) {
     return new Promise((resolve, reject) => {
       const url = URL.createObjectURL(new Blob([text], { type: 'text/javascript' }));
       const script = document.createElement('script');
       script.src = url;
       script.onload = () => { URL.revokeObjectURL(url); resolve(); };
-      script.onerror = () => { URL.revokeObjectURL(url); reject(new Error('talvex.js did not run')); };
+      script.onerror = () => { URL.revokeObjectURL(url); reject(new Error(name + ' did not run')); };
       document.head.appendChild(script);
     });
   }
@@ -52,7 +52,7 @@ const talvexSite = (function () {
       fetchBytes('talvex.wasm' + suffix).then(gunzip),
     ]);
     const module = await WebAssembly.compile(wasm);
-    await runScript(js);
+    await runScript(js, 'talvex.js');
     return {
       create: window.createTalvex,
       instantiateWasm(imports, receive) {
@@ -275,13 +275,29 @@ const talvexSite = (function () {
     navigator.serviceWorker.register('talvex_sw.js').catch((e) => console.warn('service worker: ' + e));
   }
 
+  // The page's own scripts (talvex_page.js, talvex_controls.js), packed
+  // as the program is, run in order.
+  const PAGE_SCRIPTS = ['talvex_page.js', 'talvex_controls.js'];
+  async function loadPage() {
+    const suffix = PACKED ? '.gz' : '';
+    const texts = await Promise.all(PAGE_SCRIPTS.map((name) => fetchBytes(name + suffix).then(gunzip)));
+    for (let i = 0; i < texts.length; i++) await runScript(texts[i], PAGE_SCRIPTS[i]);
+  }
+
+  // Words in the status line before the page's scripts run.
+  function sayError(text) {
+    const status = document.getElementById('status');
+    status.textContent = text;
+    status.classList.add('error');
+  }
+
   // Opened from a file (file://), the page can fetch nothing: it says so,
   // and how to serve the folder instead.
   const SERVE = 'python3 -m http.server --bind 127.0.0.1 8000';
   function openedFromFile() {
-    talvexPage.setStatus('talvex cannot start from a file: it needs a web server', true);
-    talvexPage.showNotice('', true);
+    sayError('talvex cannot start from a file: it needs a web server');
     const notice = document.getElementById('notice');
+    notice.classList.add('error');
     const command = document.createElement('code');
     command.textContent = SERVE;
     notice.append('This page was opened as a file, and browsers load no program into a page from file:// '
@@ -291,12 +307,18 @@ const talvexSite = (function () {
   }
 
   async function start() {
-    talvexPage.wire();
-    talvexControls.wire(talvexPage.input);
     if (location.protocol === 'file:') {
       openedFromFile();
       return;
     }
+    try {
+      await loadPage();
+    } catch (e) {
+      sayError('talvex could not be loaded: ' + e.message);
+      return;
+    }
+    talvexPage.wire();
+    talvexControls.wire(talvexPage.input);
     talvexPage.setStatus('loading the program');
     // An empty share link (?catalogue=) is the bundled catalogue.
     const shared = new URLSearchParams(location.search).get('catalogue');
