@@ -847,6 +847,10 @@ def case_fit(args):
             p.wait_key_wait()
             shot(p, args, name, "console")
             if touch:
+                small = p.ev("Array.from(document.querySelectorAll('button'), (b) => [b.id, b.getBoundingClientRect()])"
+                             ".filter(([id, r]) => r.width > 0 && (r.width < 44 || r.height < 44))"
+                             ".map(([id, r]) => id + ' ' + r.width + 'x' + r.height)")
+                check(not small, "%s: buttons too small for a finger: %s" % (name, small))
                 tap(p, "#console")
             else:
                 p.b.key("x")
@@ -877,6 +881,7 @@ def case_fit(args):
             shot(p, args, name, "flying")
             p.b.key("\x1b")
             check(p.wait_status(5) == 1, "%s: exit status %r" % (name, p.status()))
+            check(p.ev("document.getElementById('screenshot').disabled"), "%s: Screenshot offered after the end" % name)
         print("fit %s (%d x %d): picture %.0f x %.0f CSS px (%d x %d device px), %d colours, the frame's %d" % (
             name, width, height, w, h, pw, ph, shown, frame))
 

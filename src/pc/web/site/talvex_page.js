@@ -553,6 +553,7 @@ const talvexPage = (function () {
         flushText();
         setMode(0x03);
         setState('ended', endedWords(status));
+        screenshotButton.disabled = true;  // the picture is gone with the program
         againButton.hidden = false;
         againButton.focus();
       },
