@@ -296,6 +296,9 @@ const talvexSite = (function () {
   const SERVE = 'python3 -m http.server --bind 127.0.0.1 8000';
   function openedFromFile() {
     sayError('talvex cannot start from a file: it needs a web server');
+    // Nothing here can work: the console stays empty, the controls do nothing.
+    document.getElementById('console').hidden = true;
+    for (const id of ['open', 'fullscreen']) document.getElementById(id).disabled = true;
     const notice = document.getElementById('notice');
     notice.classList.add('error');
     const command = document.createElement('code');
