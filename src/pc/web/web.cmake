@@ -18,13 +18,15 @@ set_target_properties(talvex_web PROPERTIES OUTPUT_NAME talvex SUFFIX .js)
 # Asyncify rewrites every function that may be on the stack while the PC's
 # clock sleeps (emscripten_sleep) so that it can be left and resumed. By
 # default it counts every function that makes an indirect call, which is
-# nearly all of them (the ports are virtual, printf calls through pointers),
-# and the program grew by a fifth (65 kB gzipped where 55 kB suffice). Only
-# the way from the program's main to the sleep is rewritten here: main (with
-# the program's main inlined), the program's getch/kbhit/delay, the
-# machine's input and frame waits, and the page's clock. A function added on
-# that way must be named here (the flights trap at their first sleep
-# otherwise: every web test flies).
+# nearly all of them (the ports are virtual, printf writes through
+# pointers): 13 kB of the program's 65 kB gzipped. Only the way from main
+# to the sleep is rewritten here: main and the program's main, the
+# program's getch/kbhit/delay, the machine's waits for input and for the
+# frame, and the page's clock. The optimizer inlines some of them into main
+# before Asyncify runs (it then warns that their names match nothing); they
+# stay named for a build that does not. A function added on that way must
+# be named here too: the flights trap at their first sleep otherwise, and
+# every web test flies.
 # emmalloc: the small allocator (the program allocates little, once), 2 kB
 # less than dlmalloc gzipped.
 set(talvex_web_sleepers "'main','__original_main','talvex_program_main*','pc::getch*','pc::kbhit*','pc::delay*','pc::Machine::*','pc::PageClock::sleep_until_us*'")
