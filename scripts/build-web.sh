@@ -14,6 +14,8 @@ fi
 # Emscripten's tools run on node with the JavaScript modules Debian ships
 # (acorn and friends); a node that is not Debian's needs to be told where.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-emcmake cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# MinSizeRel (-Os): the program is small and waits most of a frame, so its
+# size on the first load counts for more than its speed.
+emcmake cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
 cmake --build "$dir" -j "${JOBS:-4}"
 echo "web site: $dir/site"

@@ -343,6 +343,8 @@ def main():
 
     print("site files (raw / gzip -9):")
     for name in sorted(os.listdir(site)):
+        if not os.path.isfile(os.path.join(site, name)):
+            continue  # docs/: the README's documents, which no first visit loads
         data = open(os.path.join(site, name), "rb").read()
         print("  %-20s %8d B  %8d B" % (name, len(data), len(gzip.compress(data, 9))))
 

@@ -181,20 +181,30 @@ def case_touch(args):
         touches(p, "touchEnd", {})
         wait_frames(p, 3)
 
-        # Stop: the speed is 0, and with no motion the view stands still.
+        # Stop, tapped at once after a swipe (when the browser sends no
+        # click): the speed is 0, and with no motion the view stands still.
         keyed = p.frames()
+        touches(p, "touchStart", {5: (x, y)})
+        for step in range(1, 11):
+            touches(p, "touchMove", {5: (x + 10 * step, y)})
+        touches(p, "touchEnd", {})
         tap(p, "#stop")
-        wait_frames(p, 5)
+        wait_frames(p, 12)
         check(streaming(p) == [0, 0, 0], "after Stop the view still moves: %s" % streaming(p))
 
+        # End asks for a second tap: one alone does not end the flight.
+        tap(p, "#end")
+        wait_frames(p, 5)
+        check(p.status() is None and p.ev("document.getElementById('end').textContent") == "End?",
+              "one tap on End: status %r, End reads %r" % (p.status(), p.ev("document.getElementById('end').textContent")))
         tap(p, "#end")
         check(p.wait_status(5) == 1, "End: exit status %r" % p.status())
-        check(status_text(p) == "ended: status 1", "status after End: %r" % status_text(p))
+        check(status_text(p) == "flight ended: Esc", "status after End: %r" % status_text(p))
         p.wait("__wake.length === 2", 5, "the wake lock's release")
         check(p.ev("__wake") == ["request screen", "release"], "wake lock after End: %s" % p.ev("__wake"))
         checked, log = check_view(p, args, "touch", keyed)
         dx, dy = sum(r[0] for r in log), sum(r[1] for r in log)
-        check((dx, dy) == (50 * COUNTS_PER_PIXEL, 30 * COUNTS_PER_PIXEL), "the drags added up to %d,%d counts" % (dx, dy))
+        check((dx, dy) == (150 * COUNTS_PER_PIXEL, 30 * COUNTS_PER_PIXEL), "the drags added up to %d,%d counts" % (dx, dy))
         held = [r[2] for r in log]
         check(held.count(1) >= 45 and held.count(2) >= 5, "Faster / Slower readings: %d / %d" % (held.count(1), held.count(2)))
         print("touch: %d frames checked, %d readings, %d held faster, %d slower" % (
@@ -241,6 +251,25 @@ def case_gamepad(args):
         check(0.7 * want < dx < 1.15 * want and abs(dy - dx / 2) <= 2,
               "the stick gave %d,%d counts in %.2f s (about %d,%d expected)" % (dx, dy, seconds, want, want / 2))
 
+        # One reading of Infinity (a pad's fault) turns nothing, and the
+        # stick turns again after it.
+        p.ev("__pad.axes[0] = Infinity")
+        wait_frames(p, 3)
+        p.ev("__pad.axes[0] = -Infinity; __pad.axes[1] = NaN")
+        wait_frames(p, 3)
+        p.ev("__pad.axes[0] = 0; __pad.axes[1] = 0")
+        wait_frames(p, 2)
+        check(p.ev("talvexPage.pendingMotion().every(Number.isFinite)"), "the motion is no longer a number")
+        before = log_sum(p)
+        p.ev("__pad.axes[0] = 1")
+        wait_frames(p, 10)
+        p.ev("__pad.axes[0] = 0")
+        wait_frames(p, 3)
+        turned = log_sum(p)[0] - before[0]
+        check(turned > 50, "after Infinity the stick turned %d counts in 10 frames" % turned)
+        # Turned back, so the flight after looks where it did before.
+        p.ev("talvexPage.input.motion(%d, 0)" % -turned)
+        wait_frames(p, 3)
         p.ev("__press(7, 1)")   # right trigger: faster
         wait_frames(p, 40)
         p.ev("__press(7, 0)")
@@ -262,6 +291,21 @@ def case_gamepad(args):
         p.ev("__press(9, 1)")   # Start: Esc
         check(p.wait_status(5) == 1, "Start: exit status %r" % p.status())
         checked, log = check_view(p, args, "gamepad", keyed)
+        # After the end, a button flies again.
+        p.ev("__press(9, 0)")
+        p.ev("window.__firstRun = talvexPage.run")
+        time.sleep(0.3)
+        check(p.ev("talvexPage.run === __firstRun"), "a held Start began a second flight")
+        p.ev("__press(3, 1)")   # Y
+        p.wait("talvexPage.run !== __firstRun", 5, "a second run after Y")
+        p.ev("__press(3, 0)")
+        p.wait_key_wait()
+        first = p.frames()
+        p.ev("__press(0, 1)")   # A: any button passes the key wait
+        p.wait("__frames.length >= %d" % (first + 3), 10, "the second flight")
+        p.ev("__press(0, 0)")
+        p.ev("__press(9, 1)")
+        check(p.wait_status(5) == 1, "the second flight: exit status %r" % p.status())
         held = [r[2] for r in log]
         check(held.count(1) >= 35 and 3 <= held.count(2) <= 8,
               "trigger / shoulder readings: %d / %d" % (held.count(1), held.count(2)))
@@ -402,7 +446,8 @@ def case_offline(args):
             check(len(caches) == 1, "caches: %s" % list(caches))
             files = list(caches.values())[0]
             for name in ("", "talvex.js.gz", "talvex.wasm.gz", "talvex.dat.gz", "README.html.gz",
-                         "talvex_page.js", "talvex_page.css", "talvex.svg", "talvex.webmanifest"):
+                         "talvex_page.js.gz", "talvex_controls.js.gz", "talvex_site.js", "talvex_page.css",
+                         "talvex.svg", "talvex.webmanifest"):
                 check(name in files, "%s is not cached: %s" % (name, files))
 
             # A new version: fetched whole, then the old cache is gone.
@@ -480,7 +525,7 @@ class OtherHost(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         path = self.path.split("?")[0]
-        if path == "/stars.dat":
+        if path in ("/stars.dat", "/100%.dat"):
             self.send(200, self.good)
         elif path == "/private.dat":
             self.send(200, self.good, cors=False)
@@ -512,6 +557,7 @@ SHARED_TITLE = b'#Sdilene <img src=x onerror="window.__ran=1"> hvezdy'
 SHARE_CASES = [
     # address (on the other host unless it has a scheme), what the notice says
     ("stars.dat", None),
+    ("100%.dat", None),   # a bare % in the name: no percent-encoding to undo
     ("missing.dat", "was not found (HTTP 404)"),
     ("private.dat", "was refused: its server does not let other pages read it"),
     ("said-huge.dat", "is too large: 16.0 MB"),
@@ -551,6 +597,7 @@ def case_share_links(args):
                     check(SHARED_TITLE[1:].decode() in shown and p.ev("document.querySelector('#console img')") is None,
                           "%s: the title is not shown as plain text" % address)
                     check(p.ev("document.getElementById('notice').hidden"), "%s: a notice was shown" % address)
+                    check(p.ev("talvexPage.run.name") == address, "%s: the run is named %r" % (address, p.ev("talvexPage.run.name")))
                     p.b.key("x")
                     p.wait("__frames.length >= 1")
                     check(p.frame(0) == frames[0][1], "%s: the first frame differs from the native one" % address)
@@ -567,6 +614,14 @@ def case_share_links(args):
                 check(p.ev("window.__ran === undefined && document.querySelector('#notice *') === null"),
                       "%s: something from the address ran or became markup" % address)
             print("share link %s: %s" % (address, words or "flown"))
+        # An empty share link flies the bundled catalogue.
+        bundled, _, _ = native(args.native, W.bundled(args), b"x\x1b")
+        with W.Page(args, args.site, query="?catalogue=") as p:
+            p.wait_key_wait()
+            check(p.transcript() == bundled, "?catalogue=: the console is not the bundled catalogue's")
+            check(p.ev("document.getElementById('notice').hidden"), "?catalogue=: a notice: %r"
+                  % p.ev("document.getElementById('notice').textContent"))
+        print("share link ?catalogue= (empty): the bundled stars")
     finally:
         other.shutdown()
         other.server_close()
@@ -746,6 +801,234 @@ def shot(p, args, name, what):
     print("  screenshot %s" % path)
 
 
+# --- the picture's size and pixels ----------------------------------------------------
+
+FITS = [
+    # name, width, height, touch, what the picture must fill: its width or its height
+    ("phone upright", 390, 844, True, "width"),
+    ("phone sideways", 844, 390, True, "height"),
+    ("laptop", 1280, 800, False, None),
+    ("desktop", 1920, 1080, False, None),
+]
+
+# The colours of the picture as the browser shows it, from a screenshot of
+# it loaded back into the page, and those of the frame it shows.
+COLOURS = r"""(async (png, clip) => {
+  const image = new Image();
+  image.src = 'data:image/png;base64,' + png;
+  await image.decode();
+  const c = document.createElement('canvas');
+  c.width = image.naturalWidth;
+  c.height = image.naturalHeight;
+  const g = c.getContext('2d');
+  g.drawImage(image, 0, 0);
+  const count = (data) => {
+    const seen = new Set();
+    const words = new Uint32Array(data.buffer);
+    for (let i = 0; i < words.length; i++) seen.add(words[i]);
+    return seen.size;
+  };
+  const frame = talvexPage.frameCanvas.getContext('2d').getImageData(0, 0, 320, 200).data;
+  return [count(g.getImageData(0, 0, c.width, c.height).data), count(frame), c.width, c.height];
+})"""
+
+
+def case_fit(args):
+    """In flight the picture is 4:3 and as large as the window allows (on a
+    phone the whole width upright, the whole height sideways; on a laptop
+    and a desktop within a few lines of the window's height or its whole
+    width), the page does not scroll, and a screenshot of the picture holds
+    the frame's colours and no more than a few others (sharp pixels, no
+    smoothing). Screenshots go to --shots when given."""
+    for name, width, height, touch, fills in FITS:
+        def before(b, width=width, height=height, touch=touch):
+            (phone if touch else desktop)(width, height)(b)
+        with W.Page(args, args.site, before=before) as p:
+            p.wait_key_wait()
+            shot(p, args, name, "console")
+            if touch:
+                small = p.ev("Array.from(document.querySelectorAll('button'), (b) => [b.id, b.getBoundingClientRect()])"
+                             ".filter(([id, r]) => r.width > 0 && (r.width < 44 || r.height < 44))"
+                             ".map(([id, r]) => id + ' ' + r.width + 'x' + r.height)")
+                check(not small, "%s: buttons too small for a finger: %s" % (name, small))
+                tap(p, "#console")
+            else:
+                p.b.key("x")
+            p.wait("__frames.length >= 3", 10, "the flight")
+            for k in "iiiii":
+                p.b.key(k)
+            wait_frames(p, 15)
+            p.b.key(" ")
+            wait_frames(p, 4)
+            x, y, w, h = box(p, "#screen")
+            inner = p.ev("[innerWidth, innerHeight, document.documentElement.scrollHeight,"
+                         " document.documentElement.scrollWidth]")
+            check(abs(w / h - 4 / 3) < 0.01, "%s: the picture is %.1f x %.1f, not 4:3" % (name, w, h))
+            check(inner[2] <= inner[1] and inner[3] <= inner[0],
+                  "%s: the page scrolls in flight (%d x %d in %d x %d)" % (name, inner[3], inner[2], inner[0], inner[1]))
+            if fills == "width":
+                check(w >= inner[0] - 0.5, "%s: the picture is %.0f wide of %d" % (name, w, inner[0]))
+            elif fills == "height":
+                check(h >= inner[1] - 0.5, "%s: the picture is %.0f high of %d" % (name, h, inner[1]))
+            else:
+                check(h >= inner[1] - 100 or w >= inner[0] - 40,
+                      "%s: the picture is %.0f x %.0f in a %d x %d window" % (name, w, h, inner[0], inner[1]))
+            png = p.b.send("Page.captureScreenshot", format="png",
+                           clip={"x": x, "y": y, "width": w, "height": h, "scale": 1})["data"]
+            shown, frame, pw, ph = p.ev("%s(%r)" % (COLOURS, png))
+            check(frame >= 2 and shown <= frame + 3,
+                  "%s: the picture shows %d colours, the frame has %d" % (name, shown, frame))
+            shot(p, args, name, "flying")
+            p.b.key("\x1b")
+            check(p.wait_status(5) == 1, "%s: exit status %r" % (name, p.status()))
+            check(p.ev("document.getElementById('screenshot').disabled"), "%s: Screenshot offered after the end" % name)
+        print("fit %s (%d x %d): picture %.0f x %.0f CSS px (%d x %d device px), %d colours, the frame's %d" % (
+            name, width, height, w, h, pw, ph, shown, frame))
+
+
+# --- reaching the page ----------------------------------------------------------------
+
+def case_file_start(args):
+    """Opened as a file (file://), the page says in the colour of an error
+    that it needs a web server, and the one command that serves it."""
+    with B.Browser() as b:
+        b.send("Page.navigate", url="file://" + os.path.join(args.site, "index.html"))
+        b.wait_for("document.readyState === 'complete' && document.getElementById('status').classList.contains('error')",
+                   10, "the error")
+        status = b.evaluate("document.getElementById('status').textContent")
+        notice = b.evaluate("document.getElementById('notice').hidden ? '' : document.getElementById('notice').textContent")
+        colour = b.evaluate("getComputedStyle(document.getElementById('status')).color")
+        check("web server" in status, "file://: the status says %r" % status)
+        check("python3 -m http.server --bind 127.0.0.1 8000" in notice and "http://127.0.0.1:8000/" in notice,
+              "file://: the notice says %r" % notice)
+        check(colour == "rgb(255, 85, 85)", "file://: the status's colour is %s" % colour)
+    print("file start: %s" % status)
+
+
+def accessible(p, expression):
+    """The role and the name of the element expression gives, as the
+    browser's accessibility tree has them."""
+    obj = p.b.send("Runtime.evaluate", expression=expression)["result"]
+    node = p.b.send("DOM.describeNode", objectId=obj["objectId"])["node"]
+    tree = p.b.send("Accessibility.getPartialAXTree", backendNodeId=node["backendNodeId"], fetchRelatives=False)
+    ax = tree["nodes"][0]
+    return ax.get("role", {}).get("value"), ax.get("name", {}).get("value", "")
+
+
+# Every control at the key wait, as Tab reaches them in order: (id or
+# tag, role, name).
+TAB_WALK = [
+    ("console", "generic", "Text console"),
+    ("fly", "button", "Fly"),
+    ("open", "button", "Open catalogue…"),
+    ("fullscreen", "button", "Full screen"),
+    ("A", "link", "Read the README"),
+]
+
+
+def case_tab_walk(args):
+    """Tab walks every control at the key wait, each with a name in the
+    accessibility tree (a real button for Open catalogue); Screenshot is
+    disabled until there is a picture; the canvas is an image with a name,
+    the console in Czech, a <noscript> line; the gamepad is named in the
+    help from the start. Full screen at the key wait is of the page, which
+    shows the console; in flight Tab is the program's."""
+    with W.Page(args, args.site, before=desktop(1280, 800)) as p:
+        p.wait_key_wait()
+        p.b.send("Accessibility.enable")
+        walked = []
+        for _ in range(len(TAB_WALK)):
+            p.b.named_key("Tab", "Tab", 9)
+            el = "document.activeElement"
+            walked.append((p.ev("%s.id || %s.tagName" % (el, el)),) + accessible(p, el))
+        check(walked == TAB_WALK, "the Tab walk: %s" % walked)
+        check(p.ev("talvexPage.pendingKeys()") == [] and p.status() is None, "Tab reached the program at the key wait")
+        check(p.ev("document.getElementById('screenshot').disabled"), "Screenshot is offered with no picture")
+        check(p.ev("document.getElementById('console').lang") == "cs", "the console's language")
+        check(p.ev("document.querySelector('noscript') !== null"), "no <noscript> line")
+        check(p.ev("getComputedStyle(document.querySelector('#howto .for-gamepad')).display") == "list-item",
+              "the gamepad is not in the help")
+
+        # Full screen at the key wait: the page, with its console shown.
+        p.ev("document.getElementById('fullscreen').focus()")
+        p.b.key("\r")
+        p.wait("document.fullscreenElement !== null", 5, "full screen")
+        check(p.ev("document.fullscreenElement === document.documentElement"
+                   " && document.getElementById('console').getBoundingClientRect().height > 100"),
+              "full screen at the key wait does not show the console")
+        check(p.ev("talvexPage.pendingKeys()") == [], "Enter on Full screen reached the program")
+        p.ev("document.getElementById('console').focus()")
+        p.b.key("x")
+        p.wait("__frames.length >= 3", 10, "the flight")
+        check(not p.ev("document.getElementById('screenshot').disabled"), "Screenshot is disabled in flight")
+        check(accessible(p, "document.getElementById('screen')") ==
+              ("image", "The flight through the stars, the 320 x 200 VGA screen; click to take the mouse"),
+              "the canvas: %s" % (accessible(p, "document.getElementById('screen')"),))
+        x, y, w, h = box(p, "#screen")
+        check(p.ev("document.fullscreenElement !== null") and h >= p.ev("innerHeight") - 1,
+              "in full screen the picture is %.0f x %.0f" % (w, h))
+        p.ev("talvexPage.hold(true)")
+        p.b.named_key("Tab", "Tab", 9)
+        check(p.ev("talvexPage.pendingKeys()") == [9], "in flight Tab queued %s" % p.ev("talvexPage.pendingKeys()"))
+        p.ev("talvexPage.hold(false)")
+        # (The browser keeps Esc in full screen to leave it.)
+        p.ev("document.exitFullscreen()")
+        p.wait("document.fullscreenElement === null", 5, "full screen left")
+        p.b.key("\x1b")
+        check(p.wait_status(5) == 1, "exit status %r" % p.status())
+    print("tab walk: %s" % ", ".join(n for _, _, n in walked))
+
+
+# --- the first load -------------------------------------------------------------------
+
+FIRST_LOAD_MOST = 230 * 1000
+
+
+def case_first_load(args):
+    """A first visit over a server that compresses nothing (the page to
+    its key wait, and the service worker's copy of the site) is at most
+    230 kB of files."""
+    sent = []
+
+    class Counting(http.server.SimpleHTTPRequestHandler):
+        """A static host as most are: Last-Modified and conditional
+        requests (304), no cache headers."""
+        extensions_map = B._Quiet.extensions_map
+
+        def __init__(self, *a, **k):
+            super().__init__(*a, directory=args.site, **k)
+
+        def log_message(self, *a):
+            pass
+
+        def copyfile(self, source, out):
+            data = source.read()
+            sent.append((self.path, len(data)))
+            out.write(data)
+
+    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Counting)
+    httpd.daemon_threads = True
+    B.start_serving(httpd)
+    url = "http://127.0.0.1:%d/" % httpd.server_address[1]
+    try:
+        with B.Browser() as b:
+            b.send("Page.navigate", url=url)
+            b.wait_for("typeof talvexPage === 'object' && talvexPage.input.state === 'waiting'"
+                       " && navigator.serviceWorker.controller !== null", 30, "the key wait and the service worker")
+            count, quiet = len(sent), time.monotonic()
+            while time.monotonic() - quiet < 1.0:
+                time.sleep(0.1)
+                if len(sent) != count:
+                    count, quiet = len(sent), time.monotonic()
+    finally:
+        httpd.shutdown()
+        httpd.server_close()
+    total = sum(n for _, n in sent)
+    largest = sorted(sent, key=lambda s: -s[1])[:20]
+    check(total <= FIRST_LOAD_MOST, "the first load is %d B (most %d B): largest %s" % (total, FIRST_LOAD_MOST, largest))
+    print("first load: %d B in %d files (largest %s)" % (total, len(sent), largest))
+
+
 # --- the autopilot ----------------------------------------------------------------
 
 AUTOPILOT_SAYS = "autopilot: move the mouse or press a key to take over"
@@ -792,6 +1075,21 @@ def case_autopilot(args):
         check(streaming(p) == [0, 0, 0], "after the user's space the view still moves: %s" % streaming(p))
         p.b.key("\x1b")
         check(p.wait_status(5) == 1, "Esc: exit status %r" % p.status())
+    # On a phone the notice is on the stage, in words for touch, and a tap
+    # on the picture takes the flight over.
+    with W.Page(args, args.site, query="?autopilot=3", before=phone(390, 844)) as p:
+        p.wait("__frames.length >= 10", 20, "the flight with no key")
+        notice = p.ev("(() => { const n = document.getElementById('stage-notice'); const r = n.getBoundingClientRect();"
+                      " const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);"
+                      " return [n.hidden ? '' : n.textContent, r.top >= 0 && r.bottom <= innerHeight && r.width > 0,"
+                      " hit === n || hit === document.getElementById('screen') || n.contains(hit)"
+                      " || hit === document.getElementById('view')]; })()")
+        check(notice == ["autopilot: tap or move to take over", True, True], "the phone's stage notice: %s" % notice)
+        tap(p, "#screen")
+        p.wait("document.getElementById('stage-notice').hidden", 5, "the notice to go after a tap")
+        check(status_text(p) == "flying", "after the tap the status says %r" % status_text(p))
+        p.b.key("\x1b")
+        check(p.wait_status(5) == 1, "Esc: exit status %r" % p.status())
     frames = native_autopilot(args, "3", 40)
     same = sum(1 for a, b in zip(web_frames, frames) if bytes(a) == bytes(b))
     check(len(frames) >= 40 and same == 40, "the page and the native program part: %d of 40 frames the same" % same)
@@ -821,6 +1119,10 @@ CASES = {
     "many_comments": case_many_comments,
     "bundled_unpacked": case_bundled_unpacked,
     "layout": case_layout,
+    "fit": case_fit,
+    "file_start": case_file_start,
+    "tab_walk": case_tab_walk,
+    "first_load": case_first_load,
 }
 
 

@@ -32,6 +32,8 @@ import catalogue_pack  # noqa: E402
 
 FRAME = 320 * 200
 OPEN_ERROR = b"Chyba pri otevirani souboru talvex.dat"
+# The page's words for the program's end, by exit status.
+ENDED = {0: "ended: no catalogue to fly through (status 0)", 1: "flight ended: Esc"}
 
 # Frames handed to the test, and helpers to fetch them.
 HOOK = r"""
@@ -282,7 +284,7 @@ def case_console(args):
         check(got == expected, "console bytes differ:\n web    %r\n native %r" % (got, expected))
         check(p.ev("!document.getElementById('console').hidden && document.getElementById('stage').hidden"),
               "the console is not shown again after the flight")
-        check(p.ev("document.getElementById('status').textContent") == "ended: status 1", "status not shown")
+        check(p.ev("document.getElementById('status').textContent") == "flight ended: Esc", "status not shown")
         check(p.ev("!document.getElementById('again').hidden"), "no fly-again control")
 
 
@@ -295,8 +297,10 @@ KEY_TABLE = [
     ("z", "KeyZ", 90, None, 2, [26]),
     ("Enter", "Enter", 13, "\r", 0, [13]),
     ("Backspace", "Backspace", 8, None, 0, [8]),
-    ("Tab", "Tab", 9, None, 0, [9]),
-    ("Tab", "Tab", 9, None, 8, [0, 15]),
+    # At the key wait Tab walks the page's controls (in flight it is the
+    # program's: page_test.py's tab_walk).
+    ("Tab", "Tab", 9, None, 0, []),
+    ("Tab", "Tab", 9, None, 8, []),
     ("Escape", "Escape", 27, None, 0, [27]),
     ("ArrowUp", "ArrowUp", 38, None, 0, [0, 72]),
     ("ArrowLeft", "ArrowLeft", 37, None, 0, [0, 75]),
@@ -668,7 +672,7 @@ def case_escape(args):
             else:
                 p.b.key("\x1b")
             check(p.wait_status(5) == 1, "%s: exit status %r" % (how, p.status()))
-            check(p.ev("document.getElementById('status').textContent") == "ended: status 1",
+            check(p.ev("document.getElementById('status').textContent") == "flight ended: Esc",
                   "%s: status not shown" % how)
             n = p.frames()
             time.sleep(0.2)
@@ -725,7 +729,7 @@ def case_catalogue_errors(args):
                 got = p.transcript()
                 check(got == expected, "%s: console bytes differ:\n web    %r\n native %r" % (name, got, expected))
                 check(got_status == status, "%s: exit status %r, native %r" % (name, got_status, status))
-                check(p.ev("document.getElementById('status').textContent") == "ended: status %d" % status,
+                check(p.ev("document.getElementById('status').textContent") == ENDED[status],
                       "%s: status not shown" % name)
                 check(p.ev("!document.getElementById('again').hidden"), "%s: no fly-again control" % name)
                 if cat is None:
@@ -733,6 +737,13 @@ def case_catalogue_errors(args):
         finally:
             shutil.rmtree(folder, ignore_errors=True)
         print("catalogue: %s: status %d, %d bytes as native" % (name, status, len(expected)))
+
+
+# Files that are surely no catalogue, and what the page says of them.
+NOT_CATALOGUES = [
+    ("picture.dat", b"#x\r\n\x00\x01\x02\x00" * 100, "is not text (it holds NUL bytes)"),
+    ("page.html", b"<html><body>Not here</body></html>", "is a web page (text/html), not a catalogue"),
+]
 
 
 def case_dropped(args):
@@ -772,6 +783,21 @@ def case_dropped(args):
                 p.wait("talvexPage.run.status === null && talvexPage.run.name === 'moje.dat'")
                 p.wait_key_wait(b"Moje hvezdy")
                 print("catalogue %s: ok" % how)
+            # A file that is surely no catalogue is told in the words a share
+            # link's gets, and the program then finds no talvex.dat.
+            for name, data, words in NOT_CATALOGUES:
+                other = os.path.join(folder, name)
+                with open(other, "wb") as f:
+                    f.write(data)
+                doc = p.b.send("DOM.getDocument")
+                node = p.b.send("DOM.querySelector", nodeId=doc["root"]["nodeId"], selector="#choose")
+                p.b.send("DOM.setFileInputFiles", files=[other], nodeId=node["nodeId"])
+                p.wait("talvexPage.run.name === %r" % name, what="a run on " + name)
+                check(p.wait_status() == 0, "%s: exit status %r" % (name, p.status()))
+                notice = p.ev("document.getElementById('notice').textContent")
+                check(notice == "The catalogue %s %s." % (name, words), "%s: the notice says %r" % (name, notice))
+                check(OPEN_ERROR in p.transcript(), "%s: the program did not report its open error" % name)
+                print("catalogue chosen, %s: %s" % (name, words))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

@@ -15,13 +15,31 @@ add_executable(talvex_web
 set_source_files_properties(src/program/main.cpp PROPERTIES COMPILE_DEFINITIONS main=talvex_program_main)
 target_link_libraries(talvex_web PRIVATE talvex_program talvex_pc_dos)
 set_target_properties(talvex_web PROPERTIES OUTPUT_NAME talvex SUFFIX .js)
+# Asyncify rewrites every function that may be on the stack while the PC's
+# clock sleeps (emscripten_sleep) so that it can be left and resumed. By
+# default it counts every function that makes an indirect call, which is
+# nearly all of them (the ports are virtual, printf writes through
+# pointers): 13 kB of the program's 65 kB gzipped. Only the way from main
+# to the sleep is rewritten here: main and the program's main, the
+# program's getch/kbhit/delay, the machine's waits for input and for the
+# frame, and the page's clock. The optimizer inlines some of them into main
+# before Asyncify runs (it then warns that their names match nothing); they
+# stay named for a build that does not. A function added on that way must
+# be named here too: the flights trap at their first sleep otherwise, and
+# every web test flies.
+# emmalloc: the small allocator (the program allocates little, once), 2 kB
+# less than dlmalloc gzipped.
+set(talvex_web_sleepers "'main','__original_main','talvex_program_main*','pc::getch*','pc::kbhit*','pc::delay*','pc::Machine::*','pc::PageClock::sleep_until_us*'")
 target_link_options(talvex_web PRIVATE
   -sASYNCIFY=1
+  -sMALLOC=emmalloc
+  "-sASYNCIFY_ONLY=[${talvex_web_sleepers}]"
   -sMODULARIZE=1
   -sEXPORT_NAME=createTalvex
   -sENVIRONMENT=web
-  -sFORCE_FILESYSTEM=1
   "-sEXPORTED_RUNTIME_METHODS=['FS']"
+  # What talvex_page.js hands each instance; the glue reads nothing else.
+  "-sINCOMING_MODULE_JS_API=['preRun','instantiateWasm','onAbort','print','printErr']"
   -sEXIT_RUNTIME=0
   --js-library ${web_dir}/pc_library.js
 )

@@ -44,8 +44,12 @@ ICON_SIZES = [192, 512]
 # ("./" is the page, index.html). The PNG icons are for installing the page
 # as an app; the browser keeps its own copy of them then. The README is kept
 # gzipped, and the service worker unpacks it when it is read.
-CACHED = ["./"] + [name for name in PAGE_FILES if name != "index.html"] + ["talvex.svg"]
-PLAIN = ["talvex.js", "talvex.wasm", "talvex.dat", "README.html"]
+# The page's two larger scripts go gzipped, as the program does, and
+# talvex_site.js loads them (a host that compresses nothing would send them
+# whole on every first visit).
+PACKED_SCRIPTS = ["talvex_page.js", "talvex_controls.js"]
+CACHED = ["./"] + [name for name in PAGE_FILES if name not in ["index.html"] + PACKED_SCRIPTS] + ["talvex.svg"]
+PLAIN = PACKED_SCRIPTS + ["talvex.js", "talvex.wasm", "talvex.dat", "README.html"]
 PACKED = [name + ".gz" for name in PLAIN]
 
 
@@ -168,21 +172,42 @@ def site_documents(readme):
     return out
 
 
+def served_text(name, data):
+    """The page's scripts, style, markup and icon as they are served:
+    without their comment lines, indentation and blank lines (a third of their bytes,
+    which a host that compresses nothing would send on every first visit).
+    Only whole comment lines go: a // inside a line of code may be in a
+    string. The scripts hold no template literals, whose lines would
+    change."""
+    text = data.decode()
+    if name.endswith(".js"):
+        assert "`" not in text, name + ": a template literal would lose its indentation"
+        lines = [line.strip() for line in text.split("\n")]
+        return "\n".join(line for line in lines if line and not line.startswith("//")).encode() + b"\n"
+    if name.endswith((".html", ".svg")):
+        return "\n".join(line.strip() for line in text.split("\n") if line.strip()).encode() + b"\n"
+    if name.endswith(".css"):
+        text = re.sub(r"/\*.*?\*/", "", text, flags=re.S)
+        return "\n".join(line.strip() for line in text.split("\n") if line.strip()).encode() + b"\n"
+    return data
+
+
 def main():
     site, page_dir, program_js, program_wasm, catalogue, icon, readme = sys.argv[1:8]
     os.makedirs(site, exist_ok=True)
     files = {}
     for name in PAGE_FILES:
         with open(os.path.join(page_dir, name), "rb") as f:
-            files[name] = f.read()
+            files[name] = served_text(name, f.read())
     for name, source in (("talvex.js", program_js), ("talvex.wasm", program_wasm), ("talvex.dat", catalogue)):
         with open(source, "rb") as f:
             files[name] = f.read()
-    files["talvex.js.gz"] = gzip.compress(files["talvex.js"], 9, mtime=0)
+    for name in PACKED_SCRIPTS + ["talvex.js"]:
+        files[name + ".gz"] = gzip.compress(files[name], 9, mtime=0)
     files["talvex.wasm.gz"] = gzip.compress(files["talvex.wasm"], 9, mtime=0)
     files["talvex.dat.gz"] = catalogue_pack.pack(files["talvex.dat"])
     with open(icon, "rb") as f:
-        files["talvex.svg"] = f.read()
+        files["talvex.svg"] = served_text("talvex.svg", f.read())
     for size in ICON_SIZES:
         files["talvex-%d.png" % size] = png_icon(icon, size)
     files.update(site_documents(readme))
@@ -197,7 +222,7 @@ def main():
               .replace("@CACHED@", json.dumps(CACHED))
               .replace("@PACKED@", json.dumps(PACKED))
               .replace("@PLAIN@", json.dumps(PLAIN)))
-    files["talvex_sw.js"] = worker.encode()
+    files["talvex_sw.js"] = served_text("talvex_sw.js", worker.encode())
 
     for name, data in files.items():
         os.makedirs(os.path.dirname(os.path.join(site, name)), exist_ok=True)

@@ -39,6 +39,8 @@ const talvexControls = (function () {
       hasWay('touch');
       if (drag || e.target.closest('button')) return;
       e.preventDefault();
+      // A tap while the autopilot flies takes the flight over.
+      if (input.autopilotFlies()) input.tap();
       drag = { id: e.pointerId, x: e.clientX, y: e.clientY };
       if (stage.setPointerCapture) stage.setPointerCapture(e.pointerId);
     });
@@ -78,6 +80,45 @@ const talvexControls = (function () {
     for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) button.addEventListener(type, release);
   }
 
+  // A button acts as it is pressed (pointerdown), not at the click that
+  // may follow: a tap just after a swipe gets no click at all. The
+  // keyboard's Enter or space on it still clicks (a click of detail 0).
+  function onPress(button, act) {
+    button.addEventListener('pointerdown', (e) => {
+      if (e.button !== 0) return;
+      if (isTouch(e)) input.touched();
+      e.preventDefault();
+      act();
+    });
+    button.addEventListener('click', (e) => { if (e.detail === 0) act(); });
+  }
+
+  // End asks for a second tap within a few seconds, so a thumb that slips
+  // off Faster does not end the flight.
+  const END_ASKS_MS = 3000;
+  function wireEnd(button) {
+    let asked = 0;
+    let timer = 0;
+    const calm = () => {
+      asked = 0;
+      button.classList.remove('asking');
+      button.textContent = 'End';
+    };
+    onPress(button, () => {
+      clearTimeout(timer);
+      if (asked && performance.now() - asked < END_ASKS_MS) {
+        calm();
+        input.key(ESC);
+        return;
+      }
+      asked = performance.now();
+      button.classList.add('asking');
+      button.textContent = 'End?';
+      timer = setTimeout(calm, END_ASKS_MS);
+    });
+    input.onState((state) => { if (state !== 'flying') calm(); });
+  }
+
   // A tap on the console passes the key wait, as a key does (Enter, as
   // the end of piped input does natively); so does the Fly button.
   function wireTap(consoleEl) {
@@ -101,9 +142,9 @@ const talvexControls = (function () {
     wireDrag($('stage'));
     wireHold($('faster'), holding.faster);
     wireHold($('slower'), holding.slower);
-    $('stop').addEventListener('click', () => input.key(SPACE));
-    $('end').addEventListener('click', () => input.key(ESC));
-    $('fly').addEventListener('click', () => input.key(ENTER));
+    onPress($('stop'), () => input.key(SPACE));
+    wireEnd($('end'));
+    onPress($('fly'), () => input.key(ENTER));
     wireTap($('console'));
     input.onState((state) => {
       $('fly').hidden = state !== 'waiting';
@@ -125,7 +166,10 @@ const talvexControls = (function () {
   // (pulled toward you it tilts up), the right trigger or shoulder is the
   // left mouse button (faster), the left ones the right button (slower),
   // the lower face button is space (stop) and Start is Esc (end). Any
-  // button passes the key wait.
+  // button passes the key wait, and after the end any button flies again
+  // (the pads are then read on the page's own, as the program reads
+  // nothing). A reading that is no finite number (a pad's fault) counts as
+  // the stick at rest.
   const PAD = { A: 0, LEFT_SHOULDER: 4, RIGHT_SHOULDER: 5, LEFT_TRIGGER: 6, RIGHT_TRIGGER: 7, START: 9 };
   const padButtonsBefore = new Map();  // pad index -> buttons pressed at the last reading
   let padReadAt = null;
@@ -135,7 +179,8 @@ const talvexControls = (function () {
     return button.pressed;
   }
   function padPressed(i) {
-    if (input.state === 'waiting') input.key(ENTER);
+    if (input.state === 'ended') input.flyAgain();
+    else if (input.state === 'waiting') input.key(ENTER);
     else if (input.state === 'flying' && i === PAD.A) input.key(SPACE);
     else if (input.state === 'flying' && i === PAD.START) input.key(ESC);
   }
@@ -147,7 +192,8 @@ const talvexControls = (function () {
     for (const pad of pads) {
       if (!pad || pad.connected === false) continue;
       hasWay('gamepad');
-      const x = pad.axes[0] || 0, y = pad.axes[1] || 0;
+      const axis = (v) => (Number.isFinite(v) ? Math.max(-1, Math.min(1, v)) : 0);
+      const x = axis(pad.axes[0]), y = axis(pad.axes[1]);
       const deflection = Math.hypot(x, y);
       if (deflection > DEAD_ZONE && input.state === 'flying') {
         const scale = Math.min(1, (deflection - DEAD_ZONE) / (1 - DEAD_ZONE)) / deflection
@@ -162,6 +208,17 @@ const talvexControls = (function () {
       if (down[PAD.LEFT_TRIGGER] || down[PAD.LEFT_SHOULDER]) bits |= RIGHT;
     }
     input.setButtons('gamepad', input.state === 'flying' ? bits : 0);
+  }
+  // After the end the page reads the pads itself, a few times a second.
+  const PAD_READ_ENDED_MS = 50;
+  function readPadsWhileEnded() {
+    let timer = 0;
+    input.onState((state) => {
+      clearInterval(timer);
+      timer = 0;
+      if (state === 'ended' && navigator.getGamepads)
+        timer = setInterval(() => readPads(performance.now()), PAD_READ_ENDED_MS);
+    });
   }
 
   // --- the screen kept awake while flying -------------------------------
@@ -213,6 +270,7 @@ const talvexControls = (function () {
       noteDevice();
       wireTouch();
       input.onPoll(readPads);
+      readPadsWhileEnded();
       input.onState((state) => keepAwake(state === 'flying'));
       document.addEventListener('visibilitychange', () => { if (wantAwake) keepAwake(true); });
     },

@@ -24,6 +24,7 @@ const talvexPage = (function () {
   const WIDTH = 320, HEIGHT = 200;
   const $ = (id) => document.getElementById(id);
   let consoleEl, stage, canvas, ctx, frameCanvas, frameCtx, frameImage, framePixels, statusEl, againButton, noticeEl;
+  let stageNoticeEl, screenshotButton;
 
   // The key queue as the page fills it (codes 0..255) and the pointer.
   // Buttons are held by each source apart (bit 0 left, bit 1 right, bit 2
@@ -31,6 +32,11 @@ const talvexPage = (function () {
   const keys = [];
   const pointer = { dx: 0, dy: 0, x: 0, y: 0 };
   const buttons = { mouse: 0, touch: 0, gamepad: 0 };
+  // A tap on the picture while the autopilot flies: the middle button
+  // (which the program does not use) for one reading, so the PC sees the
+  // user's hand and gives the flight over.
+  const MIDDLE = 4;
+  let tapped = false;
   let held = false;          // test hook: input is kept back while held
   let mode = 0x03;
   let cursorHidden = false;  // the program hid the cursor: a click locks the pointer
@@ -50,11 +56,13 @@ const talvexPage = (function () {
   let state = 'loading';
   let stateText = 'loading';
   const stateListeners = [];
-  function setState(s, text) {
-    if (s === state && text === stateText) return;
+  // An error's words show in the colour of an error.
+  function setState(s, text, error) {
+    if (s === state && text === stateText && statusEl.classList.contains('error') === !!error) return;
     state = s;
     stateText = text;
     statusEl.textContent = text;
+    statusEl.classList.toggle('error', !!error);
     consoleEl.classList.toggle('waiting', s === 'waiting');
     for (const f of stateListeners) f(s);
   }
@@ -143,20 +151,24 @@ const talvexPage = (function () {
   }
 
   // Sharp pixels at any size: the frame is drawn at the largest whole
-  // multiple of 320 x 200 that fits the canvas's size on the screen, with
-  // no smoothing, and the browser scales that to the 4:3 box smoothly.
+  // multiple of 320 across and of 200 down that fits the canvas's 4:3 box
+  // in the screen's pixels (the two apart, since a pixel of mode 13h is
+  // taller than wide), with no smoothing; the browser's last step to the
+  // box is less than a pixel and unsmoothed too (image-rendering:
+  // pixelated), so the picture holds the frame's colours and no others.
   function fitCanvas() {
     const box = canvas.getBoundingClientRect();
     const dpr = window.devicePixelRatio || 1;
-    const k = Math.max(1, Math.floor(Math.min(box.width * dpr / WIDTH, box.height * dpr / HEIGHT)));
-    if (canvas.width !== k * WIDTH || canvas.height !== k * HEIGHT) {
-      canvas.width = k * WIDTH;
-      canvas.height = k * HEIGHT;
+    const across = Math.max(1, Math.floor(box.width * dpr / WIDTH + 1e-6));
+    const down = Math.max(1, Math.floor(box.height * dpr / HEIGHT + 1e-6));
+    if (canvas.width !== across * WIDTH || canvas.height !== down * HEIGHT) {
+      canvas.width = across * WIDTH;
+      canvas.height = down * HEIGHT;
     }
     blit(0, HEIGHT);
   }
   function blit(top, rows) {
-    const k = canvas.width / WIDTH;
+    const k = canvas.height / HEIGHT;
     ctx.imageSmoothingEnabled = false;
     ctx.drawImage(frameCanvas, 0, top, WIDTH, rows, 0, top * k, canvas.width, rows * k);
   }
@@ -194,6 +206,7 @@ const talvexPage = (function () {
       blit(top, bottom - top + 1);
     }
     run.frames++;
+    screenshotButton.disabled = false;
     if (typeof window.talvexFrameHook === 'function')
       window.talvexFrameHook(frame.slice(), run.frames, performance.now());
   }
@@ -203,6 +216,7 @@ const talvexPage = (function () {
     const graphics = m === 0x13;
     stage.hidden = !graphics;
     consoleEl.hidden = graphics;
+    document.body.classList.toggle('flying', graphics);
     if (graphics) {
       framePixels.fill(lut[0]);
       shown.fill(0);
@@ -213,8 +227,7 @@ const talvexPage = (function () {
       setState('flying', 'flying');
     } else {
       showCursor(true);
-      if (document.fullscreenElement)
-        document.exitFullscreen().catch(() => {});
+      showStageNotice('');
       if (state === 'flying') setState('console', 'running');
     }
   }
@@ -271,7 +284,9 @@ const talvexPage = (function () {
       pointer.dx -= dx;
       pointer.dy -= dy;
     }
-    const reading = [dx, dy, buttons.mouse | buttons.touch | buttons.gamepad, pointer.x, pointer.y, arrowsHeld];
+    const reading = [dx, dy, buttons.mouse | buttons.touch | buttons.gamepad | (tapped ? MIDDLE : 0),
+                     pointer.x, pointer.y, arrowsHeld];
+    tapped = false;
     if (inputLog) inputLog.push(reading);
     return reading;
   }
@@ -341,6 +356,11 @@ const talvexPage = (function () {
       if (!e.repeat) hostKeys.push(e.altKey || e.shiftKey ? HOST_RECORD : HOST_SCREENSHOT);
       return;
     }
+    // Tab walks the page's controls but in flight; Enter and space on a
+    // control are that control's.
+    if (e.key === 'Tab' && mode !== 0x13) return;
+    if ((e.key === 'Enter' || e.key === ' ') && e.target instanceof Element
+        && e.target.closest('button, a, input')) return;
     if (e.key in arrowBits) arrowsHeld |= arrowBits[e.key];
     const codes = keyCodes(e);
     if (!codes) return;
@@ -359,9 +379,12 @@ const talvexPage = (function () {
   }
 
   // --- full screen and screenshots -------------------------------------
+  // Full screen is of the whole page, so it shows what the page shows:
+  // the console at the key wait and after the end, the picture filling it
+  // while flying.
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-    else stage.requestFullscreen().catch(() => {});
+    else document.documentElement.requestFullscreen().catch(() => {});
   }
   // The frame as it looked on a 4:3 screen: each pixel a block of 5 x 6.
   function screenshotCanvas() {
@@ -375,7 +398,7 @@ const talvexPage = (function () {
   }
   // The PC writes the pictures (the same indexed PNG as everywhere); the
   // page asks for one and hands what the PC made to the browser.
-  function screenshot() { hostKeys.push(HOST_SCREENSHOT); }
+  function screenshot() { if (run && run.frames > 0) hostKeys.push(HOST_SCREENSHOT); }
   function download(name, bytes) {
     const type = name.endsWith('.gif') ? 'image/gif' : 'image/png';
     const a = document.createElement('a');
@@ -402,12 +425,31 @@ const talvexPage = (function () {
     decoder = new TextDecoder('utf-8');
     consoleEl.hidden = false;
     stage.hidden = true;
+    document.body.classList.remove('flying');
+    showStageNotice('');
+    screenshotButton.disabled = true;
     mode = 0x03;
   }
 
-  function showNotice(text) {
+  // The page's notice under the controls (a share link's failure, a new
+  // version); error: in the colour of an error.
+  function showNotice(text, error) {
     noticeEl.textContent = text || '';
     noticeEl.hidden = !text;
+    noticeEl.classList.toggle('error', !!error);
+  }
+  // A notice over the flight's picture, where it is seen in full screen
+  // and on a phone's stage too.
+  function showStageNotice(text) {
+    stageNoticeEl.textContent = text || '';
+    stageNoticeEl.hidden = !text;
+  }
+
+  // The program's end in words.
+  function endedWords(status) {
+    if (status === 1) return 'flight ended: Esc';
+    if (status === 0) return 'ended: no catalogue to fly through (status 0)';
+    return 'ended: status ' + status;
   }
 
   // ?autopilot in the page's address: the autopilot flies each run
@@ -425,6 +467,13 @@ const talvexPage = (function () {
   // What the PC says of who flies, shown in the status line for as long as
   // it says it.
   const flightSayings = /^(autopilot: |the stars are behind you)/;
+  // On a touch screen the autopilot's notice speaks of touch.
+  function forThisDevice(said) {
+    if (!document.body.classList.contains('has-touch')) return said;
+    if (/^autopilot: /.test(said)) return 'autopilot: tap or move to take over';
+    if (/^the stars are behind you/.test(said)) return 'the stars are behind you: drag to turn round';
+    return said;
+  }
 
   function startRun(bytes, name, notice) {
     if (run) run.cancelled = true;
@@ -450,13 +499,15 @@ const talvexPage = (function () {
       present(frame) { if (r.live()) present(frame); },
       nextKey() {
         if (!r.live()) return -1;
-        poll();
+        // The key wait is told before the pads are read, so a button
+        // pressed as it began passes it.
         if (mode !== 0x13) {
           flushText();
           if (state !== 'waiting')
             setState('waiting', autopilotAsked()[0] ? 'the autopilot flies in a moment: press a key or tap to fly yourself'
                                                    : 'press a key or tap to fly');
         }
+        poll();
         if (held || keys.length === 0) return -1;
         return keys.shift();
       },
@@ -474,7 +525,11 @@ const talvexPage = (function () {
         // in the status line too.
         const said = text.replace(/^talvex - /, '');
         if (/^(saved|recording|not recording|nothing recorded|screenshot not saved)/.test(said)) note(said);
-        else if (mode === 0x13 && state === 'flying') setState('flying', flightSayings.test(said) ? said : 'flying');
+        else if (mode === 0x13 && state === 'flying') {
+          const saying = flightSayings.test(said) ? forThisDevice(said) : '';
+          setState('flying', saying || 'flying');
+          showStageNotice(saying);
+        }
       },
       // The PC's hint while the key wait lasts, in the status line; the
       // status before it comes back with the key. At the key wait before
@@ -497,7 +552,8 @@ const talvexPage = (function () {
         r.status = status;
         flushText();
         setMode(0x03);
-        setState('ended', 'ended: status ' + status);
+        setState('ended', endedWords(status));
+        screenshotButton.disabled = true;  // the picture is gone with the program
         againButton.hidden = false;
         againButton.focus();
       },
@@ -511,18 +567,26 @@ const talvexPage = (function () {
       preRun: [function (M) {
         if (bytes) M.FS.writeFile('/talvex.dat', bytes);
       }],
-      onAbort: (what) => { if (r.live()) setState('ended', 'talvex stopped: ' + what); },
+      onAbort: (what) => { if (r.live()) setState('ended', 'talvex stopped: ' + what, true); },
       print: (t) => console.log(t),
       printErr: (t) => console.warn(t),
     }).catch((err) => {
-      if (r.live()) setState('ended', 'talvex could not start: ' + err);
+      if (r.live()) setState('ended', 'talvex could not start: ' + err, true);
     });
     return r;
   }
 
+  // A file opened or dropped is judged as a shared catalogue is
+  // (talvexSite.refusal): one that is surely no catalogue is told in words,
+  // and the program then finds no talvex.dat.
   function startWithFile(file) {
     if (!file) return;
-    file.arrayBuffer().then((buf) => startRun(new Uint8Array(buf), file.name, ''));
+    file.arrayBuffer().then((buf) => {
+      const bytes = new Uint8Array(buf);
+      const why = typeof talvexSite === 'object' ? talvexSite.refusal(bytes, file.type) : '';
+      if (why) startRun(null, file.name, 'The catalogue ' + file.name + ' ' + why + '.');
+      else startRun(bytes, file.name, '');
+    });
   }
 
   function wire() {
@@ -532,6 +596,8 @@ const talvexPage = (function () {
     statusEl = $('status');
     againButton = $('again');
     noticeEl = $('notice');
+    stageNoticeEl = $('stage-notice');
+    screenshotButton = $('screenshot');
     ctx = canvas.getContext('2d', { alpha: false, desynchronized: true });
     frameCanvas = document.createElement('canvas');
     frameCanvas.width = WIDTH;
@@ -588,10 +654,11 @@ const talvexPage = (function () {
     document.addEventListener('visibilitychange', focusChanged);
     new ResizeObserver(() => { if (!stage.hidden) fitCanvas(); }).observe(canvas);
 
+    $('open').addEventListener('click', () => $('choose').click());
     $('choose').addEventListener('change', (e) => { startWithFile(e.target.files[0]); e.target.value = ''; });
     $('fullscreen').addEventListener('click', toggleFullscreen);
     $('screenshot').addEventListener('click', screenshot);
-    againButton.addEventListener('click', () => startRun(catalogue.bytes, catalogue.name, catalogue.notice));
+    againButton.addEventListener('click', flyAgain);
     document.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dragging'); });
     document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
     document.addEventListener('drop', (e) => {
@@ -599,6 +666,10 @@ const talvexPage = (function () {
       document.body.classList.remove('dragging');
       startWithFile(e.dataTransfer.files[0]);
     });
+  }
+
+  function flyAgain() {
+    if (catalogue && run && run.status !== null) startRun(catalogue.bytes, catalogue.name, catalogue.notice);
   }
 
   // Other input sources (touch, gamepad) hand their input to the program
@@ -619,6 +690,9 @@ const talvexPage = (function () {
     onPoll(f) { pollers.push(f); },
     touched() { lastTouch = performance.now(); },
     touchedRecently() { return performance.now() - lastTouch < 1000; },
+    flyAgain,
+    tap() { tapped = true; },
+    autopilotFlies() { return state === 'flying' && /^autopilot: /.test(stateText); },
   };
 
   return {
@@ -626,7 +700,8 @@ const talvexPage = (function () {
     useProgram(p) { program = p; },
     startRun,
     showNotice,
-    setStatus(text) { setState(state, text); },
+    showStageNotice,
+    setStatus(text, error) { setState(state, text, error); },
     input,
     // For tests and scripts that drive the page.
     get run() { return run; },

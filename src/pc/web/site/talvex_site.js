@@ -33,13 +33,13 @@ const talvexSite = (function () {
   }
 
   // --- the program ------------------------------------------------------
-  function runScript(text) {
+  function runScript(text, name) {
     return new Promise((resolve, reject) => {
       const url = URL.createObjectURL(new Blob([text], { type: 'text/javascript' }));
       const script = document.createElement('script');
       script.src = url;
       script.onload = () => { URL.revokeObjectURL(url); resolve(); };
-      script.onerror = () => { URL.revokeObjectURL(url); reject(new Error('talvex.js did not run')); };
+      script.onerror = () => { URL.revokeObjectURL(url); reject(new Error(name + ' did not run')); };
       document.head.appendChild(script);
     });
   }
@@ -52,7 +52,7 @@ const talvexSite = (function () {
       fetchBytes('talvex.wasm' + suffix).then(gunzip),
     ]);
     const module = await WebAssembly.compile(wasm);
-    await runScript(js);
+    await runScript(js, 'talvex.js');
     return {
       create: window.createTalvex,
       instantiateWasm(imports, receive) {
@@ -141,6 +141,16 @@ const talvexSite = (function () {
     return bytes.subarray(0, 4096).indexOf(0) >= 0;
   }
   const megabytes = (n) => (n / (1024 * 1024)).toFixed(1) + ' MB';
+  const HTML = /^text\/html|^application\/xhtml/;
+  // Why bytes of that type are surely no catalogue ('' when they may be
+  // one): for a shared catalogue and a file opened on the page alike.
+  function refusal(bytes, type) {
+    type = (type || '').toLowerCase();
+    if (NOT_TEXT.test(type)) return 'is not text but ' + type.split(';')[0];
+    if (HTML.test(type)) return 'is a web page (' + type.split(';')[0] + '), not a catalogue';
+    if (looksBinary(bytes)) return 'is not text (it holds NUL bytes)';
+    return '';
+  }
 
   async function readLimited(response, controller) {
     const reader = response.body.getReader();
@@ -197,14 +207,15 @@ const talvexSite = (function () {
       const type = (response.headers.get('Content-Type') || '').toLowerCase();
       if (NOT_TEXT.test(type))
         throw new Refused('is not text but ' + type.split(';')[0]);
-      if (/^text\/html|^application\/xhtml/.test(type))
+      if (HTML.test(type))
         throw new Refused('is a web page (' + type.split(';')[0] + '), not a catalogue');
       const length = Number(response.headers.get('Content-Length'));
       if (length > SHARED_MOST_BYTES)
         throw new Refused('is too large: ' + megabytes(length) + ' (a shared catalogue may have at most '
                           + megabytes(SHARED_MOST_BYTES) + ')');
       const bytes = await readLimited(response, controller);
-      if (looksBinary(bytes)) throw new Refused('is not text (it holds NUL bytes)');
+      const why = refusal(bytes, '');
+      if (why) throw new Refused(why);
       return bytes;
     } catch (e) {
       if (e instanceof Refused) throw e;
@@ -214,6 +225,19 @@ const talvexSite = (function () {
       clearTimeout(timer);
       controller.abort();
     }
+  }
+
+  // The name a shared catalogue goes by: the last part of its address's
+  // path, decoded where it decodes (a bare % stays as it is).
+  function fileName(url) {
+    const last = url.pathname.split('/').pop() || '';
+    let name = last;
+    try {
+      name = decodeURIComponent(last);
+    } catch (e) {
+      // Not percent-encoded text (100%.dat): the name as written.
+    }
+    return name || url.host;
   }
 
   async function loadShared(address) {
@@ -234,7 +258,7 @@ const talvexSite = (function () {
     talvexPage.setStatus('fetching the catalogue from ' + url.host);
     try {
       const bytes = await fetchShared(url.href);
-      const file = decodeURIComponent(url.pathname.split('/').pop() || '') || url.host;
+      const file = fileName(url);
       return { bytes, name: file, notice: '' };
     } catch (e) {
       return say(e instanceof Refused ? e.message : 'could not be loaded: ' + e);
@@ -251,17 +275,62 @@ const talvexSite = (function () {
     navigator.serviceWorker.register('talvex_sw.js').catch((e) => console.warn('service worker: ' + e));
   }
 
+  // The page's own scripts (talvex_page.js, talvex_controls.js), packed
+  // as the program is, run in order.
+  const PAGE_SCRIPTS = ['talvex_page.js', 'talvex_controls.js'];
+  async function loadPage() {
+    const suffix = PACKED ? '.gz' : '';
+    const texts = await Promise.all(PAGE_SCRIPTS.map((name) => fetchBytes(name + suffix).then(gunzip)));
+    for (let i = 0; i < texts.length; i++) await runScript(texts[i], PAGE_SCRIPTS[i]);
+  }
+
+  // Words in the status line before the page's scripts run.
+  function sayError(text) {
+    const status = document.getElementById('status');
+    status.textContent = text;
+    status.classList.add('error');
+  }
+
+  // Opened from a file (file://), the page can fetch nothing: it says so,
+  // and how to serve the folder instead.
+  const SERVE = 'python3 -m http.server --bind 127.0.0.1 8000';
+  function openedFromFile() {
+    sayError('talvex cannot start from a file: it needs a web server');
+    // Nothing here can work: the console stays empty, the controls do nothing.
+    document.getElementById('console').hidden = true;
+    for (const id of ['open', 'fullscreen']) document.getElementById(id).disabled = true;
+    const notice = document.getElementById('notice');
+    notice.classList.add('error');
+    const command = document.createElement('code');
+    command.textContent = SERVE;
+    notice.append('This page was opened as a file, and browsers load no program into a page from file:// '
+                  + 'addresses. Serve its folder: in that folder run ', command,
+                  ' and open http://127.0.0.1:8000/ in the browser.');
+    notice.hidden = false;
+  }
+
   async function start() {
+    if (location.protocol === 'file:') {
+      openedFromFile();
+      return;
+    }
+    try {
+      await loadPage();
+    } catch (e) {
+      sayError('talvex could not be loaded: ' + e.message);
+      return;
+    }
     talvexPage.wire();
     talvexControls.wire(talvexPage.input);
     talvexPage.setStatus('loading the program');
+    // An empty share link (?catalogue=) is the bundled catalogue.
     const shared = new URLSearchParams(location.search).get('catalogue');
-    const catalogue = shared !== null ? loadShared(shared) : loadBundled();
+    const catalogue = shared ? loadShared(shared) : loadBundled();
     let program;
     try {
       program = await loadProgram();
     } catch (e) {
-      talvexPage.setStatus('talvex could not be loaded: ' + e.message);
+      talvexPage.setStatus('talvex could not be loaded: ' + e.message, true);
       return;
     }
     talvexPage.useProgram(program);
@@ -270,7 +339,7 @@ const talvexSite = (function () {
     installWorker();
   }
 
-  return { start, unpackCatalogue };
+  return { start, unpackCatalogue, refusal };
 })();
 
 talvexSite.start();
