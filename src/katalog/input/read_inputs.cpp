@@ -68,15 +68,27 @@ bool read_header(InputLines& input, FileHeader& header, std::string_view& first,
 {
     bool any = false;
     std::vector<std::string> ecsv_lines;
+    size_t ecsv_bytes = 0;
     long ecsv_first = 0;
+    // An ECSV header's lines are held until it ends: no more of them than
+    // its limits allow.
+    auto hold = [&](std::string_view line) {
+        ecsv_lines.emplace_back(line);
+        ecsv_bytes += line.size();
+        const std::string too_long = ecsv_header_too_long(ecsv_lines.size(), ecsv_bytes);
+        if (!too_long.empty())
+            error = input.message("ECSV header: " + too_long);
+        return too_long.empty();
+    };
     while ((any = input.next(first))) {
         if (ecsv_lines.empty() && is_ecsv_start(first)) {
             ecsv_first = input.line_number();
-            ecsv_lines.emplace_back(first);
+            hold(first);
             continue;
         }
         if (!ecsv_lines.empty() && !first.empty() && first[0] == '#') {
-            ecsv_lines.emplace_back(first);
+            if (!hold(first))
+                return false;
             continue;
         }
         if (!is_blank_or_comment(first))
@@ -98,13 +110,14 @@ bool read_header(InputLines& input, FileHeader& header, std::string_view& first,
             error = input.message(ecsv_first + long(at), what);
             return false;
         }
-        if (header.ecsv.delimiter != ',') {
+        if (header.ecsv.delimiter != ',' && header.ecsv.delimiter != ' ') {
             error = input.message(ecsv_first, std::string("ECSV header: the delimiter is '") +
-                                                  header.ecsv.delimiter + "'; only ',' is read");
+                                                  header.ecsv.delimiter +
+                                                  "'; ECSV's are ' ' and ','");
             return false;
         }
     }
-    header.format = detect_format(first, header.is_ecsv);
+    header.format = detect_format(first, header.is_ecsv, header.is_ecsv ? header.ecsv.delimiter : ',');
     header.first_line = first;
     if (header.format == InputFormat::unknown) {
         error = input.message("unknown format: neither a KStars stars.dat line nor a CSV header "
