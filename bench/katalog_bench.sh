@@ -31,12 +31,14 @@ trap 'rm -rf "$scratch"' EXIT
 header=source_id,ra,dec,parallax,parallax_over_error,phot_g_mean_mag,bp_rp
 # ROWS rows from row FIRST on; the values follow from the row number alone,
 # so every run makes the same file. About one row in ten is cut by the
-# quality (parallax not above 0, or parallax_over_error below 5).
+# quality (parallax not above 0, or parallax_over_error below 5). source_id
+# has Gaia's 19 digits, printed in two parts: mawk's %d stops at 2147483647.
 make_rows() {
   awk -v first="$1" -v n="$2" 'BEGIN {
     for (i = first; i < first + n; i++) {
       p = (i * 7919 % 100000) / 1000.0 - 0.49;
-      printf "%d,%.9f,%.9f,%.4f,%.2f,%.4f,%.4f\n", 4295806720 + i * 1000003,
+      printf "%d%09d,%.9f,%.9f,%.4f,%.2f,%.4f,%.4f\n", 1000000000 + i % 1000000000,
+        i * 7919 % 1000000000,
         (i * 7919 % 3600000) / 10000.0, (i * 104729 % 1800000) / 10000.0 - 90.0, p,
         (i * 31 % 5000) / 100.0, 3 + (i * 13 % 1800) / 100.0, (i % 400) / 100.0;
     }}'

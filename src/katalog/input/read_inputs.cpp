@@ -23,18 +23,30 @@ namespace katalog {
 
 namespace {
 
-// A large plain file is read in pieces of about this size, each by a reader
-// of its own, cut just after a line end. Where the cuts fall depends on the
-// file alone, so the result does not depend on how many readers there are.
-constexpr uint64_t default_piece_size = uint64_t(64) << 20;
+// A plain file of at least smallest_cut_file bytes is read in pieces, each
+// by a reader of its own, cut just after a line end: four of them, but for
+// pieces of at most 64 MiB. Where the cuts fall depends on the file alone,
+// so the result does not depend on how many readers there are. Each piece
+// selects on its own (its first 16001 rows are all taken in full), so a
+// piece much smaller than that costs more than it gains: measured on rows
+// of Gaia's length, four readers gained nothing on an 8 MB file, and half
+// the time on one of 16 MB.
+constexpr uint64_t smallest_cut_file = 12000000;
+constexpr uint64_t pieces_of_a_file = 4;
+constexpr uint64_t largest_piece = uint64_t(64) << 20;
 
-// For the tests: TALVEX_KATALOG_PIECE_BYTES sets a smaller piece, so that
-// small files are cut too.
-uint64_t piece_size()
+// The size of a file's pieces, or 0 when it is read whole. For the tests,
+// TALVEX_KATALOG_PIECE_BYTES sets a piece size of its own, so that small
+// files are cut too (those of at least two pieces).
+uint64_t piece_size(uint64_t file_size)
 {
     const char* bytes = std::getenv("TALVEX_KATALOG_PIECE_BYTES");
     const long long n = bytes ? std::atoll(bytes) : 0;
-    return n > 0 ? uint64_t(n) : default_piece_size;
+    if (n > 0)
+        return file_size >= 2 * uint64_t(n) ? uint64_t(n) : 0;
+    if (file_size < smallest_cut_file)
+        return 0;
+    return std::min(largest_piece, (file_size + pieces_of_a_file - 1) / pieces_of_a_file);
 }
 
 // One piece of the input: a whole file, or the bytes from..from + length of one.
@@ -150,8 +162,8 @@ uint64_t line_start_after(int fd, uint64_t offset)
     return lf ? offset + uint64_t(static_cast<const char*>(lf) - window.data()) + 1 : 0;
 }
 
-// The pieces of the inputs: a plain regular file of at least two pieces'
-// size whose header reads is cut; every other file is one piece.
+// The pieces of the inputs: a plain regular file large enough (see
+// piece_size) whose header reads is cut; every other file is one piece.
 void plan_pieces(const std::vector<InputFile>& files, std::vector<Piece>& pieces,
                  std::vector<FileHeader>& headers)
 {
@@ -160,8 +172,8 @@ void plan_pieces(const std::vector<InputFile>& files, std::vector<Piece>& pieces
         const int first = int(pieces.size());
         const InputFile& file = files[f];
         std::vector<uint64_t> cuts;
-        const uint64_t piece_size = katalog::piece_size();
-        if (file.size >= 2 * piece_size) {
+        const uint64_t piece_size = katalog::piece_size(file.size);
+        if (piece_size > 0) {
             const int fd = ::open(file.name.c_str(), O_RDONLY | O_CLOEXEC);
             unsigned char magic[2] = {0, 0};
             const bool plain = fd >= 0 && ::pread(fd, magic, 2, 0) == 2 &&
