@@ -76,8 +76,8 @@ echo "== plain CSV"
 t_wc=$(best_of wc -l "$csv")
 t_plain=$(best_of "$katalog" -i "$csv" -o "$scratch/out.dat")
 t_one=$(best_of "$katalog" -i "$csv" -o "$scratch/out1.dat" -j 1)
-/usr/bin/time -f '%M' -o "$scratch/rss" "$katalog" -i "$csv" -o "$scratch/a.dat" >"$scratch/report"
-"$katalog" -i "$csv" -o "$scratch/b.dat" -j 1 >/dev/null
+/usr/bin/time -f '%M' -o "$scratch/rss" "$katalog" -i "$csv" -o "$scratch/a.dat" >"$scratch/report" 2>/dev/null
+"$katalog" -i "$csv" -o "$scratch/b.dat" -j 1 >/dev/null 2>&1
 cmp -s "$scratch/a.dat" "$scratch/b.dat" && same=yes || same=NO
 echo "  $(cat "$scratch/report")"
 echo "  wc -l: $t_wc s; talvex-katalog: $t_plain s ($(ratio "$t_plain" "$t_wc")x wc -l;" \
@@ -90,7 +90,7 @@ echo "  goal: within 10x of wc -l: $(verdict "$t_plain" "<= 10 * $t_wc")"
 echo "== gzip"
 t_zcat=$(best_of sh -c "zcat '$csv.gz' | wc -l")
 t_gzip=$(best_of "$katalog" -i "$csv.gz" -o "$scratch/gz.dat")
-"$katalog" -i "$csv.gz" -o "$scratch/gz.dat" >/dev/null
+"$katalog" -i "$csv.gz" -o "$scratch/gz.dat" >/dev/null 2>&1
 cmp -s <(tail -n +2 "$scratch/gz.dat") <(tail -n +2 "$scratch/a.dat") && same=yes || same=NO
 echo "  zcat | wc -l: $t_zcat s; talvex-katalog: $t_gzip s ($(ratio "$t_gzip" "$t_zcat")x);" \
      "the same stars as from the plain file: $same"
@@ -106,8 +106,8 @@ done
 cat "$scratch/parts/"* >/dev/null
 t_j1=$(best_of "$katalog" -i "$scratch/parts" -o "$scratch/j1.dat" -j 1)
 t_j4=$(best_of "$katalog" -i "$scratch/parts" -o "$scratch/j4.dat" -j 4)
-"$katalog" -i "$scratch/parts" -o "$scratch/j1.dat" -j 1 >/dev/null
-"$katalog" -i "$scratch/parts" -o "$scratch/j4.dat" -j 4 >/dev/null
+"$katalog" -i "$scratch/parts" -o "$scratch/j1.dat" -j 1 >/dev/null 2>&1
+"$katalog" -i "$scratch/parts" -o "$scratch/j4.dat" -j 4 >/dev/null 2>&1
 cmp -s "$scratch/j1.dat" "$scratch/j4.dat" && same=yes || same=NO
 echo "  one by one (-j 1): $t_j1 s; 4 at a time (-j 4): $t_j4 s ($(ratio "$t_j1" "$t_j4")x faster);" \
      "the same bytes: $same"
@@ -124,7 +124,7 @@ for n in $memory_rows; do
   start=$(date +%s.%N)
   { echo "$header"; if [ "$n" -lt "$rows" ]; then head -n "$n" "$body"; else
       for _ in $(seq "$copies"); do cat "$body"; done; fi; } |
-    /usr/bin/time -f '%M' -o "$scratch/rss" "$katalog" -i /dev/stdin -o "$scratch/m.dat" >/dev/null
+    /usr/bin/time -f '%M' -o "$scratch/rss" "$katalog" -i /dev/stdin -o "$scratch/m.dat" >/dev/null 2>/dev/null
   end=$(date +%s.%N)
   rss=$(cat "$scratch/rss")
   peaks+=("$rss")
