@@ -99,7 +99,7 @@ TEST_P(FilesNamedTwice, AreReadOnce)
     const ConverterRun twice = run_converter(arguments);
     ASSERT_EQ(twice.status, 0) << twice.err;
     std::string note = c.note;
-    for (size_t at; (at = note.find("S/")) != std::string::npos;)
+    for (size_t at = 0; (at = note.find("S/", at)) != std::string::npos; at += scratch.path().size())
         note.replace(at, 1, scratch.path());
     EXPECT_EQ(twice.err, "talvex-katalog: note: " + note + "\n");
     EXPECT_NE(twice.out.find("(read 2 stars as HYG-style CSV"), std::string::npos) << twice.out;

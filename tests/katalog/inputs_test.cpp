@@ -337,7 +337,8 @@ const EcsvErrorCase ecsv_errors[] = {
      "# - {name: parallax, unit: mas}\n# - {name: phot_g_mean_mag, unit: mag}\n"
      "ra,dec,parallax,phot_g_mean_mag\n1 2 3 4\n",
      "8: unknown format: neither a KStars stars.dat line nor a CSV header naming ra, dec, and "
-     "dist and mag (HYG) or parallax and phot_g_mean_mag (Gaia)"},
+     "dist and mag (HYG) or parallax and phot_g_mean_mag (Gaia) (the ECSV header names no "
+     "delimiter, or ' ', but the line is cut by ',': add \"# delimiter: ','\")"},
     {"no second line",
      "# %ECSV 1.0\n# delimiter: ','\nra,dec,parallax,phot_g_mean_mag\n1,2,3,4\n",
      "2: ECSV header: the second line is not \"# ---\""},

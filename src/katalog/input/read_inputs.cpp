@@ -132,9 +132,21 @@ bool read_header(InputLines& input, FileHeader& header, std::string_view& first,
     header.format = detect_format(first, header.is_ecsv, header.is_ecsv ? header.ecsv.delimiter : ',');
     header.first_line = first;
     if (header.format == InputFormat::unknown) {
+        // An ECSV header that names no delimiter means a space: say so
+        // when the line is cut by the other one.
+        const char other = header.ecsv.delimiter == ' ' ? ',' : ' ';
+        const bool other_delimiter = header.is_ecsv && detect_format(first, true, other) !=
+                                                           InputFormat::unknown;
         error = input.message("unknown format: neither a KStars stars.dat line nor a CSV header "
                               "naming ra, dec, and dist and mag (HYG) or parallax and "
-                              "phot_g_mean_mag (Gaia)");
+                              "phot_g_mean_mag (Gaia)" +
+                              std::string(!other_delimiter ? ""
+                                          : header.ecsv.delimiter == ' '
+                                              ? " (the ECSV header names no delimiter, or ' ', "
+                                                "but the line is cut by ',': add \"# delimiter: "
+                                                "','\")"
+                                              : " (the ECSV header names the delimiter ',', but "
+                                                "the line is cut by spaces)"));
         return false;
     }
     return true;
