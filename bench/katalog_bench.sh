@@ -31,12 +31,14 @@ trap 'rm -rf "$scratch"' EXIT
 header=source_id,ra,dec,parallax,parallax_over_error,phot_g_mean_mag,bp_rp
 # ROWS rows from row FIRST on; the values follow from the row number alone,
 # so every run makes the same file. About one row in ten is cut by the
-# quality (parallax not above 0, or parallax_over_error below 5).
+# quality (parallax not above 0, or parallax_over_error below 5). source_id
+# has Gaia's 19 digits, printed in two parts: mawk's %d stops at 2147483647.
 make_rows() {
   awk -v first="$1" -v n="$2" 'BEGIN {
     for (i = first; i < first + n; i++) {
       p = (i * 7919 % 100000) / 1000.0 - 0.49;
-      printf "%d,%.9f,%.9f,%.4f,%.2f,%.4f,%.4f\n", 4295806720 + i * 1000003,
+      printf "%d%09d,%.9f,%.9f,%.4f,%.2f,%.4f,%.4f\n", 1000000000 + i % 1000000000,
+        i * 7919 % 1000000000,
         (i * 7919 % 3600000) / 10000.0, (i * 104729 % 1800000) / 10000.0 - 90.0, p,
         (i * 31 % 5000) / 100.0, 3 + (i * 13 % 1800) / 100.0, (i % 400) / 100.0;
     }}'
@@ -74,8 +76,8 @@ echo "== plain CSV"
 t_wc=$(best_of wc -l "$csv")
 t_plain=$(best_of "$katalog" -i "$csv" -o "$scratch/out.dat")
 t_one=$(best_of "$katalog" -i "$csv" -o "$scratch/out1.dat" -j 1)
-/usr/bin/time -f '%M' -o "$scratch/rss" "$katalog" -i "$csv" -o "$scratch/a.dat" >"$scratch/report"
-"$katalog" -i "$csv" -o "$scratch/b.dat" -j 1 >/dev/null
+/usr/bin/time -f '%M' -o "$scratch/rss" "$katalog" -i "$csv" -o "$scratch/a.dat" >"$scratch/report" 2>/dev/null
+"$katalog" -i "$csv" -o "$scratch/b.dat" -j 1 >/dev/null 2>&1
 cmp -s "$scratch/a.dat" "$scratch/b.dat" && same=yes || same=NO
 echo "  $(cat "$scratch/report")"
 echo "  wc -l: $t_wc s; talvex-katalog: $t_plain s ($(ratio "$t_plain" "$t_wc")x wc -l;" \
@@ -88,7 +90,7 @@ echo "  goal: within 10x of wc -l: $(verdict "$t_plain" "<= 10 * $t_wc")"
 echo "== gzip"
 t_zcat=$(best_of sh -c "zcat '$csv.gz' | wc -l")
 t_gzip=$(best_of "$katalog" -i "$csv.gz" -o "$scratch/gz.dat")
-"$katalog" -i "$csv.gz" -o "$scratch/gz.dat" >/dev/null
+"$katalog" -i "$csv.gz" -o "$scratch/gz.dat" >/dev/null 2>&1
 cmp -s <(tail -n +2 "$scratch/gz.dat") <(tail -n +2 "$scratch/a.dat") && same=yes || same=NO
 echo "  zcat | wc -l: $t_zcat s; talvex-katalog: $t_gzip s ($(ratio "$t_gzip" "$t_zcat")x);" \
      "the same stars as from the plain file: $same"
@@ -104,8 +106,8 @@ done
 cat "$scratch/parts/"* >/dev/null
 t_j1=$(best_of "$katalog" -i "$scratch/parts" -o "$scratch/j1.dat" -j 1)
 t_j4=$(best_of "$katalog" -i "$scratch/parts" -o "$scratch/j4.dat" -j 4)
-"$katalog" -i "$scratch/parts" -o "$scratch/j1.dat" -j 1 >/dev/null
-"$katalog" -i "$scratch/parts" -o "$scratch/j4.dat" -j 4 >/dev/null
+"$katalog" -i "$scratch/parts" -o "$scratch/j1.dat" -j 1 >/dev/null 2>&1
+"$katalog" -i "$scratch/parts" -o "$scratch/j4.dat" -j 4 >/dev/null 2>&1
 cmp -s "$scratch/j1.dat" "$scratch/j4.dat" && same=yes || same=NO
 echo "  one by one (-j 1): $t_j1 s; 4 at a time (-j 4): $t_j4 s ($(ratio "$t_j1" "$t_j4")x faster);" \
      "the same bytes: $same"
@@ -122,7 +124,7 @@ for n in $memory_rows; do
   start=$(date +%s.%N)
   { echo "$header"; if [ "$n" -lt "$rows" ]; then head -n "$n" "$body"; else
       for _ in $(seq "$copies"); do cat "$body"; done; fi; } |
-    /usr/bin/time -f '%M' -o "$scratch/rss" "$katalog" -i /dev/stdin -o "$scratch/m.dat" >/dev/null
+    /usr/bin/time -f '%M' -o "$scratch/rss" "$katalog" -i /dev/stdin -o "$scratch/m.dat" >/dev/null 2>/dev/null
   end=$(date +%s.%N)
   rss=$(cat "$scratch/rss")
   peaks+=("$rss")

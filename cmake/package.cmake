@@ -31,7 +31,8 @@ is no display.
 The package holds the viewer, a catalogue of the 16001 stars nearest the
 Sun (from KStars' Hipparcos and Tycho selection), the
 converter talvex-katalog, which makes catalogues from KStars or HYG star
-data, manual pages and a desktop entry.")
+data and from Gaia's archive results and bulk files (CSV or ECSV, gzipped
+or not), manual pages and a desktop entry.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Stripped as Debian's dh_strip does it (the symbols, and the compiler's
 # .comment and .note sections), once the runtime component is in place.

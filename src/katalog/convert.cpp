@@ -98,8 +98,8 @@ int run_katalog(int argc, const char* const* argv, std::ostream& out, std::ostre
         err << program << error << "\n" << "Try talvex-katalog --help.\n";
         return status_usage;
     }
-    if (options.help) {
-        out << usage_text();
+    if (options.help || options.version) {
+        out << (options.help ? usage_text() : version_text());
         return status_done;
     }
     if (options.title && !title_is_valid(*options.title, error)) {
@@ -108,8 +108,11 @@ int run_katalog(int argc, const char* const* argv, std::ostream& out, std::ostre
     }
 
     std::vector<InputFile> files;
-    if (!list_inputs(options, files, error) ||
-        !output_is_not_an_input(options.output, files, options.input_lists, error)) {
+    std::vector<std::string> notes;
+    const bool listed = list_inputs(options, files, notes, error);
+    for (const std::string& note : notes)
+        err << program << "note: " << note << "\n";
+    if (!listed || !output_is_not_an_input(options.output, files, options.input_lists, error)) {
         err << program << error << "\n";
         return status_failed;
     }
@@ -179,11 +182,14 @@ int run_katalog(int argc, const char* const* argv, std::ostream& out, std::ostre
            << read_text(read, files.size(), options.min_parallax_over_error) << ")\n";
     const size_t records = repeated ? chosen.size() * sampling_step + 1 : chosen.size();
     const size_t shown = repeated ? chosen.size() : stars_shown(records);
-    // The flight's default count is the records the viewer samples from:
-    // that it shows every eighth is no news there.
-    const bool sampled_by_design = options.place == Place::flight && !options.count_given;
-    if (shown < chosen.size() && !sampled_by_design)
-        err << program << "warning: the viewer will show " << shown << " of the "
+    // Said whenever not every star written will show. The flight's default
+    // count is the records the viewer samples from: there it is by design,
+    // a note rather than a warning.
+    const bool sampled_by_design = options.place == Place::flight && !options.count_given &&
+                                   chosen.size() == size_t(flight_star_count);
+    if (shown < chosen.size())
+        err << program << (sampled_by_design ? "note" : "warning") << ": the viewer will show "
+            << shown << " of the "
             << chosen.size() << " stars written (it takes records 9, 17, 25, ..., at most "
             << most_stars_shown << ")\n";
     return status_done;

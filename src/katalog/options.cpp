@@ -7,6 +7,10 @@
 #include "katalog/stars/flight_placement.h"
 #include "katalog/stars/numbers.h"
 
+#ifndef TALVEX_VERSION
+#error "TALVEX_VERSION is the project's version (set by CMake)"
+#endif
+
 namespace katalog {
 
 namespace {
@@ -29,7 +33,8 @@ enum class Flag {
     jobs,
     repeat,
     title,
-    help
+    help,
+    version
 };
 
 struct FlagName {
@@ -39,7 +44,7 @@ struct FlagName {
     bool takes_value;
 };
 
-constexpr std::array<FlagName, 18> flags = {{
+constexpr std::array<FlagName, 19> flags = {{
     {Flag::input, "-i", "--input", true},
     {Flag::input_list, "-l", "--input-list", true},
     {Flag::output, "-o", "--output", true},
@@ -58,6 +63,7 @@ constexpr std::array<FlagName, 18> flags = {{
     {Flag::repeat, "-R", "--repeat", true},
     {Flag::title, "-t", "--title", true},
     {Flag::help, "-h", "--help", false},
+    {Flag::version, "-V", "--version", false},
 }};
 
 bool positive_number(const std::string& text, double& value)
@@ -220,6 +226,9 @@ bool set_flag(const FlagName& f, const std::string& value, Options& options, std
     case Flag::help:
         options.help = true;
         return true;
+    case Flag::version:
+        options.version = true;
+        return true;
     }
     return false;
 }
@@ -284,12 +293,15 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
         options.selection.order = options.place == Place::flight ? Order::nearest : Order::brightest;
     if (!options.count_given && options.place == Place::flight)
         options.selection.max_count = flight_star_count;
-    if (!options.help && options.inputs.empty() && options.input_lists.empty()) {
+    if (!options.help && !options.version && options.inputs.empty() &&
+        options.input_lists.empty()) {
         error = "no input file (-i FILE)";
         return false;
     }
     return true;
 }
+
+std::string version_text() { return "talvex-katalog " TALVEX_VERSION "\n"; }
 
 std::string usage_text()
 {
@@ -311,9 +323,11 @@ std::string usage_text()
            "line ends. Only stars of known distance.\n"
            "\n"
            "Options:\n"
-           "  -i, --input FILE|DIR     a catalogue to read; may be given again; a directory\n"
-           "                           gives its *.csv, *.ecsv and *.dat files (each maybe\n"
-           "                           .gz) in name order\n"
+           "  -i, --input FILE|DIR     a catalogue to read (- is standard input); may be\n"
+           "                           given again (a file given twice is read once); a\n"
+           "                           directory gives its *.csv, *.ecsv and *.dat files\n"
+           "                           (each maybe .gz) in name order, and refuses a link\n"
+           "                           to nothing among them\n"
            "  -l, --input-list FILE    read the inputs named in FILE, one a line\n"
            "  -o, --output FILE        the catalogue to write (default: talvex.dat); a file is\n"
            "                           written whole or not at all, never over an input;\n"
@@ -342,6 +356,7 @@ std::string usage_text()
            "                           (default: the cores free, at most 8); the result is\n"
            "                           the same whatever N\n"
            "  -h, --help               show this help\n"
+           "  -V, --version            show the version\n"
            "\n"
            "Where the viewer stands (it starts near the origin looking along +x, +z up):\n"
            "  -P, --place WHERE        flight (the default): the stars placed as the bundled\n"

@@ -39,6 +39,7 @@ struct Options {
     int jobs = 0;  // 0: as many as there are cores free
     Repeat repeat = Repeat::automatic;
     bool help = false;
+    bool version = false;
 };
 
 // False with a message in error when the command line is not understood.
@@ -46,5 +47,8 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
 
 // What --help prints.
 std::string usage_text();
+
+// What --version prints.
+std::string version_text();
 
 }  // namespace katalog

@@ -426,6 +426,10 @@ def package(scratch):
     check(not any(lib in depends for lib in ("libpng", "libgif")),
           "the package needs no picture library: the program writes its pictures itself")
 
+    description = run(["dpkg-deb", "-f", deb, "Description"]).stdout.decode()
+    check(all(source in description for source in ("KStars", "HYG", "Gaia")),
+          "the package's description names the data the converter reads (KStars, HYG, Gaia)")
+
     listing = run(["dpkg-deb", "-c", deb]).stdout.decode().splitlines()
     # A link is listed as "... ./usr/PATH -> TARGET".
     files = {line.split(" -> ")[0].split()[-1].removeprefix("./usr/")

@@ -124,6 +124,7 @@ size_t text_line_start(const std::string& text, int n)
 struct FlightCase {
     const char* what;
     std::string input;  // skipped when it is not there
+    std::string err;    // what is said on standard error
 };
 
 class DefaultFlight : public testing::TestWithParam<FlightCase> {};
@@ -137,7 +138,7 @@ TEST_P(DefaultFlight, ManyStarsFirstThenTheyStreamPast)
     const std::string out = scratch.file("talvex.dat");
     const ConverterRun run = run_converter({"-i", c.input, "-o", out});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, c.err);
     const Flight flight = fly_through(out);
     EXPECT_GE(flight.first_frame, 40);
     EXPECT_GE(flight.first_streaming_window, 0) << "no 2 s window in 15 s where a third stream";
@@ -157,8 +158,12 @@ TEST_P(DefaultFlight, ManyStarsFirstThenTheyStreamPast)
 // nearest150.csv: the 150 stars nearest the Sun in KStars' stars.dat, as
 // ra, dec, dist and mag (all within 16 pc).
 const FlightCase flight_cases[] = {
-    {"the KStars catalogue", "/usr/share/kstars/stars.dat"},
-    {"150 stars in a CSV", fixture("nearest150.csv")},
+    // The flight's 16001 records are sampled by design, and said so; 150
+    // stars are repeated, and all show.
+    {"the KStars catalogue", "/usr/share/kstars/stars.dat",
+     "talvex-katalog: note: the viewer will show 1999 of the 16001 stars written (it takes "
+     "records 9, 17, 25, ..., at most 1999)\n"},
+    {"150 stars in a CSV", fixture("nearest150.csv"), ""},
 };
 
 void PrintTo(const FlightCase& c, std::ostream* os) { *os << c.what; }

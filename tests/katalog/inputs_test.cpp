@@ -14,31 +14,6 @@ using namespace katalog;
 
 namespace {
 
-// gzip members of the text, cut into parts (each part a member, as
-// "cat a.gz b.gz" joins them).
-std::string gzip(const std::string& text, int parts = 1)
-{
-    std::string out;
-    const size_t step = (text.size() + size_t(parts) - 1) / size_t(parts);
-    for (size_t at = 0; at < text.size() || (at == 0 && text.empty()); at += step) {
-        const std::string part = text.substr(at, step);
-        z_stream z{};
-        EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-        std::string member(deflateBound(&z, uLong(part.size())) + 32, '\0');
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
-        z.avail_in = uInt(part.size());
-        z.next_out = reinterpret_cast<Bytef*>(member.data());
-        z.avail_out = uInt(member.size());
-        EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-        member.resize(z.total_out);
-        deflateEnd(&z);
-        out += member;
-        if (text.empty())
-            break;
-    }
-    return out;
-}
-
 // A HYG-style CSV of n stars, row i at ra (i * 7) % 24 h, dec (i * 13) % 180
 // - 90, dist 1 + i % 97 pc, mag (i * 37) % 1500 / 100.
 std::string many_stars(int n, int first = 1, bool header = true)
@@ -100,6 +75,25 @@ TEST(GzipInput, ConvertsToTheSameCatalogue)
     EXPECT_EQ(records_of(read_bytes(scratch.file("b"))), records_of(read_bytes(scratch.file("a"))));
 }
 
+TEST(GzipInput, ZerosAfterTheLastMemberArePassedOver)
+{
+    // As tape blocks and some archivers pad a file, and as gzip and zcat
+    // accept it: a few bytes, and more than a block of them.
+    Scratch scratch;
+    const std::string text = many_stars(3000);
+    scratch.write("stars.csv", text);
+    const ConverterRun plain = run_converter({"-i", scratch.file("stars.csv"), "-o", scratch.file("a")});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    for (const size_t zeros : {size_t(1), size_t(512), size_t(300000)}) {
+        scratch.write("padded.csv.gz", gzip(text, 2) + std::string(zeros, '\0'));
+        const ConverterRun padded =
+            run_converter({"-i", scratch.file("padded.csv.gz"), "-o", scratch.file("b")});
+        ASSERT_EQ(padded.status, 0) << zeros << ": " << padded.err;
+        EXPECT_EQ(records_of(read_bytes(scratch.file("b"))), records_of(read_bytes(scratch.file("a"))))
+            << zeros;
+    }
+}
+
 struct BrokenGzip {
     const char* what;
     // From the whole gzip file: the bytes given to the converter, and the
@@ -126,6 +120,10 @@ const BrokenGzip broken_cases[] = {
     // Text that is no gzip member after the first.
     {"garbage after a member", [](const std::string& g) { return g + "garbage!"; },
      "damaged gzip data at byte SIZE (incorrect header check)", 6},
+    // Zeros pad a file to its end, else they are damage too.
+    {"garbage after zero padding",
+     [](const std::string& g) { return g + std::string(70000, '\0') + "x"; },
+     "damaged gzip data at byte SIZE (not zero after the zeros that follow the last member)", 1},
 };
 
 void PrintTo(const BrokenGzip& c, std::ostream* os) { *os << c.what; }
@@ -240,6 +238,46 @@ void PrintTo(const GaiaCase& c, std::ostream* os) { *os << c.what; }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, GaiaInput, testing::ValuesIn(gaia_cases));
 
+TEST(GaiaInput, AstropysEcsvWithItsDefaultsIsRead)
+{
+    // astropy_gaia.ecsv: the Gaia rows above and a ninth of parallax NaN,
+    // written by Astropy 5.2 (Debian 12) with Table.write(..., format=
+    // 'ascii.ecsv'): space-separated, masked values as "", NaN as nan, a
+    // quoted designation column and no delimiter named in the header.
+    Scratch scratch;
+    const ConverterRun run = run_converter({"-i", fixture("astropy_gaia.ecsv"), "-o",
+                                            scratch.file("a"), "-P", "sun", "-r", "nearest", "-R",
+                                            "off"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "talvex-katalog: wrote 3 stars to " + scratch.file("a") +
+                           " (read 9 stars as Gaia ECSV, 2 of unknown distance, 3 with a parallax "
+                           "not above 0 or parallax_over_error below 5, 1 without "
+                           "phot_g_mean_mag)\n");
+    EXPECT_EQ(records_of(read_bytes(scratch.file("a"))), gaia_records);
+}
+
+TEST(GaiaInput, NotFiniteParallaxesAreUnknownDistances)
+{
+    // As an empty parallax is; in any case, and in HYG's dist too.
+    Scratch scratch;
+    scratch.write("gaia.csv", std::string(gaia_header) + gaia_rows +
+                                  "1,1,1,nan,1,1,1\n2,2,2,NaN,1,1,1\n3,3,3,inf,1,1,1\n"
+                                  "4,4,4,-Infinity,1,1,1\n5,5,5, +INF ,1,1,1\n6,6,6,-nan,1,1,1\n");
+    scratch.write("hyg.csv", "ra,dec,dist,mag\n1,2,3,4\n1,2,nan,4\n1,2,Inf,4\n");
+    const ConverterRun gaia = run_converter({"-i", scratch.file("gaia.csv"), "-o", scratch.file("a"),
+                                             "-P", "sun", "-r", "nearest", "-R", "off"});
+    ASSERT_EQ(gaia.status, 0) << gaia.err;
+    EXPECT_NE(gaia.out.find("(read 14 stars as Gaia CSV, 7 of unknown distance, 3 with"),
+              std::string::npos)
+        << gaia.out;
+    EXPECT_EQ(records_of(read_bytes(scratch.file("a"))), gaia_records);
+    const ConverterRun hyg = run_converter({"-i", scratch.file("hyg.csv"), "-o", scratch.file("b")});
+    ASSERT_EQ(hyg.status, 0) << hyg.err;
+    EXPECT_NE(hyg.out.find("(read 3 stars as HYG-style CSV, 2 of unknown distance)"),
+              std::string::npos)
+        << hyg.out;
+}
+
 TEST(GaiaInput, QualityCutIsAnOption)
 {
     // With -q 0 only the parallax must be above 0: rows 4 and 8 come in.
@@ -291,9 +329,16 @@ const EcsvErrorCase ecsv_errors[] = {
      "# - {name: dec, unit: deg}\n# - {name: dist, unit: pc}\n# - {name: mag}\n"
      "ra,dec,dist,mag\n1,2,3,4\n",
      "9: column ra has the unit \"deg\"; the converter reads it in h"},
-    {"space delimiter",
-     "# %ECSV 1.0\n# ---\n# datatype:\n# - {name: ra, unit: deg}\nra dec\n1 2\n",
-     "1: ECSV header: the delimiter is ' '; only ',' is read"},
+    {"a delimiter ECSV does not allow",
+     "# %ECSV 1.0\n# ---\n# delimiter: '|'\n# datatype:\n# - {name: ra, unit: deg}\nra|dec\n1|2\n",
+     "1: ECSV header: the delimiter is '|'; ECSV's are ' ' and ','"},
+    {"space-separated rows under comma-separated names",
+     "# %ECSV 1.0\n# ---\n# datatype:\n# - {name: ra, unit: deg}\n# - {name: dec, unit: deg}\n"
+     "# - {name: parallax, unit: mas}\n# - {name: phot_g_mean_mag, unit: mag}\n"
+     "ra,dec,parallax,phot_g_mean_mag\n1 2 3 4\n",
+     "8: unknown format: neither a KStars stars.dat line nor a CSV header naming ra, dec, and "
+     "dist and mag (HYG) or parallax and phot_g_mean_mag (Gaia) (the ECSV header names no "
+     "delimiter, or ' ', but the line is cut by ',': add \"# delimiter: ','\")"},
     {"no second line",
      "# %ECSV 1.0\n# delimiter: ','\nra,dec,parallax,phot_g_mean_mag\n1,2,3,4\n",
      "2: ECSV header: the second line is not \"# ---\""},

@@ -1,6 +1,8 @@
 #include "katalog_support.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -47,4 +49,27 @@ std::string records_of(const std::string& catalogue)
             at++;
     }
     return at == std::string::npos ? std::string() : catalogue.substr(at);
+}
+
+std::string gzip(const std::string& text, int parts)
+{
+    std::string out;
+    const size_t step = (text.size() + size_t(parts) - 1) / size_t(parts);
+    for (size_t at = 0; at < text.size() || (at == 0 && text.empty()); at += step) {
+        const std::string part = text.substr(at, step);
+        z_stream z{};
+        EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        std::string member(deflateBound(&z, uLong(part.size())) + 32, '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
+        z.avail_in = uInt(part.size());
+        z.next_out = reinterpret_cast<Bytef*>(member.data());
+        z.avail_out = uInt(member.size());
+        EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+        member.resize(z.total_out);
+        deflateEnd(&z);
+        out += member;
+        if (text.empty())
+            break;
+    }
+    return out;
 }

@@ -27,5 +27,9 @@ struct ConverterRun {
 // talvex-katalog with these arguments (the program name comes first by itself).
 ConverterRun run_converter(const std::vector<std::string>& arguments);
 
+// gzip members of the text, cut into parts (each part a member, as
+// "cat a.gz b.gz" joins them).
+std::string gzip(const std::string& text, int parts = 1);
+
 // The lines of a catalogue from the third on: the records.
 std::string records_of(const std::string& catalogue);

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The progress line of talvex-katalog: on a terminal (a pseudo-terminal as
 standard error) it shows while the input is read, no more than four times a
-second, and is cleared at the end; on a pipe nothing is written.
+second, and is cleared at the end; on a pipe none is written.
 
     progress_line.py TALVEX-KATALOG
 
@@ -82,14 +82,18 @@ if len(updates) > 4 * seconds + 1:
 sizes = [float(u[0]) for u in updates]
 if sizes != sorted(sizes) or sizes[-1] <= 0:
     fail(f'the bytes read do not grow: {sizes}')
-if not err.endswith('\r\x1b[K'):
-    fail(f'the line is not cleared at the end: {err[-40:]!r}')
+# 30000 stars make the flight's 16001 records, of which the viewer shows
+# every eighth: said once the line is cleared.
+note = ('talvex-katalog: note: the viewer will show 1999 of the 16001 stars written '
+        '(it takes records 9, 17, 25, ..., at most 1999)')
+if not err.replace('\r\n', '\n').endswith('\r\x1b[K' + note + '\n'):
+    fail(f'the line is not cleared at the end before the note: {err[-200:]!r}')
 print(f'terminal: {len(updates)} progress lines in {seconds:.2f} s, '
       f'{sizes[0]} to {sizes[-1]} MB, cleared at the end')
 
 status, out, err, seconds = convert(False)
 if status != 0 or 'read 30000 stars' not in out:
     fail(f'status {status} on a pipe: {out!r} {err!r}')
-if err != '':
-    fail(f'standard error on a pipe is not empty: {err!r}')
-print(f'pipe: nothing on standard error in {seconds:.2f} s')
+if err != note + '\n':
+    fail(f'standard error on a pipe holds more than the note: {err!r}')
+print(f'pipe: nothing but the note on standard error in {seconds:.2f} s')

@@ -67,6 +67,7 @@ struct CsvCase {
     const char* line;
     bool ok;
     std::vector<std::string> fields;
+    char delimiter = ',';
 };
 
 const CsvCase csv_cases[] = {
@@ -79,6 +80,15 @@ const CsvCase csv_cases[] = {
      {"0123456789", "abcdefghijklmnopqrstuvwxyz", "", "7"}},
     {"\"open,1", false, {}},
     {"\"closed\"text,1", false, {}},
+    // Separated by spaces, as Astropy writes ECSV: runs of spaces are one
+    // separator, "" is an empty field, and quotes keep spaces in.
+    {"4295806724 30.0 \"\" \"\" 12.0 \"Gaia DR3 5\"", true,
+     {"4295806724", "30.0", "", "", "12.0", "Gaia DR3 5"}, ' '},
+    {"  a   b  ", true, {"a", "b"}, ' '},
+    {"\"say \"\"hi\"\"\" nan", true, {"say \"hi\"", "nan"}, ' '},
+    {"a,b c", true, {"a,b", "c"}, ' '},
+    {"\"open 1", false, {}, ' '},
+    {"\"closed\"text 1", false, {}, ' '},
 };
 
 void PrintTo(const CsvCase& c, std::ostream* os) { *os << c.line; }
@@ -90,14 +100,14 @@ TEST_P(CsvLine, Fields)
     const CsvCase& c = GetParam();
     std::vector<std::string_view> views;
     std::string unquoted;
-    ASSERT_EQ(split_csv_line(c.line, views, unquoted), c.ok);
+    ASSERT_EQ(split_csv_line(c.line, views, unquoted, c.delimiter), c.ok);
     if (c.ok) {
         EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), c.fields);
     }
     // Cut after the first field only: the rest is left, and told.
     bool whole = true;
     if (c.ok && c.fields.size() > 1) {
-        ASSERT_TRUE(split_csv_line(c.line, views, unquoted, 1, whole));
+        ASSERT_TRUE(split_csv_line(c.line, views, unquoted, 1, whole, c.delimiter));
         EXPECT_FALSE(whole);
         ASSERT_EQ(views.size(), 1u);
         EXPECT_EQ(std::string(views[0]), c.fields[0]);

@@ -162,3 +162,20 @@ TEST(SmallCatalogue, RepeatOnRefusesWhatCannotShow)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SmallCatalogue, TheFlightTooSaysWhenNotEveryStarShows)
+{
+    // 4000 stars placed for the flight: 4000 records, of which the viewer
+    // takes 499. It was said only with --place sun or a count asked for.
+    Scratch scratch;
+    write_bytes(scratch.file("in.csv"), numbered_csv(4000));
+    const ConverterRun run = run_converter({"-i", scratch.file("in.csv"), "-o", scratch.file("a")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(load(scratch.file("a")).records, 4000);
+    EXPECT_EQ(run.err, "talvex-katalog: warning: the viewer will show 499 of the 4000 stars written "
+                       "(it takes records 9, 17, 25, ..., at most 1999)\n");
+}
+
+}  // namespace

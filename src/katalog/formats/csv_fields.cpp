@@ -46,14 +46,83 @@ bool split_plain(std::string_view line, std::vector<std::string_view>& fields, s
     return true;
 }
 
+// The field quoted from q (just after its opening quote) to its closing
+// quote, "" standing for one quote; q is left after the closing quote.
+// False when it is not closed.
+bool quoted_field(const char*& q, const char* end, std::string& unquoted, std::string_view& value)
+{
+    const char* first = q;
+    bool doubled = false;
+    for (;;) {
+        if (q >= end)
+            return false;
+        if (*q == '"') {
+            if (q + 1 < end && q[1] == '"') {
+                doubled = true;
+                q += 2;
+                continue;
+            }
+            break;
+        }
+        q++;
+    }
+    value = std::string_view(first, size_t(q - first));
+    if (doubled) {
+        const size_t start = unquoted.size();
+        for (size_t i = 0; i < value.size(); i++) {
+            unquoted += value[i];
+            if (value[i] == '"')
+                i++;  // the second of the pair
+        }
+        value = std::string_view(unquoted).substr(start);
+    }
+    q++;  // the closing quote
+    return true;
+}
+
+// Fields separated by runs of spaces.
+bool split_spaced(std::string_view line, std::vector<std::string_view>& fields,
+                  std::string& unquoted, size_t limit, bool& whole)
+{
+    unquoted.clear();
+    unquoted.reserve(line.size());
+    const char* const end = line.data() + line.size();
+    const char* p = line.data();
+    for (;;) {
+        while (p < end && *p == ' ')
+            p++;
+        if (p >= end)
+            return true;
+        if (fields.size() == limit) {
+            whole = false;
+            return true;
+        }
+        std::string_view value;
+        if (*p == '"') {
+            p++;
+            if (!quoted_field(p, end, unquoted, value) || (p < end && *p != ' '))
+                return false;
+        } else {
+            const char* q = p;
+            while (q < end && *q != ' ')
+                q++;
+            value = std::string_view(p, size_t(q - p));
+            p = q;
+        }
+        fields.push_back(value);
+    }
+}
+
 }  // namespace
 
 
 bool split_csv_line(std::string_view line, std::vector<std::string_view>& fields,
-                    std::string& unquoted, size_t limit, bool& whole)
+                    std::string& unquoted, size_t limit, bool& whole, char delimiter)
 {
     whole = true;
     fields.clear();
+    if (delimiter == ' ')
+        return split_spaced(line, fields, unquoted, limit, whole);
     if (!std::memchr(line.data(), '"', line.size()))
         return split_plain(line, fields, limit, whole);
     unquoted.clear();
@@ -68,32 +137,10 @@ bool split_csv_line(std::string_view line, std::vector<std::string_view>& fields
             q++;
         if (q < end && *q == '"') {
             // Quoted: up to the closing quote, then only spaces before the comma.
-            const char* first = ++q;
-            bool doubled = false;
-            for (;;) {
-                if (q >= end)
-                    return false;
-                if (*q == '"') {
-                    if (q + 1 < end && q[1] == '"') {
-                        doubled = true;
-                        q += 2;
-                        continue;
-                    }
-                    break;
-                }
-                q++;
-            }
-            std::string_view value(first, size_t(q - first));
-            if (doubled) {
-                const size_t start = unquoted.size();
-                for (size_t i = 0; i < value.size(); i++) {
-                    unquoted += value[i];
-                    if (value[i] == '"')
-                        i++;  // the second of the pair
-                }
-                value = std::string_view(unquoted).substr(start);
-            }
-            q++;  // the closing quote
+            q++;
+            std::string_view value;
+            if (!quoted_field(q, end, unquoted, value))
+                return false;
             while (q < end && (*q == ' ' || *q == '\t'))
                 q++;
             if (q < end && *q != ',')

@@ -60,13 +60,13 @@ struct Header {
 
 // The field index of every column the converter reads, absent when the
 // header does not name it.
-bool read_header(std::string_view line, Header& header)
+bool read_header(std::string_view line, Header& header, char delimiter)
 {
     if (line.substr(0, 3) == "\xEF\xBB\xBF")  // a UTF-8 byte order mark
         line.remove_prefix(3);
     std::vector<std::string_view> names;
     std::string unquoted;
-    if (!split_csv_line(line, names, unquoted))
+    if (!split_csv_line(line, names, unquoted, delimiter))
         return false;
     header.index.fill(absent);
     header.names.clear();
@@ -133,20 +133,33 @@ CsvLayout layout_of(const Header& header)
     return header.index[parallax] != absent ? CsvLayout::gaia : CsvLayout::hyg;
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool null_word(std::string_view t) { return t == "null" || t == "NULL"; }
+
+// A value not known: empty, null (as the Gaia archive writes it) or not a
+// finite number (nan, inf, as Astropy writes a float's NaN), in any case.
 bool missing_value(std::string_view field)
 {
-    if (!field.empty() && ((field[0] >= '0' && field[0] <= '9') || field[0] == '-'))
+    if (!field.empty() && (is_digit(field[0]) || (field[0] == '-' && field.size() > 1 &&
+                                                  (is_digit(field[1]) || field[1] == '.'))))
         return false;  // the common case: a number
-    const std::string_view t = trimmed(field);
-    return t.empty() || t == "null" || t == "NULL";
+    std::string_view t = trimmed(field);
+    if (t.empty() || null_word(t))
+        return true;
+    if (t[0] == '+' || t[0] == '-')
+        t.remove_prefix(1);
+    const std::string word = lower(t);
+    return word == "nan" || word == "inf" || word == "infinity";
 }
 
 }  // namespace
 
-bool csv_header_layout(std::string_view line, CsvLayout& layout)
+bool csv_header_layout(std::string_view line, CsvLayout& layout, char delimiter)
 {
     Header header;
-    if (line.find(',') == std::string_view::npos || !read_header(line, header) || header.index[ra] == absent)
+    if (line.find(delimiter) == std::string_view::npos || !read_header(line, header, delimiter) ||
+        header.index[ra] == absent)
         return false;
     layout = layout_of(header);
     return true;
@@ -156,7 +169,8 @@ bool read_csv(InputLines& input, std::string_view header_line, const EcsvHeader*
               StarsRead& result, std::string& error)
 {
     Header header;
-    if (!read_header(header_line, header)) {
+    const char delimiter = ecsv ? ecsv->delimiter : ',';
+    if (!read_header(header_line, header, delimiter)) {
         error = input.message("not a CSV header line");
         return false;
     }
@@ -215,7 +229,7 @@ bool read_csv(InputLines& input, std::string_view header_line, const EcsvHeader*
         // First only as far as the fields every row is counted by; the whole
         // row only when the selection takes it.
         bool whole;
-        if (!split_csv_line(line, fields, unquoted, counted_fields, whole))
+        if (!split_csv_line(line, fields, unquoted, counted_fields, whole, delimiter))
             return fail("a quoted field is not closed properly");
         auto check_count = [&] {
             if (fields.size() > named)
@@ -242,7 +256,7 @@ bool read_csv(InputLines& input, std::string_view header_line, const EcsvHeader*
 
         // The fields every row is counted by: its distance (and its quality).
         const std::string_view distance_text = fields[index[distance_column]];
-        if (missing_value(distance_text) && (gaia || trimmed(distance_text).empty())) {
+        if (missing_value(distance_text) && (gaia || !null_word(trimmed(distance_text)))) {
             result.counts.unknown_distance++;
             continue;
         }
@@ -293,7 +307,7 @@ bool read_csv(InputLines& input, std::string_view header_line, const EcsvHeader*
 
         // The rest of a row the selection takes.
         if (!whole) {
-            if (!split_csv_line(line, fields, unquoted))
+            if (!split_csv_line(line, fields, unquoted, delimiter))
                 return fail("a quoted field is not closed properly");
             if (!check_count())
                 return false;

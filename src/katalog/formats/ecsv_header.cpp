@@ -4,8 +4,6 @@ namespace katalog {
 
 namespace {
 
-constexpr size_t longest_header = 100000;  // lines; Gaia's 152 columns take about 1500
-
 std::string_view trim(std::string_view text)
 {
     size_t first = 0, last = text.size();
@@ -85,36 +83,58 @@ bool key_value(std::string_view text, std::string_view& key, std::string_view& v
 // Walks a flow mapping's text as YAML reads it: a quote opens at the start
 // of a value (after a space, a comma or a bracket) and closes at its match,
 // '' standing for a quote inside '...' and a backslash escaping in "...".
-// Calls at(i, depth) for every character outside quotes, after the depth
-// of brackets is counted. False when a quote is not closed.
+// The walk may be fed in parts (a mapping wrapped over lines): it keeps
+// where it stands between them, so each byte is looked at once.
+struct FlowWalk {
+    int depth = 0;
+    char quote = 0;
+    char before = ' ';    // the byte before the next
+    bool skip = false;    // the next byte is the second of '' or of a \ escape
+
+    // Calls at(i, depth) for every character of text outside quotes, after
+    // the depth of brackets is counted; false when at() says to stop.
+    template <typename At>
+    bool feed(std::string_view text, At at)
+    {
+        for (size_t i = 0; i < text.size(); i++) {
+            const char c = text[i];
+            if (skip) {
+                skip = false;
+                before = c;
+                continue;
+            }
+            if (quote) {
+                const bool has_next = i + 1 < text.size();
+                if (c == quote && quote == '\'' && has_next && text[i + 1] == '\'')
+                    skip = true;
+                else if (c == quote)
+                    quote = 0;
+                else if (c == '\\' && quote == '"' && has_next)
+                    skip = true;
+                before = c;
+                continue;
+            }
+            if ((c == '\'' || c == '"') &&
+                (before == ' ' || before == ',' || before == '{' || before == '['))
+                quote = c;
+            else if (c == '{' || c == '[')
+                depth++;
+            else if (c == '}' || c == ']')
+                depth--;
+            before = c;
+            if (!at(i, depth))
+                return false;
+        }
+        return true;
+    }
+};
+
+// The whole text walked at once. False when a quote is not closed.
 template <typename At>
 bool walk_flow(std::string_view text, At at)
 {
-    int depth = 0;
-    char quote = 0;
-    for (size_t i = 0; i < text.size(); i++) {
-        const char c = text[i];
-        if (quote) {
-            if (c == quote && quote == '\'' && i + 1 < text.size() && text[i + 1] == '\'')
-                i++;
-            else if (c == quote)
-                quote = 0;
-            else if (c == '\\' && quote == '"' && i + 1 < text.size())
-                i++;
-            continue;
-        }
-        const char before = i == 0 ? ' ' : text[i - 1];
-        if ((c == '\'' || c == '"') &&
-            (before == ' ' || before == ',' || before == '{' || before == '['))
-            quote = c;
-        else if (c == '{' || c == '[')
-            depth++;
-        else if (c == '}' || c == ']')
-            depth--;
-        if (!at(i, depth))
-            return false;
-    }
-    return quote == 0;
+    FlowWalk walk;
+    return walk.feed(text, at) && walk.quote == 0;
 }
 
 // The pairs of a flow mapping "{a: 1, b: 'x, y'}", split at the commas
@@ -145,17 +165,6 @@ bool flow_pairs(std::string_view text, std::vector<std::string_view>& pairs)
     return true;
 }
 
-// Whether a flow mapping's braces are balanced yet (it may wrap over lines).
-bool closed(std::string_view text)
-{
-    int last_depth = 0;
-    const bool whole = walk_flow(text, [&](size_t, int depth) {
-        last_depth = depth;
-        return true;
-    });
-    return whole && last_depth <= 0;
-}
-
 bool set_field(EcsvColumn& column, std::string_view key, std::string_view value,
                std::string& error)
 {
@@ -175,6 +184,17 @@ bool set_field(EcsvColumn& column, std::string_view key, std::string_view value,
 
 bool is_ecsv_start(std::string_view line) { return line.substr(0, 7) == "# %ECSV"; }
 
+std::string ecsv_header_too_long(size_t lines, size_t bytes)
+{
+    if (lines > ecsv_header_most_lines)
+        return "more than " + std::to_string(ecsv_header_most_lines) +
+               " lines; not a star catalogue's header";
+    if (bytes > ecsv_header_most_bytes)
+        return "more than " + std::to_string(ecsv_header_most_bytes >> 20) +
+               " MiB; not a star catalogue's header";
+    return "";
+}
+
 bool read_ecsv_header(const std::vector<std::string>& lines, EcsvHeader& header,
                       std::string& error, size_t& error_line)
 {
@@ -190,8 +210,8 @@ bool read_ecsv_header(const std::vector<std::string>& lines, EcsvHeader& header,
     header.version = trim(std::string_view(lines[0]).substr(7));
     if (header.version.empty())
         return fail(0, "no version after %ECSV");
-    if (lines.size() > longest_header)
-        return fail(longest_header, "more than " + std::to_string(longest_header) + " lines");
+    if (lines.size() > ecsv_header_most_lines)
+        return fail(ecsv_header_most_lines, ecsv_header_too_long(lines.size(), 0));
     if (lines.size() < 2 || trim(yaml_of(lines[1])) != "---")
         return fail(lines.size() < 2 ? 0 : 1, "the second line is not \"# ---\"");
 
@@ -232,11 +252,24 @@ bool read_ecsv_header(const std::vector<std::string>& lines, EcsvHeader& header,
             std::string rest(trim(item.substr(1)));
             in_column = false;
             if (!rest.empty() && rest[0] == '{') {
+                // Its braces balanced yet? Each line joined is walked once,
+                // from where the walk stood.
+                FlowWalk walk;
+                int depth = 0;
+                const auto track = [&](size_t, int d) {
+                    depth = d;
+                    return true;
+                };
+                walk.feed(rest, track);
+                auto closed = [&] { return walk.quote == 0 && depth <= 0; };
                 size_t last = i;
-                while (!closed(rest) && last + 1 < lines.size() && !lines[last + 1].empty() &&
+                while (!closed() && last + 1 < lines.size() && !lines[last + 1].empty() &&
                        lines[last + 1][0] == '#') {
+                    const std::string_view more = trim(yaml_of(lines[++last]));
+                    walk.feed(" ", track);
+                    walk.feed(more, track);
                     rest += ' ';
-                    rest += trim(yaml_of(lines[++last]));
+                    rest += more;
                 }
                 if (!flow_pairs(rest, pairs))
                     return fail(i, "a {...} column that is not closed properly");

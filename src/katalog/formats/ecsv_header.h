@@ -36,6 +36,17 @@ struct EcsvHeader {
     std::vector<EcsvColumn> columns;
 };
 
+// The longest header read, in lines and in bytes (without line ends): Gaia's
+// 152 columns with their descriptions take about 1500 lines, far under a
+// megabyte. A
+// header is held whole while it is read, so these bound the memory it takes.
+constexpr size_t ecsv_header_most_lines = 100000;
+constexpr size_t ecsv_header_most_bytes = size_t(8) << 20;
+
+// The message for a header of so many lines and bytes when it is longer
+// than either limit, else "".
+std::string ecsv_header_too_long(size_t lines, size_t bytes);
+
 // True when the line starts an ECSV header ("# %ECSV ...").
 bool is_ecsv_start(std::string_view line);
 

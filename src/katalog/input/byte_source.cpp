@@ -163,6 +163,15 @@ private:
                 finished_ = true;  // the end falls between members: done
                 break;
             }
+            if (!in_member_ && stream_.avail_in > 0 && stream_.next_in[0] == 0) {
+                // Zeros after the last member (tape blocks, some archivers
+                // pad so): passed over to the end, as gzip does.
+                if (!skip_padding(error)) {
+                    produced();
+                    return false;
+                }
+                continue;
+            }
             in_member_ = true;
             // Inflated even with no input left: zlib may hold output that an
             // earlier, full buffer had no room for.
@@ -195,6 +204,28 @@ private:
         }
         produced();
         return true;
+    }
+
+    // Zero bytes to the end of the file; false when anything else follows them.
+    bool skip_padding(std::string& error)
+    {
+        for (;;) {
+            while (stream_.avail_in > 0 && stream_.next_in[0] == 0) {
+                stream_.next_in++;
+                stream_.avail_in--;
+            }
+            if (stream_.avail_in > 0) {
+                error = name_ + ": damaged gzip data at byte " + std::to_string(offset()) +
+                        " (not zero after the zeros that follow the last member)";
+                return false;
+            }
+            if (end_of_file_) {
+                finished_ = true;
+                return true;
+            }
+            if (!fill(error))
+                return false;
+        }
     }
 
     bool fill(std::string& error)

@@ -19,13 +19,17 @@ size_t InputLines::buffer_bytes() { return buffer_size; }
 bool InputLines::open(const std::string& name, std::string& error,
                       std::atomic<uint64_t>* consumed, bool threaded)
 {
-    name_ = name;
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // "-" is standard input, read through a descriptor of its own (the
+    // source closes it).
+    const bool standard = name == "-";
+    name_ = standard ? "standard input" : name;
+    const int fd = standard ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3)
+                            : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        error = "cannot open " + name + ": " + std::strerror(errno);
+        error = "cannot open " + name_ + ": " + std::strerror(errno);
         return false;
     }
-    source_ = open_byte_source(fd, name, consumed, threaded);
+    source_ = open_byte_source(fd, name_, consumed, threaded);
     buffer_.resize(buffer_size);
     return true;
 }

@@ -26,7 +26,8 @@ public:
     InputLines(const InputLines&) = delete;
     InputLines& operator=(const InputLines&) = delete;
 
-    // Opens the file; false with a message in error when it cannot be
+    // Opens the file ("-": standard input, named so in messages); false with
+    // a message in error when it cannot be
     // opened. consumed counts the file's bytes read (for the progress line);
     // threaded inflates a gzip file on a thread of its own.
     bool open(const std::string& name, std::string& error,

@@ -5,12 +5,12 @@
 
 namespace katalog {
 
-InputFormat detect_format(std::string_view line, bool ecsv)
+InputFormat detect_format(std::string_view line, bool ecsv, char delimiter)
 {
     if (!ecsv && looks_like_kstars_line(line))
         return InputFormat::kstars;
     CsvLayout layout;
-    if (csv_header_layout(line, layout)) {
+    if (csv_header_layout(line, layout, delimiter)) {
         const bool gaia = layout == CsvLayout::gaia;
         if (ecsv)
             return gaia ? InputFormat::gaia_ecsv : InputFormat::hyg_ecsv;

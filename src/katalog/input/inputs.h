@@ -10,6 +10,9 @@
 
 namespace katalog {
 
+// The input name that stands for standard input.
+inline const std::string standard_input = "-";
+
 struct InputFile {
     std::string name;
     uint64_t size = 0;  // bytes, for the progress line; 0 when not a regular file
@@ -21,9 +24,14 @@ struct InputFile {
 // _MD5SUM.txt is not, nor are hidden files.
 bool is_catalogue_name(const std::string& name);
 
-// Every input in order; false with a message when a list or a directory
-// cannot be read, or names nothing.
-bool list_inputs(const Options& options, std::vector<InputFile>& files, std::string& error);
+// Every input in order, each file once; false with a message when a list or
+// a directory cannot be read, or names nothing, or a directory's catalogue
+// file cannot be reached (a symbolic link to nothing). notes gets a line for
+// each entry passed over (a directory's entry that is no file: a
+// directory, a FIFO) and each file given again (read once, where it came
+// first).
+bool list_inputs(const Options& options, std::vector<InputFile>& files,
+                 std::vector<std::string>& notes, std::string& error);
 
 // False with a message when the output is one of the inputs (or an input
 // list): the same file by device and inode, through links too, so that

@@ -23,18 +23,30 @@ namespace katalog {
 
 namespace {
 
-// A large plain file is read in pieces of about this size, each by a reader
-// of its own, cut just after a line end. Where the cuts fall depends on the
-// file alone, so the result does not depend on how many readers there are.
-constexpr uint64_t default_piece_size = uint64_t(64) << 20;
+// A plain file of at least smallest_cut_file bytes is read in pieces, each
+// by a reader of its own, cut just after a line end: four of them, but for
+// pieces of at most 64 MiB. Where the cuts fall depends on the file alone,
+// so the result does not depend on how many readers there are. Each piece
+// selects on its own (its first 16001 rows are all taken in full), so a
+// piece much smaller than that costs more than it gains: measured on rows
+// of Gaia's length, four readers gained nothing on an 8 MB file, and half
+// the time on one of 16 MB.
+constexpr uint64_t smallest_cut_file = 12000000;
+constexpr uint64_t pieces_of_a_file = 4;
+constexpr uint64_t largest_piece = uint64_t(64) << 20;
 
-// For the tests: TALVEX_KATALOG_PIECE_BYTES sets a smaller piece, so that
-// small files are cut too.
-uint64_t piece_size()
+// The size of a file's pieces, or 0 when it is read whole. For the tests,
+// TALVEX_KATALOG_PIECE_BYTES sets a piece size of its own, so that small
+// files are cut too (those of at least two pieces).
+uint64_t piece_size(uint64_t file_size)
 {
     const char* bytes = std::getenv("TALVEX_KATALOG_PIECE_BYTES");
     const long long n = bytes ? std::atoll(bytes) : 0;
-    return n > 0 ? uint64_t(n) : default_piece_size;
+    if (n > 0)
+        return file_size >= 2 * uint64_t(n) ? uint64_t(n) : 0;
+    if (file_size < smallest_cut_file)
+        return 0;
+    return std::min(largest_piece, (file_size + pieces_of_a_file - 1) / pieces_of_a_file);
 }
 
 // One piece of the input: a whole file, or the bytes from..from + length of one.
@@ -68,15 +80,27 @@ bool read_header(InputLines& input, FileHeader& header, std::string_view& first,
 {
     bool any = false;
     std::vector<std::string> ecsv_lines;
+    size_t ecsv_bytes = 0;
     long ecsv_first = 0;
+    // An ECSV header's lines are held until it ends: no more of them than
+    // its limits allow.
+    auto hold = [&](std::string_view line) {
+        ecsv_lines.emplace_back(line);
+        ecsv_bytes += line.size();
+        const std::string too_long = ecsv_header_too_long(ecsv_lines.size(), ecsv_bytes);
+        if (!too_long.empty())
+            error = input.message("ECSV header: " + too_long);
+        return too_long.empty();
+    };
     while ((any = input.next(first))) {
         if (ecsv_lines.empty() && is_ecsv_start(first)) {
             ecsv_first = input.line_number();
-            ecsv_lines.emplace_back(first);
+            hold(first);
             continue;
         }
         if (!ecsv_lines.empty() && !first.empty() && first[0] == '#') {
-            ecsv_lines.emplace_back(first);
+            if (!hold(first))
+                return false;
             continue;
         }
         if (!is_blank_or_comment(first))
@@ -98,18 +122,31 @@ bool read_header(InputLines& input, FileHeader& header, std::string_view& first,
             error = input.message(ecsv_first + long(at), what);
             return false;
         }
-        if (header.ecsv.delimiter != ',') {
+        if (header.ecsv.delimiter != ',' && header.ecsv.delimiter != ' ') {
             error = input.message(ecsv_first, std::string("ECSV header: the delimiter is '") +
-                                                  header.ecsv.delimiter + "'; only ',' is read");
+                                                  header.ecsv.delimiter +
+                                                  "'; ECSV's are ' ' and ','");
             return false;
         }
     }
-    header.format = detect_format(first, header.is_ecsv);
+    header.format = detect_format(first, header.is_ecsv, header.is_ecsv ? header.ecsv.delimiter : ',');
     header.first_line = first;
     if (header.format == InputFormat::unknown) {
+        // An ECSV header that names no delimiter means a space: say so
+        // when the line is cut by the other one.
+        const char other = header.ecsv.delimiter == ' ' ? ',' : ' ';
+        const bool other_delimiter = header.is_ecsv && detect_format(first, true, other) !=
+                                                           InputFormat::unknown;
         error = input.message("unknown format: neither a KStars stars.dat line nor a CSV header "
                               "naming ra, dec, and dist and mag (HYG) or parallax and "
-                              "phot_g_mean_mag (Gaia)");
+                              "phot_g_mean_mag (Gaia)" +
+                              std::string(!other_delimiter ? ""
+                                          : header.ecsv.delimiter == ' '
+                                              ? " (the ECSV header names no delimiter, or ' ', "
+                                                "but the line is cut by ',': add \"# delimiter: "
+                                                "','\")"
+                                              : " (the ECSV header names the delimiter ',', but "
+                                                "the line is cut by spaces)"));
         return false;
     }
     return true;
@@ -137,8 +174,8 @@ uint64_t line_start_after(int fd, uint64_t offset)
     return lf ? offset + uint64_t(static_cast<const char*>(lf) - window.data()) + 1 : 0;
 }
 
-// The pieces of the inputs: a plain regular file of at least two pieces'
-// size whose header reads is cut; every other file is one piece.
+// The pieces of the inputs: a plain regular file large enough (see
+// piece_size) whose header reads is cut; every other file is one piece.
 void plan_pieces(const std::vector<InputFile>& files, std::vector<Piece>& pieces,
                  std::vector<FileHeader>& headers)
 {
@@ -147,8 +184,8 @@ void plan_pieces(const std::vector<InputFile>& files, std::vector<Piece>& pieces
         const int first = int(pieces.size());
         const InputFile& file = files[f];
         std::vector<uint64_t> cuts;
-        const uint64_t piece_size = katalog::piece_size();
-        if (file.size >= 2 * piece_size) {
+        const uint64_t piece_size = katalog::piece_size(file.size);
+        if (piece_size > 0) {
             const int fd = ::open(file.name.c_str(), O_RDONLY | O_CLOEXEC);
             unsigned char magic[2] = {0, 0};
             const bool plain = fd >= 0 && ::pread(fd, magic, 2, 0) == 2 &&

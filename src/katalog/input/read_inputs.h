@@ -1,5 +1,6 @@
-// Reading every input into one selection. A large plain file is cut into
-// pieces of 64 MB just after a line end (where, depends on the file alone);
+// Reading every input into one selection. A plain file of 12 MB or more is
+// cut into four pieces (of at most 64 MiB) just after a line end (where,
+// depends on the file alone);
 // every other file is one piece. Each piece is read by itself into a
 // selection of its own, which then joins the selection of all: so what a
 // piece gives, and the error it stops at, do not depend on the pieces read

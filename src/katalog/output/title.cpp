@@ -15,6 +15,8 @@ bool printable_ascii(char c) { return c >= 0x20 && c < 0x7F; }
 // The file's own name, without its directories, in printable ASCII.
 std::string base_name(const std::string& path)
 {
+    if (path == "-")
+        return "standard input";
     const size_t slash = path.find_last_of('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     for (char& c : name)
