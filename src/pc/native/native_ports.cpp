@@ -1,5 +1,6 @@
 #include "pc/native/native_ports.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -201,18 +202,63 @@ std::string home_directory()
     return "";
 }
 
-// A small text file whole; empty when it cannot be read.
+// A small text file whole; empty when it cannot be read. Only a regular
+// file is read, and it is opened without waiting, so that a FIFO or a
+// device in its place cannot hold the flight up.
 std::string small_file(const std::string& path)
 {
     std::string text;
-    if (std::FILE* f = std::fopen(path.c_str(), "re")) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return text;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         char buffer[4096];
-        size_t n;
-        while (text.size() < 65536 && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            text.append(buffer, n);
-        std::fclose(f);
+        ssize_t n;
+        while (text.size() < 65536 && ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
+            if (n > 0)
+                text.append(buffer, size_t(n));
     }
+    close(fd);
     return text;
+}
+
+std::string working_directory()
+{
+    std::string path(256, '\0');
+    while (!getcwd(path.data(), path.size())) {
+        if (errno != ERANGE || path.size() > 65536)
+            return "";
+        path.resize(path.size() * 2);
+    }
+    path.resize(std::strlen(path.c_str()));
+    return path;
+}
+
+// Makes a folder unless it is there; 0 or the errno.
+int make_folder(const std::string& path)
+{
+    if (mkdir(path.c_str(), 0777) == 0)
+        return 0;
+    const int error = errno;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return 0;
+    return error;
+}
+
+// The user's pictures folder: XDG_PICTURES_DIR from the environment when
+// it is an absolute path, else as user-dirs.dirs names it.
+std::string users_pictures(const std::string& home)
+{
+    const char* given = std::getenv("XDG_PICTURES_DIR");
+    if (given && given[0] == '/' && !home.empty()) {
+        std::string folder = given;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        return folder;
+    }
+    return pictures_folder(home, small_file(user_dirs_file(home, std::getenv("XDG_CONFIG_HOME"))));
 }
 
 }  // namespace
@@ -220,20 +266,37 @@ std::string small_file(const std::string& path)
 // Asked at every capture, so that a directory made writable (or not)
 // meanwhile counts. Only the pictures folder and its talvex/ are made: a
 // home that is not there is not made (as a user such as nobody has none).
-std::string CaptureFolder::directory()
+// The current directory is named by its whole path, so that the title and
+// the notice say where a capture went.
+CaptureDirectory CaptureFolder::directory()
 {
+    const std::string here = working_directory();
+    const std::string here_named = here.empty() ? "." : here;
     // (A directory removed while the program runs in it holds no new file.)
-    struct stat here;
-    if (access(".", W_OK | X_OK) == 0 && stat(".", &here) == 0 && here.st_nlink > 0)
-        return ".";
-    const std::string home = home_directory();
-    const std::string pictures = pictures_folder(home, small_file(user_dirs_file(home, std::getenv("XDG_CONFIG_HOME"))));
-    if (pictures.empty())
-        return ".";
-    mkdir(pictures.c_str(), 0777);
+    struct stat st;
+    int here_error = 0;
+    if (access(".", W_OK | X_OK) != 0)
+        here_error = errno;
+    else if (stat(".", &st) != 0 || st.st_nlink == 0)
+        here_error = ENOENT;
+    if (here_error == 0)
+        return {here_named, ""};
+    CaptureDirectory place;
+    place.passed_over = "the current directory " + here_named + " cannot be written (" + std::strerror(here_error) + ")";
+    const std::string pictures = users_pictures(home_directory());
+    if (pictures.empty()) {
+        place.passed_over += ", and there is no home directory for a pictures folder";
+        return place;
+    }
     const std::string folder = pictures + "/talvex";
-    mkdir(folder.c_str(), 0777);
-    return folder;
+    for (const std::string& make : {pictures, folder}) {
+        if (const int error = make_folder(make)) {
+            place.passed_over += ", and " + make + " cannot be made (" + std::strerror(error) + ")";
+            return place;
+        }
+    }
+    place.path = folder;
+    return place;
 }
 
 }  // namespace pc

@@ -83,7 +83,7 @@ private:
 // when missing.
 class CaptureFolder : public CaptureFiles {
 public:
-    std::string directory() override;
+    CaptureDirectory directory() override;
 };
 
 }  // namespace pc

@@ -298,12 +298,15 @@ void TerminalKeys::finish_csi(uint8_t final_byte, KeyQueue& keys)
         return;  // other private sequences (terminal replies) are not keys
     int v[4] = {0, 0, 0, 0};
     const int count = parse_parameters(p, n, v, 4);
-    // Ctrl+F5, and Ctrl+Shift+F5 or Ctrl+Alt+F5 (the modifier parameter is
-    // 1 + Shift 1, Alt 2, Ctrl 4) belong to the host.
-    constexpr int f5 = 15, shift = 1, alt = 2, ctrl = 4;
-    if (final_byte == '~' && count >= 2 && v[0] == f5 && ((v[1] - 1) & ctrl)) {
+    // Ctrl+F5 (a picture), and Ctrl+F6, Ctrl+Shift+F5 or Ctrl+Alt+F5 (a
+    // recording) belong to the host; the modifier parameter is 1 + Shift 1,
+    // Alt 2, Ctrl 4. (kitty keeps Ctrl+Shift+F5 for itself; Ctrl+F6 reaches
+    // the program there.)
+    constexpr int f5 = 15, f6 = 17, shift = 1, alt = 2, ctrl = 4;
+    if (final_byte == '~' && count >= 2 && (v[0] == f5 || v[0] == f6) && ((v[1] - 1) & ctrl)) {
         if (host_sink_)
-            host_sink_(host_context_, (v[1] - 1) & (alt | shift) ? HostKey::record : HostKey::screenshot);
+            host_sink_(host_context_,
+                       v[0] == f6 || (v[1] - 1) & (alt | shift) ? HostKey::record : HostKey::screenshot);
         return;
     }
     uint8_t code = 0;

@@ -334,11 +334,11 @@ const talvexPage = (function () {
       return;
     }
     if (!run || run.status !== null || e.isComposing) return;
-    // Ctrl+F5, and Ctrl+Shift+F5 or Ctrl+Alt+F5, where the system keeps
-    // PrintScreen.
-    if (e.key === 'F5' && e.ctrlKey) {
+    // Ctrl+F5, and Ctrl+F6, Ctrl+Shift+F5 or Ctrl+Alt+F5, where the system
+    // keeps PrintScreen.
+    if ((e.key === 'F5' || e.key === 'F6') && e.ctrlKey) {
       e.preventDefault();
-      if (!e.repeat) hostKeys.push(e.altKey || e.shiftKey ? HOST_RECORD : HOST_SCREENSHOT);
+      if (!e.repeat) hostKeys.push(e.key === 'F6' || e.altKey || e.shiftKey ? HOST_RECORD : HOST_SCREENSHOT);
       return;
     }
     if (e.key in arrowBits) arrowsHeld |= arrowBits[e.key];
