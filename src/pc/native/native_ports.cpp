@@ -272,6 +272,8 @@ CaptureDirectory CaptureFolder::directory()
 {
     const std::string here = working_directory();
     const std::string here_named = here.empty() ? "." : here;
+    // (getcwd names no directory that was removed.)
+    const std::string here_told = here.empty() ? "the current directory" : "the current directory " + here;
     // (A directory removed while the program runs in it holds no new file.)
     struct stat st;
     int here_error = 0;
@@ -282,7 +284,7 @@ CaptureDirectory CaptureFolder::directory()
     if (here_error == 0)
         return {here_named, ""};
     CaptureDirectory place;
-    place.passed_over = "the current directory " + here_named + " cannot be written (" + std::strerror(here_error) + ")";
+    place.passed_over = here_told + " cannot be written (" + std::strerror(here_error) + ")";
     const std::string pictures = users_pictures(home_directory());
     if (pictures.empty()) {
         place.passed_over += ", and there is no home directory for a pictures folder";

@@ -14,6 +14,7 @@
 
 #include "pc/core/text_console.h"
 #include "pc/window/paint/console_view.h"
+#include "pc/window/paint/notice_line.h"
 #include "pc/window/gamepad_map.h"
 #include "pc/window/paint/renderer_painter.h"
 #include "pc/window/sdl_video.h"
@@ -58,6 +59,7 @@ public:
         if (!foreign_)  // another's window keeps its title
             SDL_SetWindowTitle(window_, title.c_str());
     }
+    void show_notice(const std::string& text) override;
     bool console_picture(unsigned char* brightness) override;
     void toggle_full_screen() override;
     bool seen() const override { return !unseen_; }
@@ -86,6 +88,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<Painter> painter_;
+    NoticeLine notice_;  // the host's notice over the picture
     bool video_started_ = false;
     bool unseen_ = false;   // a video driver that shows nothing
     bool foreign_ = false;  // the screensaver's window, or the root: not ours
@@ -227,6 +230,7 @@ bool Window::choose_painter(std::string& why)
         auto surface = std::make_unique<SurfacePainter>(window_);
         if (surface->usable()) {
             painter_ = std::move(surface);
+            painter_->set_notice(&notice_);
             return true;
         }
     }
@@ -240,6 +244,7 @@ bool Window::choose_painter(std::string& why)
     if (!painter->start(why))
         return false;
     painter_ = std::move(painter);
+    painter_->set_notice(&notice_);
     return true;
 }
 
@@ -284,6 +289,19 @@ void Window::toggle_full_screen()
     const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     drawn_ = false;
+}
+
+// The notice is laid over the picture by the painter: the next present
+// paints whole, and the console (which is painted when it changes) at once.
+// The screensaver's window shows none: nobody is there to read it.
+void Window::show_notice(const std::string& text)
+{
+    if (foreign_ || text == notice_.text())
+        return;
+    notice_.set_text(text);
+    drawn_ = false;
+    if (text_mode_)
+        draw_console();
 }
 
 bool Window::open_console(std::string& why)
