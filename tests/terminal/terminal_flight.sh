@@ -299,6 +299,27 @@ else
   tm capture-pane -p | grep -v '^$' | tail -5
 fi
 
+# A misspelt setting is told on standard error after the program's clear,
+# above the load report: seen while the key wait lasts, and after the
+# flight.
+start_pane 170 60 TALVEX_RECORDS=out
+rm -f misspelt.*
+tm send-keys "clear; sh run.sh misspelt" Enter
+warning='talvex: TALVEX_RECORDS is no setting of talvex; left alone'
+if wait_until pane_has "Nacteno: 2000 z $records hvezd" && pane_has "$warning"; then
+  tm send-keys x
+  wait_until flag_is alternate_on 1
+  tm send-keys Escape
+  check_restored misspelt 1
+  if pane_has "$warning"; then
+    pass "misspelt: the warning is on the screen at the key wait and after the flight"
+  else
+    fail "misspelt: the warning went with the flight"
+  fi
+else
+  fail "misspelt: no warning beside the load report: $(tm capture-pane -p | grep -v '^$' | head -3)"
+fi
+
 # 24-bit colour where the terminal says it has it.
 start_pane 170 60 COLORTERM=truecolor
 if fly truecolor; then

@@ -49,6 +49,34 @@ StdoutConsole::~StdoutConsole()
 {
     hint("");
     flush();
+    tell_held();
+}
+
+// Standard error on the terminal the console clears: held until the clear.
+void StdoutConsole::tell_after_clear(const std::vector<std::string>& lines)
+{
+    held_.insert(held_.end(), lines.begin(), lines.end());
+    if (!(terminal::output_is_terminal() && isatty(STDERR_FILENO)))
+        tell_held();
+}
+
+// The held lines go to standard error; on the console's terminal the
+// cursor's place is followed through them, as through the console's text,
+// so that a hint still finds its place.
+void StdoutConsole::tell_held()
+{
+    if (held_.empty())
+        return;
+    std::fflush(stdout);
+    std::string unused;
+    for (const std::string& line : held_) {
+        const std::string told = "talvex: " + line + "\n";
+        std::fputs(told.c_str(), stderr);
+        if (terminal::output_is_terminal())
+            text_.write(told.data(), told.size(), unused);
+    }
+    std::fflush(stderr);
+    held_.clear();
 }
 
 void StdoutConsole::write(const char* text, size_t n)
@@ -74,6 +102,7 @@ void StdoutConsole::clear()
     int columns, rows;
     terminal_size(columns, rows);
     text_.cleared(columns, rows);
+    tell_held();
 }
 
 void StdoutConsole::flush()

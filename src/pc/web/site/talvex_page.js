@@ -426,8 +426,31 @@ const talvexPage = (function () {
   // it says it.
   const flightSayings = /^(autopilot: |the stars are behind you)/;
 
+  // --- the host's notice over the stage --------------------------------
+  // What the PC tells over the picture (a capture saved, the autopilot, an
+  // empty sky), in a line of its own at the bottom of the canvas, never in
+  // the frame; the PC says when it goes.
+  let hostNoticeEl = null;
+  function placeHostNotice() {
+    if (!hostNoticeEl || hostNoticeEl.hidden) return;
+    hostNoticeEl.style.top = (canvas.offsetTop + canvas.offsetHeight) + 'px';
+  }
+  function showHostNotice(text) {
+    if (!hostNoticeEl) {
+      hostNoticeEl = document.createElement('div');
+      hostNoticeEl.id = 'host-notice';
+      hostNoticeEl.setAttribute('role', 'status');
+      canvas.insertAdjacentElement('afterend', hostNoticeEl);
+      window.addEventListener('resize', placeHostNotice);
+    }
+    hostNoticeEl.textContent = text || '';
+    hostNoticeEl.hidden = !text;
+    placeHostNotice();
+  }
+
   function startRun(bytes, name, notice) {
     if (run) run.cancelled = true;
+    if (hostNoticeEl) showHostNotice('');
     resetMachine();
     catalogue = { bytes, name, notice };
     showNotice(notice);
@@ -491,6 +514,7 @@ const talvexPage = (function () {
         }
       },
       saved(name, bytes) { if (r.live()) download(name, bytes); },
+      notice(text) { if (r.live()) showHostNotice(text); },
       showCursor(shown) { if (r.live()) showCursor(shown); },
       ended(status) {
         if (!r.live()) return;
