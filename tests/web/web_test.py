@@ -409,6 +409,20 @@ def case_captures(args):
             shown = [p.frame(i) for i in range(p.frames())]
             check(picture in shown, "the screenshot is none of the frames the page showed")
             check(picture.count(0) < FRAME, "the screenshot shows no star")
+            # The PC's notice says so over the bottom of the picture, and
+            # goes after a few seconds; the frames stay the program's.
+            notice = "document.getElementById('host-notice')"
+            p.wait("%s && !%s.hidden" % (notice, notice), what="the notice over the stage")
+            shown_at = time.monotonic()
+            check(p.ev(notice + ".textContent") == "saved talvex0001.png",
+                  "the notice says %r" % p.ev(notice + ".textContent"))
+            inside = p.ev("(() => { const n = %s.getBoundingClientRect(), c = document.getElementById('screen')"
+                          ".getBoundingClientRect(); return n.left >= c.left && n.right <= c.right && "
+                          "n.top >= c.top + c.height / 2 && n.bottom <= c.bottom; })()" % notice)
+            check(inside, "the notice is not over the bottom of the picture")
+            p.wait(notice + ".hidden", timeout=10, what="the notice to go")
+            gone_after = time.monotonic() - shown_at
+            check(2.5 < gone_after < 7, "the notice went after %.1f s" % gone_after)
             # Ctrl+Alt+F5 starts a recording and ends it: a GIF of the frames
             # between. The PC takes each press in at the end of a frame's wait,
             # a frame or so after the page saw it: 12 frames shown after each
