@@ -186,7 +186,16 @@ bool Window::open_screensaver(unsigned long window_id, std::string& why)
         why = "cannot draw on the root window: " + why;
         return false;
     }
+    // A window that is not there (or cannot be drawn in) would be an X
+    // error inside SDL, which Xlib's own handler ends the program on.
+    if (!x11_window_usable(window_id, why))
+        return false;
+    expect_foreign_window(window_id);
     window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(uintptr_t(window_id)));
+    if (foreign_window_gone()) {
+        why = "the window " + std::to_string(window_id) + " went before it could be drawn in";
+        return false;
+    }
     if (!window_) {
         why = "cannot draw in the window " + std::to_string(window_id) + ": " + SDL_GetError();
         return false;
