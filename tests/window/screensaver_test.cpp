@@ -301,7 +301,8 @@ TEST_F(Screensaver, AnIdOfNoWindowToDrawInIsOneLineAndStatus2)
     };
     for (const Case& c : cases) {
         // XSCREENSAVER_WINDOW is read as -window-id is: one case of it.
-        for (const bool by_variable : {false, c.id == 0x1234567}) {
+        const std::vector<bool> ways = c.id == 0x1234567 ? std::vector<bool>{false, true} : std::vector<bool>{false};
+        for (const bool by_variable : ways) {
             SCOPED_TRACE(std::string(c.what) + (by_variable ? ", XSCREENSAVER_WINDOW" : ", -window-id"));
             const std::string id = id_of(c.id);
             Launch l = by_variable ? talvex({"-root"}, {{"XSCREENSAVER_WINDOW", id}}) : talvex({"-window-id", id});
