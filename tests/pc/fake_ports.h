@@ -26,6 +26,8 @@ struct Console : pc::Console {
     int clears = 0;
     int flushes = 0;
     std::vector<std::string> hints;  // every hint given, "" when taken away
+    std::vector<std::string> told;   // the lines for standard error
+    void tell(const std::string& line) override { told.push_back(line); }
     void write(const char* t, size_t n) override { text.append(t, n); }
     void clear() override { clears++; }
     void flush() override { flushes++; }

@@ -301,9 +301,12 @@ TEST_F(MachineTest, ARecordingRunsFromOneHostKeyToTheNextAndEndsWithTheFlight)
               titles.end());
     EXPECT_NE(std::find(titles.begin(), titles.end(), "talvex - saved " + scratch.file("talvex0001.gif")),
               titles.end());
-    // The second recording is still under way when the flight ends.
+    // The second recording is still under way when the flight ends: no
+    // screen is left, and standard error names it.
+    EXPECT_TRUE(console.told.empty());
     set_mode(0x03);
     ASSERT_EQ(captures.saved_paths.size(), 2u);
+    EXPECT_EQ(console.told, std::vector<std::string>{"saved " + scratch.file("talvex0002.gif")});
     for (const char* name : {"talvex0001.gif", "talvex0002.gif"}) {
         std::ifstream in(scratch.file(name), std::ios::binary);
         std::stringstream bytes;
@@ -882,15 +885,14 @@ TEST_F(MachineTest, AFailedCaptureNamesEveryPlaceTriedAndKeepsOffAScreenDrawnOnS
             };
         };
         pipe.ends = false;
+        console.told.clear();
         pc::Machine& m = make();
         set_mode(0x13);
-        testing::internal::CaptureStderr();
         m.delay(20);
-        const std::string err = testing::internal::GetCapturedStderr();
         const std::string said = "screenshot not saved: " + captures.passed_over;
         EXPECT_EQ(m.notice(), said);
         EXPECT_EQ(m.title(), "talvex - " + said);
-        EXPECT_EQ(err, on_stderr ? "" : "talvex: " + said + "\n");
+        EXPECT_EQ(console.told, on_stderr ? std::vector<std::string>{} : std::vector<std::string>{said});
         machine.reset();
         screens.opened.clear();
     }
@@ -907,9 +909,7 @@ TEST_F(MachineTest, AFailedCaptureNamesEveryPlaceTriedAndKeepsOffAScreenDrawnOnS
     };
     pc::Machine& m = make();
     set_mode(0x13);
-    testing::internal::CaptureStderr();
     m.delay(20);
-    testing::internal::GetCapturedStderr();
     EXPECT_EQ(m.notice(), "screenshot not saved: " + captures.passed_over + "; and cannot write " +
                               ro.file("missing") + "/talvex0001.png: No such file or directory");
 }

@@ -64,9 +64,9 @@ Machine::Machine(const HostSettings& settings, const Ports& ports, unsigned char
 Machine::~Machine()
 {
     const CaptureNote saved = captures_.finish();
-    if (saved.failed)
-        std::fprintf(stderr, "talvex: %s\n", saved.text.c_str());
     screen_.reset();
+    if (!saved.text.empty())
+        ports_.console.tell(saved.text);
 }
 
 // --- the console ------------------------------------------------------
@@ -385,6 +385,8 @@ void Machine::present()
     note(captures_.frame_shown(shown_));
 }
 
+void Console::tell(const std::string& line) { std::fprintf(stderr, "talvex: %s\n", line.c_str()); }
+
 // --- the BIOS --------------------------------------------------------------
 
 int Machine::int86(int number, const REGS* in, REGS* out)
@@ -461,13 +463,14 @@ void Machine::linger()
 
 // What a capture said goes to the title and the notice; a failure goes to
 // standard error as well, unless the screen is drawn there (the terminal
-// display), where it would land on the picture.
+// display), where it would land on the picture; and so does all of it when
+// no screen is left to show it (a recording saved as the flight ended).
 void Machine::note(const CaptureNote& said)
 {
     if (said.text.empty())
         return;
-    if (said.failed && !(screen_ && screen_->covers_standard_error()))
-        std::fprintf(stderr, "talvex: %s\n", said.text.c_str());
+    if (!screen_ || (said.failed && !screen_->covers_standard_error()))
+        ports_.console.tell(said.text);
     note_ = said.text;
     note_until_us_ = ports_.clock.now_us() + note_us;
     tell(said.text);

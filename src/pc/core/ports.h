@@ -36,6 +36,10 @@ public:
     // "" takes it away again. The console's bytes stay as the program wrote
     // them.
     virtual void hint(const std::string& text) { (void)text; }
+    // A line of the host's for the user on standard error ("talvex: "
+    // before it), where no screen shows the host's notices: a capture that
+    // failed, or one saved after the flight.
+    virtual void tell(const std::string& line);
     // No screen can show the flight: says why (one line) and ends the
     // program with status 2, everything put back as it was.
     [[noreturn]] virtual void give_up(const std::string& why) = 0;

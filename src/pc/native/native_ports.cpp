@@ -151,6 +151,15 @@ void StdoutConsole::hint(const std::string& text)
     terminal::set_restore_text(hint_erase);
 }
 
+// On a line of its own, after the console's text.
+void StdoutConsole::tell(const std::string& line)
+{
+    hint("");
+    flush();
+    terminal::end_line();
+    std::fprintf(stderr, "talvex: %s\n", line.c_str());
+}
+
 void StdoutConsole::give_up(const std::string& why)
 {
     hint("");

@@ -26,6 +26,7 @@ public:
     void clear() override;
     void flush() override;
     void hint(const std::string& text) override;
+    void tell(const std::string& line) override;
     [[noreturn]] void give_up(const std::string& why) override;
 
     // Lines for standard error ("talvex: ..."), told now, or, when the
