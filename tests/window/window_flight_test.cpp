@@ -654,6 +654,66 @@ TEST_F(WindowFlight, PrintScreenThatCannotWriteSaysWhyInTheTitle)
     EXPECT_EQ(o.status, 1);
 }
 
+// The pictures folder's settings may be anything a user has: a FIFO in
+// place of user-dirs.dirs is not read (nothing writes it, and reading would
+// wait for ever), so the picture goes to ~/Pictures and the flight goes on;
+// XDG_PICTURES_DIR in the environment comes before the file.
+class WindowWithOddHome : public WindowFlight {
+protected:
+    WindowWithOddHome()
+    {
+        mkdir(home_.file(".config").c_str(), 0755);
+        mkfifo(home_.file(".config/user-dirs.dirs").c_str(), 0644);
+    }
+    virtual bool pictures_dir_given() const { return false; }
+    std::vector<Launch::Variable> more_environment() const override
+    {
+        return {{"HOME", home_.path()}, pictures_dir_given()
+                                            ? Launch::Variable{"XDG_PICTURES_DIR", home_.file("Bilder")}
+                                            : Launch::Variable{"XDG_PICTURES_DIR", "", true}};
+    }
+
+    // PrintScreen where the directory the program runs in has gone: the
+    // picture goes to the pictures folder, path, and the flight goes on.
+    void expect_screenshot_in(const std::string& path)
+    {
+        ASSERT_TRUE(wait_for_frames(3));
+        Scratch elsewhere;
+        tool_directory_ = elsewhere.path();
+        Launch rm;
+        rm.program = "rm";
+        rm.arguments = {"-rf", scratch_.path()};
+        rm.directory = elsewhere.path();
+        int status = -1;
+        for (int tries = 0; tries < 20 && status != 0; tries++)
+            status = run(rm, 10000).status;
+        ASSERT_EQ(status, 0);
+        xdotool({"key", "Print"});
+        EXPECT_EQ(wait_for_title("talvex - saved " + path), "talvex - saved " + path);
+        EXPECT_TRUE(access(path.c_str(), R_OK) == 0);
+        EXPECT_FALSE(talvex_->ended());
+        const Outcome o = close_and_wait();
+        EXPECT_FALSE(o.timed_out);
+        EXPECT_EQ(o.status, 1);
+    }
+    Scratch home_;
+};
+
+class WindowWithPicturesDir : public WindowWithOddHome {
+protected:
+    bool pictures_dir_given() const override { return true; }
+};
+
+TEST_F(WindowWithOddHome, AFifoForUserDirsIsNotReadAndTheFlightGoesOn)
+{
+    expect_screenshot_in(home_.file("Pictures/talvex/talvex0001.png"));
+}
+
+TEST_F(WindowWithPicturesDir, XdgPicturesDirInTheEnvironmentComesFirst)
+{
+    expect_screenshot_in(home_.file("Bilder/talvex/talvex0001.png"));
+}
+
 // Turning without a mouse: arrow keys held turn and tilt the view as mouse
 // motion would, at a radian a second (1000 counts), through the bundled
 // catalogue, whose 2000 stars pin the view to the count. Frames are compared
