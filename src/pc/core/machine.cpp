@@ -51,6 +51,9 @@ double steer_rate(double rate)
 
 }  // namespace
 
+// Where a console has nothing better for the host's lines: standard error.
+void Console::tell(const std::string& line) { std::fprintf(stderr, "talvex: %s\n", line.c_str()); }
+
 Machine::Machine(const HostSettings& settings, const Ports& ports, unsigned char* frame)
     : settings_(settings),
       ports_(ports),
@@ -384,8 +387,6 @@ void Machine::present()
     recorder_.frame_shown(shown_, ports_.clock.now_us());
     note(captures_.frame_shown(shown_));
 }
-
-void Console::tell(const std::string& line) { std::fprintf(stderr, "talvex: %s\n", line.c_str()); }
 
 // --- the BIOS --------------------------------------------------------------
 
