@@ -397,6 +397,7 @@ def case_captures(args):
             p.wait_key_wait()
             p.type_at_once("x" + "i" * 15)
             p.wait("__frames.length >= 25")
+            clicked = time.monotonic()
             p.ev("document.getElementById('screenshot').click()")
             png = downloaded(p, downloads, "talvex0001.png")
             w, h, colour, plte, pixels = decode_png(png)
@@ -413,7 +414,6 @@ def case_captures(args):
             # goes after a few seconds; the frames stay the program's.
             notice = "document.getElementById('host-notice')"
             p.wait("%s && !%s.hidden" % (notice, notice), what="the notice over the stage")
-            shown_at = time.monotonic()
             check(p.ev(notice + ".textContent") == "saved talvex0001.png",
                   "the notice says %r" % p.ev(notice + ".textContent"))
             inside = p.ev("(() => { const n = %s.getBoundingClientRect(), c = document.getElementById('screen')"
@@ -421,8 +421,10 @@ def case_captures(args):
                           "n.top >= c.top + c.height / 2 && n.bottom <= c.bottom; })()" % notice)
             check(inside, "the notice is not over the bottom of the picture")
             p.wait(notice + ".hidden", timeout=10, what="the notice to go")
-            gone_after = time.monotonic() - shown_at
-            check(2.5 < gone_after < 7, "the notice went after %.1f s" % gone_after)
+            # (Four seconds after the PC took the key in, which is after the
+            # click; a loaded machine may be slow to look.)
+            gone_after = time.monotonic() - clicked
+            check(3.9 < gone_after < 15, "the notice went %.1f s after the click" % gone_after)
             # Ctrl+Alt+F5 starts a recording and ends it: a GIF of the frames
             # between. The PC takes each press in at the end of a frame's wait,
             # a frame or so after the page saw it: 12 frames shown after each

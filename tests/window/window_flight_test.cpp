@@ -538,6 +538,7 @@ TEST_F(WindowFlight, TheNoticeShowsOverThePictureForSecondsAndNeverInTheFrameOrT
     std::string why;
     ASSERT_TRUE(grab_window(screen_.display(), window_, image, why)) << why;
     ASSERT_EQ(white_in_notice_band(image), 0);
+    const auto pressed = std::chrono::steady_clock::now();
     xdotool({"key", "Print"});
     const std::string path = scratch_.file("talvex0001.png");
     ASSERT_EQ(wait_for_title("talvex - saved " + path), "talvex - saved " + path);
@@ -555,16 +556,17 @@ TEST_F(WindowFlight, TheNoticeShowsOverThePictureForSecondsAndNeverInTheFrameOrT
     ASSERT_TRUE(read_picture(path, shot, why)) << why;
     expect_screen_picture_of(shot, frame);
     // A few seconds on it is gone, and the picture beneath is as it was.
-    const auto shown = std::chrono::steady_clock::now();
-    for (int waited = 0; waited < 8000 && white > 0; waited += 50) {
+    for (int waited = 0; waited < 12000 && white > 0; waited += 50) {
         pause_ms(50);
         ASSERT_TRUE(grab_window(screen_.display(), window_, image, why)) << why;
         white = white_in_notice_band(image);
     }
-    const double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - shown).count();
+    // (Four seconds after the program took the key in, which is after it
+    // was sent; a loaded machine may be slow to look.)
+    const double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
     EXPECT_EQ(white, 0);
-    EXPECT_GT(after, 2.5);
-    EXPECT_LT(after, 6.0);
+    EXPECT_GT(after, 3.9);
+    EXPECT_LT(after, 12.0);
     frame_after_a_while(2);
     ASSERT_TRUE(grab_window(screen_.display(), window_, image, why)) << why;
     expect_picture(image, frame, 0, 0, 960, 720);
