@@ -117,11 +117,21 @@ void NoticeLine::render(const Rect& picture)
 {
     picture_.coverage.clear();
     picture_.at = Rect{0, 0, 0, 0};
-    const int height = std::max(smallest_font_height, picture.h / rows_of_text);
+    int height = std::max(smallest_font_height, picture.h / rows_of_text);
     if (!open_font(height))
         return;
+    // A line too long for the picture is set smaller (its width goes with
+    // the size), down to the smallest size, and only then shortened.
+    int text_w = 0, text_h = 0;
+    const int room = picture.w * 9 / 10;
+    if (TTF_SizeUTF8(font_, text_.c_str(), &text_w, &text_h) == 0 && text_w > room &&
+        height > smallest_font_height) {
+        height = std::max(smallest_font_height, int(long(height) * room / text_w));
+        if (!open_font(height))
+            return;
+    }
     const int pad = std::max(2, TTF_FontHeight(font_) / 3);
-    const std::string line = fitted(font_, text_, picture.w - 4 * pad);
+    const std::string line = fitted(font_, text_, std::min(room, picture.w - 4 * pad));
     SDL_Surface* drawn = TTF_RenderUTF8_Blended(font_, line.c_str(), SDL_Color{255, 255, 255, 255});
     if (!drawn)
         return;
