@@ -26,6 +26,8 @@ struct Console : pc::Console {
     int clears = 0;
     int flushes = 0;
     std::vector<std::string> hints;  // every hint given, "" when taken away
+    std::vector<std::string> told;   // the lines for standard error
+    void tell(const std::string& line) override { told.push_back(line); }
     void write(const char* t, size_t n) override { text.append(t, n); }
     void clear() override { clears++; }
     void flush() override { flushes++; }
@@ -100,6 +102,7 @@ struct Screen : pc::Screen {
         int consoles_shown = 0;
         std::string console_row0;  // the top row of the console last shown
         std::vector<std::string> titles;
+        std::vector<std::string> notices;  // every notice given, "" when taken away
         bool cursor_shown = true;
         bool gone = false;
         int full_screen_toggles = 0;
@@ -112,6 +115,7 @@ struct Screen : pc::Screen {
     std::vector<unsigned char> console_pixels;
     bool showing_console = false;
     bool from_before = false;  // draws from the frame before, as a window does
+    bool covers_stderr = false;  // drawn where standard error shows, as the terminal display is
 
     ~Screen() override { record->gone = true; }
     void present(const pc::FrameUpdate& f) override
@@ -142,6 +146,8 @@ struct Screen : pc::Screen {
             record->console_row0 += char(console.at(c, 0));
     }
     void set_title(const std::string& t) override { record->titles.push_back(t); }
+    void show_notice(const std::string& t) override { record->notices.push_back(t); }
+    bool covers_standard_error() const override { return covers_stderr; }
     bool console_picture(unsigned char* brightness) override
     {
         if (!showing_console || console_pixels.empty())
@@ -188,8 +194,9 @@ struct Screens : pc::Screens {
 
 struct Captures : pc::CaptureFiles {
     std::string dir;
+    std::string passed_over;  // the places tried before dir
     std::vector<std::string> saved_paths;
-    std::string directory() override { return dir; }
+    pc::CaptureDirectory directory() override { return {dir, passed_over}; }
     void saved(const std::string& path) override { saved_paths.push_back(path); }
 };
 

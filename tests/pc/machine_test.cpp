@@ -297,13 +297,16 @@ TEST_F(MachineTest, ARecordingRunsFromOneHostKeyToTheNextAndEndsWithTheFlight)
     }
     const auto& titles = screen().titles;
     EXPECT_NE(std::find(titles.begin(), titles.end(),
-                        "talvex - recording " + scratch.file("talvex0001.gif") + ", Ctrl+PrintScreen ends it"),
+                        "talvex - recording " + scratch.file("talvex0001.gif") + ", Ctrl+F6 ends it"),
               titles.end());
     EXPECT_NE(std::find(titles.begin(), titles.end(), "talvex - saved " + scratch.file("talvex0001.gif")),
               titles.end());
-    // The second recording is still under way when the flight ends.
+    // The second recording is still under way when the flight ends: no
+    // screen is left, and standard error names it.
+    EXPECT_TRUE(console.told.empty());
     set_mode(0x03);
     ASSERT_EQ(captures.saved_paths.size(), 2u);
+    EXPECT_EQ(console.told, std::vector<std::string>{"saved " + scratch.file("talvex0002.gif")});
     for (const char* name : {"talvex0001.gif", "talvex0002.gif"}) {
         std::ifstream in(scratch.file(name), std::ios::binary);
         std::stringstream bytes;
@@ -765,4 +768,148 @@ TEST_F(MachineTest, AViewWithoutStarsForTwoSecondsIsToldOfInTheUsersFlightOnly)
         m.delay(20);
         EXPECT_EQ(m.title(), flight_title);
     }
+}
+
+// --- the notice over the picture ---------------------------------------------
+
+// The notices a screen was given, "" where one was taken away, each with
+// the time since the flight began.
+struct NoticeSeen {
+    std::string text;
+    long long after_ms;
+};
+
+TEST_F(MachineTest, ANoticeTellsWhatTheHostDidAndGoesByItselfAfterFourSeconds)
+{
+    // Each row: what happens in the second frame, and the notice it brings.
+    struct Case {
+        const char* name;
+        pc::HostKey key;
+        std::function<std::string(const std::string&)> notice;
+    };
+    const Case cases[] = {
+        {"screenshot", pc::HostKey::screenshot, [](const std::string& dir) { return "saved " + dir + "/talvex0001.png"; }},
+        {"recording", pc::HostKey::record,
+         [](const std::string& dir) { return "recording " + dir + "/talvex0001.gif, Ctrl+F6 ends it"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::Scratch here;
+        captures.dir = here.path();
+        const pc::HostKey key = c.key;
+        screens.prepare = [key](fake::Screen& s) {
+            s.on_pump = [key, n = 0](pc::Input& input) mutable {
+                if (++n == 2)
+                    input.host_key(key);
+            };
+        };
+        pipe.ends = false;
+        pc::Machine& m = make();
+        set_mode(0x13);
+        draw_stars(frame, true);
+        const long long began = clock.now;
+        std::vector<NoticeSeen> seen;
+        for (int f = 0; f < 300; f++) {
+            m.delay(20);
+            const auto& notices = screens.opened.back()->notices;
+            if (seen.size() < notices.size())
+                seen.push_back({notices.back(), (clock.now - began) / 1000});
+        }
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[0].text, c.notice(here.path()));
+        EXPECT_LE(seen[0].after_ms, 60);
+        EXPECT_EQ(seen[1].text, "");
+        EXPECT_GE(seen[1].after_ms - seen[0].after_ms, 4000);
+        EXPECT_LE(seen[1].after_ms - seen[0].after_ms, 4040);
+        // The frames handed to the screen are the program's alone.
+        for (const fake::Presented& p : screen(screens.opened.size() - 1).presents)
+            ASSERT_EQ(std::memcmp(p.pixels.data(), frame, pc::frame_bytes), 0);
+        machine.reset();
+        screens.opened.clear();
+    }
+}
+
+TEST_F(MachineTest, TheCockpitsSayingsAreNoticesThatGoWhenTheyStopBeingTrue)
+{
+    // The autopilot is told of as the flight begins, for four seconds.
+    {
+        pipe.ends = false;
+        pc::HostSettings s;
+        s.autopilot = true;
+        pc::Machine& m = make(s);
+        m.getch();
+        set_mode(0x13);
+        draw_stars(frame, true);
+        ASSERT_FALSE(screen().notices.empty());
+        EXPECT_EQ(screen().notices[0], "autopilot: move the mouse or press a key to take over");
+        for (int f = 0; f < 210; f++)
+            m.delay(20);
+        ASSERT_EQ(screen().notices.size(), 2u);
+        EXPECT_EQ(screen().notices[1], "");
+        // The title still says who flies.
+        EXPECT_EQ(m.title(), "talvex - autopilot: move the mouse or press a key to take over");
+        machine.reset();
+        screens.opened.clear();
+    }
+    // An empty sky for two seconds is told of; a star in view again takes
+    // the notice away at once.
+    pipe.bytes = {'x'};
+    pc::Machine& m = make();
+    m.getch();
+    set_mode(0x13);
+    draw_stars(frame, false);
+    int f = 0;
+    while (m.notice().empty() && f++ < 150)
+        m.delay(20);
+    EXPECT_EQ(m.notice(), "the stars are behind you: move the mouse to turn round");
+    EXPECT_GE(f * 20, 2000);
+    draw_stars(frame, true);
+    m.delay(20);
+    EXPECT_EQ(m.notice(), "");
+    EXPECT_EQ(screen().notices.back(), "");
+}
+
+TEST_F(MachineTest, AFailedCaptureNamesEveryPlaceTriedAndKeepsOffAScreenDrawnOnStandardError)
+{
+    // The pictures folder could not be made: no place is left.
+    captures.dir = "";
+    captures.passed_over = "the current directory /ro cannot be written (Read-only file system), and "
+                           "/home/u/Pictures cannot be made (Read-only file system)";
+    for (const bool on_stderr : {false, true}) {
+        SCOPED_TRACE(on_stderr ? "terminal display" : "window");
+        screens.prepare = [on_stderr](fake::Screen& s) {
+            s.covers_stderr = on_stderr;
+            s.on_pump = [n = 0](pc::Input& input) mutable {
+                if (++n == 1)
+                    input.host_key(pc::HostKey::screenshot);
+            };
+        };
+        pipe.ends = false;
+        console.told.clear();
+        pc::Machine& m = make();
+        set_mode(0x13);
+        m.delay(20);
+        const std::string said = "screenshot not saved: " + captures.passed_over;
+        EXPECT_EQ(m.notice(), said);
+        EXPECT_EQ(m.title(), "talvex - " + said);
+        EXPECT_EQ(console.told, on_stderr ? std::vector<std::string>{} : std::vector<std::string>{said});
+        machine.reset();
+        screens.opened.clear();
+    }
+    // A place was found after the current directory, and writing there
+    // failed: both are named.
+    test_support::Scratch ro;
+    captures.dir = ro.file("missing");
+    captures.passed_over = "the current directory /ro cannot be written (Read-only file system)";
+    screens.prepare = [](fake::Screen& s) {
+        s.on_pump = [n = 0](pc::Input& input) mutable {
+            if (++n == 1)
+                input.host_key(pc::HostKey::screenshot);
+        };
+    };
+    pc::Machine& m = make();
+    set_mode(0x13);
+    m.delay(20);
+    EXPECT_EQ(m.notice(), "screenshot not saved: " + captures.passed_over + "; and cannot write " +
+                              ro.file("missing") + "/talvex0001.png: No such file or directory");
 }

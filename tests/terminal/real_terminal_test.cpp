@@ -315,6 +315,25 @@ TEST_P(RealTerminal, SigtermRestores)
     expect_restored(-SIGTERM);
 }
 
+// The capture keys as the terminal sends them: Ctrl+F5 saves a picture and
+// Ctrl+F6 records, in kitty too (which keeps Ctrl+Shift+F5 for reloading
+// its configuration), and the frame shows whole again after the notice.
+TEST_P(RealTerminal, CtrlF5SavesAndCtrlF6RecordsThenThePictureIsWholeAgain)
+{
+    const Picture start = still_frame("at the start");
+    xdotool({"key", "ctrl+F5"});
+    ASSERT_TRUE(wait_for_file("talvex0001.png")) << "Ctrl+F5 saved nothing";
+    xdotool({"key", "ctrl+F6"});
+    ASSERT_TRUE(wait_for_frames(frames_so_far() + 10));
+    xdotool({"key", "ctrl+F6"});
+    ASSERT_TRUE(wait_for_file("talvex0001.gif")) << "Ctrl+F6 recorded nothing";
+    // The notice goes after a few seconds; the screen is the frame's.
+    pause_ms(4500);
+    expect_screen_shows(still_frame("after the captures"));
+    xdotool({"key", "Escape"});
+    expect_restored(1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminal,
                          ::testing::Values(TerminalCase{"xterm_vt340", "xterm", true},
                                            TerminalCase{"kitty", "kitty", false}),

@@ -299,6 +299,27 @@ else
   tm capture-pane -p | grep -v '^$' | tail -5
 fi
 
+# A misspelt setting is told on standard error after the program's clear,
+# above the load report: seen while the key wait lasts, and after the
+# flight.
+start_pane 170 60 TALVEX_RECORDS=out
+rm -f misspelt.*
+tm send-keys "clear; sh run.sh misspelt" Enter
+warning='talvex: TALVEX_RECORDS is no setting of talvex; left alone'
+if wait_until pane_has "Nacteno: 2000 z $records hvezd" && pane_has "$warning"; then
+  tm send-keys x
+  wait_until flag_is alternate_on 1
+  tm send-keys Escape
+  check_restored misspelt 1
+  if pane_has "$warning"; then
+    pass "misspelt: the warning is on the screen at the key wait and after the flight"
+  else
+    fail "misspelt: the warning went with the flight"
+  fi
+else
+  fail "misspelt: no warning beside the load report: $(tm capture-pane -p | grep -v '^$' | head -3)"
+fi
+
 # 24-bit colour where the terminal says it has it.
 start_pane 170 60 COLORTERM=truecolor
 if fly truecolor; then
@@ -391,8 +412,13 @@ fi
 # leave to the left, the pane goes dark (the view looks away from them all)
 # and after a full turn they come in again from the right. Back inside the
 # picture, the turning stops.
-pane_dark() { [ -z "$(shown_cells)" ]; }
-pane_lit() { [ -n "$(shown_cells)" ]; }
+# The picture's cells, without the pane's bottom row, where the host's
+# notice shows (the stars behind, a capture saved).
+picture_cells() { shown_cells | awk -v last="$(($(tm display -p '#{pane_height}') - 1))" '$1 != last'; }
+bottom_row() { tm capture-pane -p | sed -n "$(tm display -p '#{pane_height}')p"; }
+bottom_says() { [ "$(bottom_row)" = "$1" ]; }
+pane_dark() { [ -z "$(picture_cells)" ]; }
+pane_lit() { [ -n "$(picture_cells)" ]; }
 pane_still() {
   shown_cells >"$1.still1"
   sleep 0.3
@@ -407,6 +433,12 @@ if fly edge; then
   started=$(date +%s%N)
   if wait_until pane_dark; then
     dark=$(date +%s%N)
+    # Two seconds of an empty sky: the bottom row says what to do.
+    if wait_until bottom_says " the stars are behind you: move the mouse to turn round"; then
+      pass "edge_stars_behind: the bottom row told of the empty sky"
+    else
+      fail "edge_stars_behind: the bottom row says '$(bottom_row)'"
+    fi
     if wait_until pane_lit; then
       back=$(date +%s%N)
       seconds=$(awk -v a="$started" -v b="$back" 'BEGIN { printf "%.1f", (b - a) / 1e9 }')
@@ -509,6 +541,27 @@ if fly captures; then
   else
     fail "captures: $said $(ls)"
   fi
+  # Ctrl+F6 records too (kitty keeps Ctrl+Shift+F5), and the notice on the
+  # bottom row names the whole path; the picture keeps its rows, and the
+  # notice goes after a few seconds, leaving the row blank.
+  tm send-keys -l $'\e[17;5~'
+  if wait_until bottom_says " recording $scratch/talvex0002.gif, Ctrl+F6 ends it"; then
+    tm send-keys -l $'\e[17;5~'
+    if wait_until bottom_says " saved $scratch/talvex0002.gif" && file_there talvex0002.gif &&
+      flag_is pane_title "talvex - saved $scratch/talvex0002.gif"; then
+      pass "captures: Ctrl+F6 recorded, the bottom row and the title named $scratch/talvex0002.gif"
+    else
+      fail "captures: the bottom row says '$(tm capture-pane -p | sed -n 60p)', title '$(tm display -p '#{pane_title}')'"
+    fi
+  else
+    fail "captures: no notice of the recording on the bottom row: '$(tm capture-pane -p | sed -n 60p)'"
+  fi
+  if wait_until bottom_says ""; then
+    pass "captures: the notice went"
+  else
+    fail "captures: the notice stayed: '$(tm capture-pane -p | sed -n 60p)'"
+  fi
+  check_picture captures_picture_kept 170 60 133 50
   tm send-keys Escape
   check_restored captures 1
 else

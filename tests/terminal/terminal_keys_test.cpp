@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {0, 63, 0, 64, 0, 68, 0, 133, 0, 134}},
         KeyCase{"modified_arrow", "\x1b[1;5C", false, {0, 77}},
         // rxvt's Ctrl and Ctrl+Shift forms: CSI n ^ and CSI n @.
-        KeyCase{"rxvt_control_forms", "\x1b[5^\x1b[3@\x1b[17^\x1b[2;3^", false, {0, 73, 0, 83, 0, 64, 0, 82}},
+        KeyCase{"rxvt_control_forms", "\x1b[5^\x1b[3@\x1b[18^\x1b[2;3^", false, {0, 73, 0, 83, 0, 65, 0, 82}},
         KeyCase{"linux_console_f1", "\x1b[[A", false, {0, 59}},
         KeyCase{"lone_escape_after_the_wait", "\x1b", true, {27}},
         KeyCase{"escape_not_yet_told_apart", "\x1b", false, {}},
@@ -139,26 +139,26 @@ TEST(TerminalMouse, AReportCutShortIsDroppedNotTypedAndAWholeOneStillArrives)
 
 void keep_host_key(void* context, pc::HostKey k) { static_cast<std::vector<pc::HostKey>*>(context)->push_back(k); }
 
-// A terminal sends no PrintScreen: Ctrl+F5, and Ctrl+Shift+F5 or
+// A terminal sends no PrintScreen: Ctrl+F5, and Ctrl+F6, Ctrl+Shift+F5 or
 // Ctrl+Alt+F5, are the host's keys there, as in the window (rxvt says Ctrl
-// with CSI 15 ^, Ctrl+Shift with CSI 15 @). F5 with Shift or Alt alone is
-// still F5.
-TEST(TerminalKeysHost, CtrlF5AndCtrlShiftOrAltF5GoToTheHost)
+// with CSI n ^, Ctrl+Shift with CSI n @). F5 with Shift or Alt alone is
+// still F5, and F6 alone is F6.
+TEST(TerminalKeysHost, CtrlF5AndCtrlF6OrCtrlShiftOrAltF5GoToTheHost)
 {
     std::vector<pc::HostKey> host;
     pc::TerminalKeys decoder;
     decoder.on_host_key(keep_host_key, &host);
     pc::KeyQueue q;
     for (unsigned char b : std::string("\x1b[15;5~\x1b[15;7~\x1b[15;2~\x1b[15;3~\x1b[15;8~\x1b[15;6~"
-                                         "\x1b[15^\x1b[15@\x1b[15;3^"))
+                                         "\x1b[15^\x1b[15@\x1b[15;3^\x1b[17;5~\x1b[17^\x1b[17~"))
         decoder.feed(b, q);
     EXPECT_EQ(host, (std::vector<pc::HostKey>{pc::HostKey::screenshot, pc::HostKey::record, pc::HostKey::record,
                                               pc::HostKey::record, pc::HostKey::screenshot, pc::HostKey::record,
-                                              pc::HostKey::record}));
+                                              pc::HostKey::record, pc::HostKey::record, pc::HostKey::record}));
     std::vector<int> codes;
     while (!q.empty())
         codes.push_back(q.pop());
-    EXPECT_EQ(codes, (std::vector<int>{0, 63, 0, 63}));
+    EXPECT_EQ(codes, (std::vector<int>{0, 63, 0, 63, 0, 64}));
 }
 
 TEST(KeyQueue, KeepsOrderAndDropsWhenFull)

@@ -401,6 +401,7 @@ def case_captures(args):
             p.wait_key_wait()
             p.type_at_once("x" + "i" * 15)
             p.wait("__frames.length >= 25")
+            clicked = time.monotonic()
             p.ev("document.getElementById('screenshot').click()")
             png = downloaded(p, downloads, "talvex0001.png")
             w, h, colour, plte, pixels = decode_png(png)
@@ -413,6 +414,21 @@ def case_captures(args):
             shown = [p.frame(i) for i in range(p.frames())]
             check(picture in shown, "the screenshot is none of the frames the page showed")
             check(picture.count(0) < FRAME, "the screenshot shows no star")
+            # The PC's notice says so over the bottom of the picture, and
+            # goes after a few seconds; the frames stay the program's.
+            notice = "document.getElementById('stage-notice')"
+            p.wait("%s && !%s.hidden" % (notice, notice), what="the notice over the stage")
+            check(p.ev(notice + ".textContent") == "saved talvex0001.png",
+                  "the notice says %r" % p.ev(notice + ".textContent"))
+            inside = p.ev("(() => { const n = %s.getBoundingClientRect(), c = document.getElementById('screen')"
+                          ".getBoundingClientRect(); return n.left >= c.left && n.right <= c.right && "
+                          "n.top >= c.top + c.height / 2 && n.bottom <= c.bottom; })()" % notice)
+            check(inside, "the notice is not over the bottom of the picture")
+            p.wait(notice + ".hidden", timeout=10, what="the notice to go")
+            # (Four seconds after the PC took the key in, which is after the
+            # click; a loaded machine may be slow to look.)
+            gone_after = time.monotonic() - clicked
+            check(3.9 < gone_after < 15, "the notice went %.1f s after the click" % gone_after)
             # Ctrl+Alt+F5 starts a recording and ends it: a GIF of the frames
             # between. The PC takes each press in at the end of a frame's wait,
             # a frame or so after the page saw it: 12 frames shown after each

@@ -330,7 +330,7 @@ TEST_F(ConsoleWindow, PrintScreenAtTheKeyWaitSavesTheConsoleAsShown)
         SCOPED_TRACE(key);
         const std::string name = "talvex000" + std::to_string(shots.size() + 1) + ".png";
         xdotool({"key", key});
-        EXPECT_EQ(wait_for_title("talvex - saved " + name), "talvex - saved " + name);
+        EXPECT_EQ(wait_for_title("talvex - saved " + scratch_.file(name)), "talvex - saved " + scratch_.file(name));
         Picture shot;
         std::string why;
         ASSERT_TRUE(read_picture(scratch_.file(name), shot, why)) << why;

@@ -12,6 +12,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/scrnsaver.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -271,6 +272,51 @@ TEST_F(Screensaver, ItEndsQuietlyWhenItsWindowIsDestroyed)
     EXPECT_EQ(o.signal, 0);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.errors, "");
+}
+
+// A window's ID that names no window to draw in (never made, a pixmap, an
+// InputOnly window, one destroyed before the start) is told in one line,
+// with status 2, as a malformed ID is.
+TEST_F(Screensaver, AnIdOfNoWindowToDrawInIsOneLineAndStatus2)
+{
+    const int s = DefaultScreen(display_);
+    const Pixmap pixmap = XCreatePixmap(display_, RootWindow(display_, s), 16, 16, DefaultDepth(display_, s));
+    XSetWindowAttributes none = {};
+    const Window input_only =
+        XCreateWindow(display_, RootWindow(display_, s), 0, 0, 50, 50, 0, 0, InputOnly, CopyFromParent, 0, &none);
+    XMapWindow(display_, input_only);
+    const Window destroyed = make_window("gone");
+    XDestroyWindow(display_, destroyed);
+    XSync(display_, False);
+    struct Case {
+        const char* what;
+        unsigned long id;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"never made", 0x1234567, "to draw in (destroyed, never made, or not a window)"},
+        {"a pixmap", pixmap, "to draw in (destroyed, never made, or not a window)"},
+        {"destroyed", destroyed, "to draw in (destroyed, never made, or not a window)"},
+        {"InputOnly", input_only, "is an InputOnly window: nothing can be drawn in it"},
+    };
+    for (const Case& c : cases) {
+        // XSCREENSAVER_WINDOW is read as -window-id is: one case of it.
+        const std::vector<bool> ways = c.id == 0x1234567 ? std::vector<bool>{false, true} : std::vector<bool>{false};
+        for (const bool by_variable : ways) {
+            SCOPED_TRACE(std::string(c.what) + (by_variable ? ", XSCREENSAVER_WINDOW" : ", -window-id"));
+            const std::string id = id_of(c.id);
+            Launch l = by_variable ? talvex({"-root"}, {{"XSCREENSAVER_WINDOW", id}}) : talvex({"-window-id", id});
+            l.keep_input_open = false;
+            const Outcome o = run(l, 10000);
+            EXPECT_EQ(o.status, 2) << o.errors;
+            EXPECT_EQ(o.errors.find("X Error"), std::string::npos) << o.errors;
+            EXPECT_EQ(std::count(o.errors.begin(), o.errors.end(), '\n'), 1) << o.errors;
+            EXPECT_NE(o.errors.find(c.said), std::string::npos) << o.errors;
+            EXPECT_EQ(o.errors.rfind("talvex: ", 0), 0u) << o.errors;
+        }
+    }
+    XFreePixmap(display_, pixmap);
+    XDestroyWindow(display_, input_only);
 }
 
 // The window's owner may change its size (a screen added, a resolution

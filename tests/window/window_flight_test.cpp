@@ -493,7 +493,8 @@ TEST_F(WindowFlight, PrintScreenSavesTheFrameUnderTheNextFreeNameAndTheTitleSays
     for (const char* name : {"talvex0002.png", "talvex0003.png"}) {
         SCOPED_TRACE(name);
         xdotool({"key", "Print"});
-        EXPECT_EQ(wait_for_title(std::string("talvex - saved ") + name), std::string("talvex - saved ") + name);
+        const std::string said = "talvex - saved " + scratch_.file(name);
+        EXPECT_EQ(wait_for_title(said), said);
         Picture shot;
         ASSERT_TRUE(read_picture(scratch_.file(name), shot, why)) << why;
         expect_screen_picture_of(shot, frame);
@@ -518,6 +519,61 @@ TEST_F(WindowFlight, PrintScreenSavesTheFrameUnderTheNextFreeNameAndTheTitleSays
     EXPECT_EQ(o.status, 1) << o.errors;
 }
 
+// The lit pixels of the window in the band at the bottom of its picture,
+// where the notice goes, that are white (the notice's letters; the sky has
+// no white star).
+int white_in_notice_band(const WindowImage& image)
+{
+    int white = 0;
+    for (int y = image.height * 5 / 6; y < image.height; y++)
+        for (int x = 0; x < image.width; x++)
+            white += image.at(x, y) == 0xFFFFFFu;
+    return white;
+}
+
+TEST_F(WindowFlight, TheNoticeShowsOverThePictureForSecondsAndNeverInTheFrameOrTheScreenshot)
+{
+    const Picture frame = frame_after_a_while();
+    WindowImage image;
+    std::string why;
+    ASSERT_TRUE(grab_window(screen_.display(), window_, image, why)) << why;
+    ASSERT_EQ(white_in_notice_band(image), 0);
+    const auto pressed = std::chrono::steady_clock::now();
+    xdotool({"key", "Print"});
+    const std::string path = scratch_.file("talvex0001.png");
+    ASSERT_EQ(wait_for_title("talvex - saved " + path), "talvex - saved " + path);
+    // Shown over the picture: white letters in the bottom band.
+    int white = 0;
+    for (int waited = 0; waited < 2000 && white == 0; waited += 50) {
+        frame_after_a_while(1);
+        ASSERT_TRUE(grab_window(screen_.display(), window_, image, why)) << why;
+        white = white_in_notice_band(image);
+    }
+    EXPECT_GT(white, 200) << "no notice over the picture";
+    // Not in the frames recorded meanwhile, nor in the screenshot.
+    EXPECT_EQ(frame_after_a_while(2).pixels, frame.pixels);
+    Picture shot;
+    ASSERT_TRUE(read_picture(path, shot, why)) << why;
+    expect_screen_picture_of(shot, frame);
+    // A few seconds on it is gone, and the picture beneath is as it was.
+    for (int waited = 0; waited < 12000 && white > 0; waited += 50) {
+        pause_ms(50);
+        ASSERT_TRUE(grab_window(screen_.display(), window_, image, why)) << why;
+        white = white_in_notice_band(image);
+    }
+    // (Four seconds after the program took the key in, which is after it
+    // was sent; a loaded machine may be slow to look.)
+    const double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
+    EXPECT_EQ(white, 0);
+    EXPECT_GT(after, 3.9);
+    EXPECT_LT(after, 12.0);
+    frame_after_a_while(2);
+    ASSERT_TRUE(grab_window(screen_.display(), window_, image, why)) << why;
+    expect_picture(image, frame, 0, 0, 960, 720);
+    const Outcome o = close_and_wait();
+    EXPECT_EQ(o.status, 1) << o.errors;
+}
+
 TEST_F(WindowFlight, CtrlPrintScreenRecordsTheFlightAsAGifUnderTheNextFreeName)
 {
     scratch_.write("talvex0001.gif", "taken");
@@ -531,7 +587,7 @@ TEST_F(WindowFlight, CtrlPrintScreenRecordsTheFlightAsAGifUnderTheNextFreeName)
         name = xdotool({"getwindowname", std::to_string(window_)});
         pause_ms(20);
     }
-    EXPECT_EQ(name, "talvex - recording talvex0002.gif, Ctrl+PrintScreen ends it\n");
+    EXPECT_EQ(name, "talvex - recording " + scratch_.file("talvex0002.gif") + ", Ctrl+F6 ends it\n");
     const int first = frames_so_far();
     ASSERT_TRUE(wait_for_frames(first + 30));
     xdotool({"key", "ctrl+Print"});
@@ -539,7 +595,7 @@ TEST_F(WindowFlight, CtrlPrintScreenRecordsTheFlightAsAGifUnderTheNextFreeName)
         name = xdotool({"getwindowname", std::to_string(window_)});
         pause_ms(20);
     }
-    EXPECT_EQ(name, "talvex - saved talvex0002.gif\n");
+    EXPECT_EQ(name, "talvex - saved " + scratch_.file("talvex0002.gif") + "\n");
     const int last = frames_so_far();
     // The recording is the host's: the flight goes on, no key was read.
     EXPECT_FALSE(talvex_->ended());
@@ -586,16 +642,78 @@ TEST_F(WindowFlight, PrintScreenThatCannotWriteSaysWhyInTheTitle)
     for (int tries = 0; tries < 20 && status != 0; tries++)
         status = run(rm, 10000).status;
     ASSERT_EQ(status, 0);
-    // Nor in the pictures folder of a home that went with it.
+    // Nor in the pictures folder of a home that went with it: both places
+    // are named, each with its own cause.
     xdotool({"key", "Print"});
-    const std::string want = "talvex - screenshot not saved: cannot write " + scratch_.file("home") +
-                             "/Pictures/talvex/talvex0001.png: No such file or directory";
+    const std::string want = "talvex - screenshot not saved: the current directory cannot be written (No such "
+                             "file or directory), and " + scratch_.file("home") +
+                             "/Pictures cannot be made (No such file or directory)";
     EXPECT_EQ(wait_for_title(want), want);
     EXPECT_EQ(wait_for_title(controls_title), controls_title);
     EXPECT_FALSE(talvex_->ended());
     // (Its standard error went with the directory.)
     const Outcome o = close_and_wait();
     EXPECT_EQ(o.status, 1);
+}
+
+// The pictures folder's settings may be anything a user has: a FIFO in
+// place of user-dirs.dirs is not read (nothing writes it, and reading would
+// wait for ever), so the picture goes to ~/Pictures and the flight goes on;
+// XDG_PICTURES_DIR in the environment comes before the file.
+class WindowWithOddHome : public WindowFlight {
+protected:
+    WindowWithOddHome()
+    {
+        mkdir(home_.file(".config").c_str(), 0755);
+        mkfifo(home_.file(".config/user-dirs.dirs").c_str(), 0644);
+    }
+    virtual bool pictures_dir_given() const { return false; }
+    std::vector<Launch::Variable> more_environment() const override
+    {
+        return {{"HOME", home_.path()}, pictures_dir_given()
+                                            ? Launch::Variable{"XDG_PICTURES_DIR", home_.file("Bilder")}
+                                            : Launch::Variable{"XDG_PICTURES_DIR", "", true}};
+    }
+
+    // PrintScreen where the directory the program runs in has gone: the
+    // picture goes to the pictures folder, path, and the flight goes on.
+    void expect_screenshot_in(const std::string& path)
+    {
+        ASSERT_TRUE(wait_for_frames(3));
+        Scratch elsewhere;
+        tool_directory_ = elsewhere.path();
+        Launch rm;
+        rm.program = "rm";
+        rm.arguments = {"-rf", scratch_.path()};
+        rm.directory = elsewhere.path();
+        int status = -1;
+        for (int tries = 0; tries < 20 && status != 0; tries++)
+            status = run(rm, 10000).status;
+        ASSERT_EQ(status, 0);
+        xdotool({"key", "Print"});
+        EXPECT_EQ(wait_for_title("talvex - saved " + path), "talvex - saved " + path);
+        EXPECT_TRUE(access(path.c_str(), R_OK) == 0);
+        EXPECT_FALSE(talvex_->ended());
+        const Outcome o = close_and_wait();
+        EXPECT_FALSE(o.timed_out);
+        EXPECT_EQ(o.status, 1);
+    }
+    Scratch home_;
+};
+
+class WindowWithPicturesDir : public WindowWithOddHome {
+protected:
+    bool pictures_dir_given() const override { return true; }
+};
+
+TEST_F(WindowWithOddHome, AFifoForUserDirsIsNotReadAndTheFlightGoesOn)
+{
+    expect_screenshot_in(home_.file("Pictures/talvex/talvex0001.png"));
+}
+
+TEST_F(WindowWithPicturesDir, XdgPicturesDirInTheEnvironmentComesFirst)
+{
+    expect_screenshot_in(home_.file("Bilder/talvex/talvex0001.png"));
 }
 
 // Turning without a mouse: arrow keys held turn and tilt the view as mouse
@@ -883,12 +1001,12 @@ TEST(CapturesElsewhere, WhereTheDirectoryCannotBeWrittenBothKeyPairsSaveInThePic
     }
     int recorded = 0;
     // (Ctrl+Alt+F5 never reaches an X client: the server keeps it.)
-    for (const char* key : {"ctrl+Print", "ctrl+shift+F5"}) {
+    for (const char* key : {"ctrl+Print", "ctrl+shift+F5", "ctrl+F6"}) {
         SCOPED_TRACE(key);
         const std::string path = pictures + "/talvex000" + std::to_string(++recorded) + ".gif";
         xdotool({"key", "--window", window, key});
-        EXPECT_EQ(wait_for_title("talvex - recording " + path + ", Ctrl+PrintScreen ends it"),
-                  "talvex - recording " + path + ", Ctrl+PrintScreen ends it");
+        EXPECT_EQ(wait_for_title("talvex - recording " + path + ", Ctrl+F6 ends it"),
+                  "talvex - recording " + path + ", Ctrl+F6 ends it");
         ASSERT_TRUE(wait_for_frames(frames() + 5));
         xdotool({"key", "--window", window, key});
         EXPECT_EQ(wait_for_title("talvex - saved " + path), "talvex - saved " + path);

@@ -15,29 +15,35 @@ namespace pc {
 
 class CaptureFiles;
 
+// What a capture has to say: "saved PATH", or why it failed.
+struct CaptureNote {
+    std::string text;  // "" when there is nothing to say
+    bool failed = false;
+};
+
 class Captures {
 public:
     explicit Captures(CaptureFiles& files) : files_(files) {}
 
     // Saves the frame; returns what the title says of it ("saved ...", or
     // why not).
-    std::string screenshot(const unsigned char* frame);
+    CaptureNote screenshot(const unsigned char* frame);
 
     // Saves the console as a window shows it (a text-mode picture of
     // console_picture_width x console_picture_height brightnesses) the same
     // way, 1600 x 1200 like the frame's pictures, in the text's light grey.
-    std::string screenshot_of_console(const unsigned char* brightness);
+    CaptureNote screenshot_of_console(const unsigned char* brightness);
 
     // Starts a recording, or ends the one under way; returns the note for
     // the title ("" when a recording started: the title then says so).
-    std::string toggle_recording();
+    CaptureNote toggle_recording();
 
     // Every frame shown, while a recording is under way. Returns "" or, when
     // the recording stopped on an error, the note that says so.
-    std::string frame_shown(const unsigned char* frame);
+    CaptureNote frame_shown(const unsigned char* frame);
 
     // Ends a recording under way (the flight ended); returns the note.
-    std::string finish();
+    CaptureNote finish();
 
     bool recording() const { return recording_.recording(); }
     // The recording's file: a bare name in the current directory, the
@@ -45,7 +51,7 @@ public:
     const std::string& recording_path() const { return recording_.path(); }
 
 private:
-    std::string save_screenshot(bool encoded, std::string& png, std::string& why);
+    CaptureNote save_screenshot(bool encoded, std::string& png, std::string& why);
 
     CaptureFiles& files_;
     int next_screenshot_ = 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +17,11 @@ constexpr const char* flight_title =
     "talvex - mouse turns, left button faster, right button slower, Esc ends";
 // How long the title tells of a screenshot saved, or not saved.
 constexpr long long note_us = 2'000'000;
+// How long a notice stays over the picture: long enough to read a path.
+constexpr long long notice_us = 4'000'000;
+// The keys that end a recording, named where a recording is told of: the
+// pair every backend reads (PrintScreen is not sent by terminals).
+constexpr const char* recording_ends = "Ctrl+F6 ends it";
 // While text pours out, the window shows the console at most this often.
 constexpr long long console_every_us = 50'000;
 // The key wait looks at its sources this often while a screen is open
@@ -45,6 +51,9 @@ double steer_rate(double rate)
 
 }  // namespace
 
+// Where a console has nothing better for the host's lines: standard error.
+void Console::tell(const std::string& line) { std::fprintf(stderr, "talvex: %s\n", line.c_str()); }
+
 Machine::Machine(const HostSettings& settings, const Ports& ports, unsigned char* frame)
     : settings_(settings),
       ports_(ports),
@@ -57,8 +66,10 @@ Machine::Machine(const HostSettings& settings, const Ports& ports, unsigned char
 
 Machine::~Machine()
 {
-    captures_.finish();
+    const CaptureNote saved = captures_.finish();
     screen_.reset();
+    if (!saved.text.empty())
+        ports_.console.tell(saved.text);
 }
 
 // --- the console ------------------------------------------------------
@@ -94,6 +105,7 @@ void Machine::open_console_screen()
         ports_.console.give_up(why);
     console_changed_ = true;
     title_.clear();
+    notice_shown_.clear();
     update_title();
 }
 
@@ -236,6 +248,11 @@ void Machine::take_input(int wait_ms)
         note_.clear();
         update_title();
     }
+    if (notice_until_us_ != 0 && ports_.clock.now_us() >= notice_until_us_) {
+        notice_until_us_ = 0;
+        notice_.clear();
+        show_notice();
+    }
 }
 
 // What a screen's pump brought besides keys and motion.
@@ -262,15 +279,14 @@ void Machine::take_host_key(HostKey key)
         if (screen_)
             screen_->toggle_full_screen();
         break;
-    case HostKey::screenshot: {
-        const std::string said = screenshot();
-        if (!said.empty())
-            note(said);
+    case HostKey::screenshot:
+        note(screenshot());
         break;
-    }
     case HostKey::record: {
-        const std::string said = captures_.toggle_recording();
-        if (said.empty())
+        const CaptureNote said = captures_.toggle_recording();
+        if (captures_.recording())
+            tell("recording " + captures_.recording_path() + ", " + recording_ends);
+        if (said.text.empty())
             update_title();
         else
             note(said);
@@ -285,14 +301,14 @@ void Machine::take_host_key(HostKey key)
 // console where a window shows it. A console on the terminal is the
 // terminal's own text, of which the PC has no picture: nothing is saved
 // then (a black frame would be no picture of it).
-std::string Machine::screenshot()
+CaptureNote Machine::screenshot()
 {
     if (!text_mode_)
         return captures_.screenshot(shown_);
     std::vector<unsigned char> console(size_t(console_picture_width) * console_picture_height);
     if (screen_ && screen_->console_picture(console.data()))
         return captures_.screenshot_of_console(console.data());
-    return "";
+    return CaptureNote{};
 }
 
 // Held arrow keys, and a steady turn the screen asks for (a gamepad's
@@ -369,9 +385,7 @@ void Machine::present()
     redraw_all_ = false;
     screen_->present(update);
     recorder_.frame_shown(shown_, ports_.clock.now_us());
-    const std::string stopped = captures_.frame_shown(shown_);
-    if (!stopped.empty())
-        note(stopped);
+    note(captures_.frame_shown(shown_));
 }
 
 // --- the BIOS --------------------------------------------------------------
@@ -395,6 +409,7 @@ void Machine::set_mode(unsigned mode)
             if (!screen_)
                 ports_.console.give_up(why);
             title_.clear();
+            notice_shown_.clear();
         }
         text_mode_ = false;
         redraw_all_ = true;
@@ -407,7 +422,7 @@ void Machine::set_mode(unsigned mode)
         return;
     }
     if (mode == 0x03) {
-        const std::string saved = captures_.finish();
+        const CaptureNote saved = captures_.finish();
         text_mode_ = true;
         cockpit_.flight_ended();
         if (settings_.console_in_window) {
@@ -416,6 +431,7 @@ void Machine::set_mode(unsigned mode)
             show_console(true);
         } else {
             screen_.reset();
+            notice_shown_.clear();
         }
         input_.mouse = MouseDriver();
         input_.keys.clear();
@@ -423,8 +439,7 @@ void Machine::set_mode(unsigned mode)
         // that goes sees no key let go).
         input_.arrows_held = 0;
         input_.steer_x = input_.steer_y = 0;
-        if (!saved.empty())
-            note(saved);
+        note(saved);
         update_title();
     }
 }
@@ -447,11 +462,56 @@ void Machine::linger()
 
 // --- the title --------------------------------------------------------------
 
-void Machine::note(const std::string& text)
+// What a capture said goes to the title and the notice; a failure goes to
+// standard error as well, unless the screen is drawn there (the terminal
+// display), where it would land on the picture; and so does all of it when
+// no screen is left to show it (a recording saved as the flight ended).
+void Machine::note(const CaptureNote& said)
 {
-    note_ = text;
+    if (said.text.empty())
+        return;
+    if (!screen_ || (said.failed && !screen_->covers_standard_error()))
+        ports_.console.tell(said.text);
+    note_ = said.text;
     note_until_us_ = ports_.clock.now_us() + note_us;
+    tell(said.text);
     update_title();
+}
+
+// --- the notice over the picture ---------------------------------------------
+
+// A notice shows for notice_us, then goes by itself.
+void Machine::tell(const std::string& text)
+{
+    notice_ = text;
+    notice_until_us_ = ports_.clock.now_us() + notice_us;
+    show_notice();
+}
+
+// The screen is told only of a change.
+void Machine::show_notice()
+{
+    if (!screen_ || notice_ == notice_shown_)
+        return;
+    notice_shown_ = notice_;
+    screen_->show_notice(notice_shown_);
+}
+
+// What the cockpit begins to say (the autopilot flies, the sky is empty) is
+// a notice too; when it stops saying it, its notice goes at once.
+void Machine::follow_cockpit()
+{
+    const char* saying = cockpit_.saying();
+    if (saying == cockpit_said_)
+        return;
+    if (saying)
+        tell(saying);
+    else if (cockpit_said_ && notice_ == cockpit_said_) {
+        notice_.clear();
+        notice_until_us_ = 0;
+        show_notice();
+    }
+    cockpit_said_ = saying;
 }
 
 // The title without a passing note: the controls in the flight, and the
@@ -461,11 +521,12 @@ void Machine::update_title()
     if (!screen_)
         return;
     std::string title;
-    cockpit_said_ = cockpit_.saying();
+    follow_cockpit();
+    show_notice();
     if (!note_.empty())
         title = "talvex - " + note_;
     else if (captures_.recording())
-        title = "talvex - recording " + captures_.recording_path() + ", Ctrl+PrintScreen ends it";
+        title = "talvex - recording " + captures_.recording_path() + ", " + recording_ends;
     else if (text_mode_ && !hint_.empty())
         title = "talvex - " + hint_;
     else if (cockpit_said_ && !text_mode_)

@@ -45,6 +45,8 @@ public:
     const Input& input() const { return input_; }
     bool text_mode() const { return text_mode_; }
     const std::string& title() const { return title_; }
+    // The notice over the picture, as last given to the screen ("" none).
+    const std::string& notice() const { return notice_shown_; }
     // The frame as last presented.
     const unsigned char* shown() const { return shown_; }
     // Who flies: the autopilot or the user.
@@ -62,10 +64,13 @@ private:
     int key_wait_now_ms(long long since_us, int longest_ms) const;
     void hint_after_a_while(long long since_us, const char* text);
     void end_hint();
-    std::string screenshot();
+    CaptureNote screenshot();
     void open_console_screen();
     void show_console(bool now);
-    void note(const std::string& text);
+    void note(const CaptureNote& said);
+    void tell(const std::string& text);
+    void show_notice();
+    void follow_cockpit();
     void update_title();
     void after_frame();
 
@@ -99,6 +104,9 @@ private:
     std::string note_;           // a passing note in the title
     long long note_until_us_ = 0;
     std::string title_;          // as last given to the screen
+    std::string notice_;         // the notice over the picture, while it lasts
+    long long notice_until_us_ = 0;
+    std::string notice_shown_;   // as the screen was last told
 };
 
 }  // namespace pc

@@ -36,6 +36,10 @@ public:
     // "" takes it away again. The console's bytes stay as the program wrote
     // them.
     virtual void hint(const std::string& text) { (void)text; }
+    // A line of the host's for the user on standard error ("talvex: "
+    // before it), where no screen shows the host's notices: a capture that
+    // failed, or one saved after the flight.
+    virtual void tell(const std::string& line);
     // No screen can show the flight: says why (one line) and ends the
     // program with status 2, everything put back as it was.
     [[noreturn]] virtual void give_up(const std::string& why) = 0;
@@ -110,6 +114,17 @@ public:
     // The window's title, the page's status: what the PC says to the user.
     virtual void set_title(const std::string& title) { (void)title; }
 
+    // A short line of the host's over the picture (an on-screen display:
+    // a capture saved, a recording, the autopilot, an empty sky), drawn
+    // over what is shown and never into the frame, so that no capture has
+    // it; "" takes it away. The PC decides what it says and for how long.
+    virtual void show_notice(const std::string& text) { (void)text; }
+
+    // Whether the screen is drawn where standard error shows (the terminal
+    // display on its terminal): the PC's messages then go to its notice
+    // alone, not over the picture.
+    virtual bool covers_standard_error() const { return false; }
+
     // The console as the screen shows it, while it does (show_console): a
     // text-mode picture of console_picture_width x console_picture_height,
     // one brightness a pixel (0 black .. 255 the text's light grey), rows
@@ -141,12 +156,27 @@ public:
     }
 };
 
+// Where a capture is to be written, as found at the capture.
+struct CaptureDirectory {
+    std::string path;         // "" when no place can take it
+    std::string passed_over;  // the places tried before it and why they would not do ("" none)
+
+    // Why a capture failed, with every place tried: why it failed in path,
+    // after the places passed over.
+    std::string why_not(const std::string& why) const
+    {
+        if (path.empty())
+            return passed_over;
+        return passed_over.empty() ? why : passed_over + "; and " + why;
+    }
+};
+
 // Where screenshots and recordings are written.
 class CaptureFiles {
 public:
     virtual ~CaptureFiles() = default;
     // The directory to write them in.
-    virtual std::string directory() = 0;
+    virtual CaptureDirectory directory() = 0;
     // A capture file is complete (the page hands it to the browser).
     virtual void saved(const std::string& path) { (void)path; }
 };

@@ -1,5 +1,6 @@
 #include "pc/native/native_ports.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -48,6 +49,34 @@ StdoutConsole::~StdoutConsole()
 {
     hint("");
     flush();
+    tell_held();
+}
+
+// Standard error on the terminal the console clears: held until the clear.
+void StdoutConsole::tell_after_clear(const std::vector<std::string>& lines)
+{
+    held_.insert(held_.end(), lines.begin(), lines.end());
+    if (!(terminal::output_is_terminal() && isatty(STDERR_FILENO)))
+        tell_held();
+}
+
+// The held lines go to standard error; on the console's terminal the
+// cursor's place is followed through them, as through the console's text,
+// so that a hint still finds its place.
+void StdoutConsole::tell_held()
+{
+    if (held_.empty())
+        return;
+    std::fflush(stdout);
+    std::string unused;
+    for (const std::string& line : held_) {
+        const std::string told = "talvex: " + line + "\n";
+        std::fputs(told.c_str(), stderr);
+        if (terminal::output_is_terminal())
+            text_.write(told.data(), told.size(), unused);
+    }
+    std::fflush(stderr);
+    held_.clear();
 }
 
 void StdoutConsole::write(const char* text, size_t n)
@@ -73,6 +102,7 @@ void StdoutConsole::clear()
     int columns, rows;
     terminal_size(columns, rows);
     text_.cleared(columns, rows);
+    tell_held();
 }
 
 void StdoutConsole::flush()
@@ -119,6 +149,15 @@ void StdoutConsole::hint(const std::string& text)
     hint_columns_ = columns;
     hint_rows_ = rows;
     terminal::set_restore_text(hint_erase);
+}
+
+// On a line of its own, after the console's text.
+void StdoutConsole::tell(const std::string& line)
+{
+    hint("");
+    flush();
+    terminal::end_line();
+    std::fprintf(stderr, "talvex: %s\n", line.c_str());
 }
 
 void StdoutConsole::give_up(const std::string& why)
@@ -201,18 +240,63 @@ std::string home_directory()
     return "";
 }
 
-// A small text file whole; empty when it cannot be read.
+// A small text file whole; empty when it cannot be read. Only a regular
+// file is read, and it is opened without waiting, so that a FIFO or a
+// device in its place cannot hold the flight up.
 std::string small_file(const std::string& path)
 {
     std::string text;
-    if (std::FILE* f = std::fopen(path.c_str(), "re")) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return text;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         char buffer[4096];
-        size_t n;
-        while (text.size() < 65536 && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            text.append(buffer, n);
-        std::fclose(f);
+        ssize_t n;
+        while (text.size() < 65536 && ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
+            if (n > 0)
+                text.append(buffer, size_t(n));
     }
+    close(fd);
     return text;
+}
+
+std::string working_directory()
+{
+    std::string path(256, '\0');
+    while (!getcwd(path.data(), path.size())) {
+        if (errno != ERANGE || path.size() > 65536)
+            return "";
+        path.resize(path.size() * 2);
+    }
+    path.resize(std::strlen(path.c_str()));
+    return path;
+}
+
+// Makes a folder unless it is there; 0 or the errno.
+int make_folder(const std::string& path)
+{
+    if (mkdir(path.c_str(), 0777) == 0)
+        return 0;
+    const int error = errno;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return 0;
+    return error;
+}
+
+// The user's pictures folder: XDG_PICTURES_DIR from the environment when
+// it is an absolute path, else as user-dirs.dirs names it.
+std::string users_pictures(const std::string& home)
+{
+    const char* given = std::getenv("XDG_PICTURES_DIR");
+    if (given && given[0] == '/' && !home.empty()) {
+        std::string folder = given;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        return folder;
+    }
+    return pictures_folder(home, small_file(user_dirs_file(home, std::getenv("XDG_CONFIG_HOME"))));
 }
 
 }  // namespace
@@ -220,20 +304,39 @@ std::string small_file(const std::string& path)
 // Asked at every capture, so that a directory made writable (or not)
 // meanwhile counts. Only the pictures folder and its talvex/ are made: a
 // home that is not there is not made (as a user such as nobody has none).
-std::string CaptureFolder::directory()
+// The current directory is named by its whole path, so that the title and
+// the notice say where a capture went.
+CaptureDirectory CaptureFolder::directory()
 {
+    const std::string here = working_directory();
+    const std::string here_named = here.empty() ? "." : here;
+    // (getcwd names no directory that was removed.)
+    const std::string here_told = here.empty() ? "the current directory" : "the current directory " + here;
     // (A directory removed while the program runs in it holds no new file.)
-    struct stat here;
-    if (access(".", W_OK | X_OK) == 0 && stat(".", &here) == 0 && here.st_nlink > 0)
-        return ".";
-    const std::string home = home_directory();
-    const std::string pictures = pictures_folder(home, small_file(user_dirs_file(home, std::getenv("XDG_CONFIG_HOME"))));
-    if (pictures.empty())
-        return ".";
-    mkdir(pictures.c_str(), 0777);
+    struct stat st;
+    int here_error = 0;
+    if (access(".", W_OK | X_OK) != 0)
+        here_error = errno;
+    else if (stat(".", &st) != 0 || st.st_nlink == 0)
+        here_error = ENOENT;
+    if (here_error == 0)
+        return {here_named, ""};
+    CaptureDirectory place;
+    place.passed_over = here_told + " cannot be written (" + std::strerror(here_error) + ")";
+    const std::string pictures = users_pictures(home_directory());
+    if (pictures.empty()) {
+        place.passed_over += ", and there is no home directory for a pictures folder";
+        return place;
+    }
     const std::string folder = pictures + "/talvex";
-    mkdir(folder.c_str(), 0777);
-    return folder;
+    for (const std::string& make : {pictures, folder}) {
+        if (const int error = make_folder(make)) {
+            place.passed_over += ", and " + make + " cannot be made (" + std::strerror(error) + ")";
+            return place;
+        }
+    }
+    place.path = folder;
+    return place;
 }
 
 }  // namespace pc

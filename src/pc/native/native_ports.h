@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "pc/terminal/tty/terminal_text.h"
 #include "pc/core/ports.h"
@@ -25,9 +26,18 @@ public:
     void clear() override;
     void flush() override;
     void hint(const std::string& text) override;
+    void tell(const std::string& line) override;
     [[noreturn]] void give_up(const std::string& why) override;
 
+    // Lines for standard error ("talvex: ..."), told now, or, when the
+    // console's clear would wipe them off the terminal they show on, just
+    // after that clear, above the program's text.
+    void tell_after_clear(const std::vector<std::string>& lines);
+
 private:
+    void tell_held();
+
+    std::vector<std::string> held_;  // lines told after the clear
     TerminalText text_;
     std::string safe_;
     bool hint_shown_ = false;
@@ -83,7 +93,7 @@ private:
 // when missing.
 class CaptureFolder : public CaptureFiles {
 public:
-    std::string directory() override;
+    CaptureDirectory directory() override;
 };
 
 }  // namespace pc

@@ -111,10 +111,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "talvex: %s\n", error.c_str());
         return 2;
     }
-    for (const std::string& warning : warnings)
-        std::fprintf(stderr, "talvex: %s\n", warning.c_str());
     pc::CommandLine command;
     if (!pc::read_command_line(argc, argv, command, error) || !read_screensaver(command, settings, error)) {
+        for (const std::string& warning : warnings)
+            std::fprintf(stderr, "talvex: %s\n", warning.c_str());
         std::fprintf(stderr, "talvex: %s\n", error.c_str());
         return 2;
     }
@@ -126,7 +126,13 @@ int main(int argc, char** argv)
     // whoever reads them.
     std::unique_ptr<pc::Console> console;
     std::unique_ptr<pc::KeySource> keys;
+    // A warning (a misspelt setting) is told at once, except on a terminal
+    // the program clears as it starts: there it is told just after the
+    // clear, above the load report, once, and stays there while the key
+    // wait lasts.
     if (settings.screensaver) {
+        for (const std::string& warning : warnings)
+            std::fprintf(stderr, "talvex: %s\n", warning.c_str());
         console = std::make_unique<pc::ScreensaverConsole>();
         keys = std::make_unique<pc::NoKeys>();
         signal(SIGPIPE, SIG_IGN);
@@ -137,7 +143,9 @@ int main(int argc, char** argv)
         }
         pc::use_installed_catalogue();
     } else {
-        console = std::make_unique<pc::StdoutConsole>();
+        auto on_stdout = std::make_unique<pc::StdoutConsole>();
+        on_stdout->tell_after_clear(warnings);
+        console = std::move(on_stdout);
         keys = std::make_unique<pc::StdinKeys>();
         pc::terminal::start();
     }

@@ -18,6 +18,7 @@
 #include "pc/core/palette.h"
 #include "pc/terminal/pixels/terminal_picture.h"
 #include "pc/terminal/braille/terminal_look.h"
+#include "pc/terminal/terminal_notice.h"
 #include "pc/terminal/tty/terminal_session.h"
 #include "pc/terminal/input/terminal_mouse.h"
 
@@ -27,7 +28,9 @@ namespace {
 
 // Alternate screen, cursor hidden, no line wrapping (the last column is
 // written like any other).
-constexpr char enter_screen[] = "\x1b[?1049h\x1b[?25l\x1b[?7l";
+// The window's title kept on the terminal's title stack, given back on the
+// way out (XTWINOPS 22 and 23).
+constexpr char enter_screen[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[22;0t";
 // Mouse reports on every motion, in the SGR form; in pixels where the
 // terminal has them (SGR-Pixels).
 constexpr char enter_mouse[] = "\x1b[?1003h\x1b[?1006h";
@@ -38,7 +41,7 @@ constexpr char enter_pixel_mouse[] = "\x1b[?1016h";
 // mouse reports off, line wrapping and the cursor back, the normal screen
 // again. (A picture is removed before it: see leave_text.)
 constexpr char leave_screen[] =
-    "\x18\x1b[?2026l\x1b[0m\x1b[?1016l\x1b[?1006l\x1b[?1003l\x1b[?7h\x1b[?25h\x1b[?1049l";
+    "\x18\x1b[?2026l\x1b[0m\x1b[?1016l\x1b[?1006l\x1b[?1003l\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[23;0t";
 // The text every way out writes: leave_screen, after the picture's removal
 // when there is one (TerminalPicture::removal). Static: the restoring handlers may write it
 // after the display is gone; written into the buffer not in use, then
@@ -131,6 +134,8 @@ public:
         fit();
         if (picture_) {
             present_picture(frame.pixels);
+            keep_notice();
+            send();
             return;
         }
         // Only the cell rows over frame rows that changed are drawn and
@@ -139,6 +144,7 @@ public:
         const CellRows changed = canvas_.draw(frame.pixels, rows_to_draw_, layout.width, layout.height);
         std::fill(std::begin(rows_to_draw_), std::end(rows_to_draw_), false);
         screen_.update(canvas_.cells(), out_, changed);
+        keep_notice();
         send();
     }
 
@@ -164,6 +170,23 @@ public:
 
     bool has_mouse() const override { return mouse_reports_; }
 
+    void show_notice(const std::string& text) override
+    {
+        if (text == notice_)
+            return;
+        notice_ = text;
+        const TerminalSize size = terminal_size();
+        // Braille cells leave the bottom row while the notice is there, and
+        // are drawn whole again after it.
+        screen_.keep_bottom_row(!notice_.empty());
+        draw_notice(size.columns, size.rows);
+        title_notice();
+        send();
+    }
+
+    // The PC's messages stay off the picture: they are the notice's.
+    bool covers_standard_error() const override { return isatty(STDERR_FILENO) == 1; }
+
 private:
     // The picture and the mouse follow the terminal's size (asked for every
     // frame: a resize needs no signal handler, and the question is cheap).
@@ -178,7 +201,16 @@ private:
             fit_picture(size.columns, size.rows, size.cell_width, size.cell_height);
         screen_.set_layout(size.columns, size.rows, layout);
         mouse_.set_terminal(size.columns, size.rows, size.cell_width, size.cell_height, layout);
-        const PixelPane pane{size.columns, size.rows, size.cell_width, size.cell_height};
+        PixelPane pane{size.columns, size.rows, size.cell_width, size.cell_height};
+        // The bottom row is the notice's. Text cannot show over a kitty
+        // picture: one that would reach the row is fitted to the rows above
+        // (a sixel picture leaves the row free already). Braille cells
+        // leave the row to the notice while it shows (CellScreen).
+        if (picture_ && choice_.graphics == Graphics::kitty && pane.rows > 2 && pane_has_pixels(pane)) {
+            const PixelPicture whole = fit_pixel_picture(pane, pane.rows);
+            if (whole.row + whole.rows >= pane.rows)
+                pane.rows--;
+        }
         PixelGeometry g{size.columns * size.cell_width, size.rows * size.cell_height, size.cell_width,
                         size.cell_height, layout.left * size.cell_width, layout.top * size.cell_height,
                         layout.width * size.cell_width, layout.height * size.cell_height};
@@ -192,6 +224,43 @@ private:
         }
         if (choice_.pixel_mouse && pane_has_pixels(pane))
             mouse_.set_pixels(g);
+    }
+
+    // After the picture (which may have cleared the screen): the notice
+    // again where the terminal changed its size or was set up anew.
+    void keep_notice()
+    {
+        const TerminalSize size = terminal_size();
+        if (size.rows != notice_row_ || size.columns != notice_columns_)
+            draw_notice(size.columns, size.rows);
+    }
+
+    // The notice on the bottom row (or that row wiped when there is none),
+    // again after the terminal changed its size or was set up anew.
+    void draw_notice(int columns, int rows)
+    {
+        if (notice_.empty() && notice_row_ <= 0) {
+            notice_row_ = 0;  // (a screen set up anew has none)
+            notice_columns_ = columns;
+            return;
+        }
+        const std::string background(screen_.background());
+        if (notice_row_ > 0 && notice_row_ != rows && notice_row_ <= rows)
+            out_ += notice_on_row("", notice_row_, columns, utf8_, background);
+        out_ += notice_on_row(notice_, rows, columns, utf8_, background);
+        notice_row_ = notice_.empty() ? 0 : rows;
+        notice_columns_ = columns;
+    }
+
+    // The terminal's title says the notice while it shows, and is given
+    // back when it goes (from the title stack, which keeps the one before
+    // the flight for the way out).
+    void title_notice()
+    {
+        if (!notice_.empty())
+            out_ += terminal_title("talvex - " + notice_, utf8_);
+        else
+            out_ += "\x1b[23;0t\x1b[22;0t";
     }
 
     // Asks the terminal how to draw (graphics_choice.h), reading its
@@ -281,6 +350,7 @@ private:
         if (chosen_)
             put_mouse_modes();
         screen_.invalidate();
+        notice_row_ = notice_columns_ = -1;  // drawn again after the screen is cleared
         if (picture_) {
             out_ += screen_.background();
             picture_->invalidate();
@@ -309,6 +379,10 @@ private:
     bool reenter_ = false;
     std::string graphics_wish_;  // TALVEX_TERMINAL_GRAPHICS
     bool rows_to_draw_[frame_height] = {};  // frame rows changed since the last frame drawn
+    bool utf8_ = locale_is_utf8();
+    std::string notice_;  // the host's notice on the bottom row
+    int notice_row_ = 0;  // the row it was drawn on (1-based; 0 none, -1 to draw again)
+    int notice_columns_ = 0;
 };
 
 }  // namespace

@@ -44,6 +44,10 @@ void talvex_page_show_cursor(int shown);
 // What the PC says to the user: the title of the page.
 void talvex_page_set_title(const char* title);
 
+// The host's notice over the stage ("saved talvex0001.png", the autopilot,
+// the empty sky), for as long as the PC says; "" takes it away.
+void talvex_page_notice(const char* text);
+
 // What a key does, while the console has waited a while for one ("press
 // any key to fly"): shown in the page's status line; "" takes it away.
 void talvex_page_hint(const char* text);

@@ -37,6 +37,9 @@ mergeInto(LibraryManager.library, {
   talvex_page_set_title: function (title) {
     Module.talvexRun.setTitle(UTF8ToString(title));
   },
+  talvex_page_notice: function (text) {
+    Module.talvexRun.notice(UTF8ToString(text));
+  },
   talvex_page_hint: function (text) {
     Module.talvexRun.hint(UTF8ToString(text));
   },

@@ -44,6 +44,7 @@ public:
     }
     void show_cursor(bool shown) override { talvex_page_show_cursor(shown ? 1 : 0); }
     void set_title(const std::string& title) override { talvex_page_set_title(title.c_str()); }
+    void show_notice(const std::string& text) override { talvex_page_notice(text.c_str()); }
 };
 
 }  // namespace

@@ -42,7 +42,7 @@ public:
 // directory) and handed to the page once complete.
 class PageCaptures : public CaptureFiles {
 public:
-    std::string directory() override { return "."; }
+    CaptureDirectory directory() override { return {".", ""}; }
     void saved(const std::string& path) override;
 };
 

@@ -108,20 +108,25 @@ int error_reported(Display* display, XErrorEvent* error)
 
 void on_display_lost(DisplayLost end) { display_lost = end; }
 
+void expect_foreign_window(unsigned long window_id)
+{
+    const auto set_handler = xlib_function<decltype(XSetErrorHandler)>("XSetErrorHandler");
+    if (!set_handler)
+        return;
+    watched_window = window_id;
+    watched_window_gone = false;
+    const XErrorHandler earlier = set_handler(error_reported);
+    if (earlier != error_reported)
+        earlier_error_handler = earlier;
+}
+
 void watch_foreign_window(SDL_Window* window)
 {
     SDL_SysWMinfo info;
     if (!x11_window_of(window, info))
         return;
-    const auto set_handler = xlib_function<decltype(XSetErrorHandler)>("XSetErrorHandler");
     const auto select_input = xlib_function<decltype(XSelectInput)>("XSelectInput");
-    if (set_handler) {
-        watched_window = info.info.x11.window;
-        watched_window_gone = false;
-        const XErrorHandler earlier = set_handler(error_reported);
-        if (earlier != error_reported)
-            earlier_error_handler = earlier;
-    }
+    expect_foreign_window(info.info.x11.window);
     // SDL asks for no events of a window it did not make: without its
     // configure and expose events it would go on drawing at the size it
     // found, and leave uncovered parts black. (Other clients' masks on the
@@ -210,6 +215,51 @@ bool x_server_without_gpu(SDL_Window* window)
             without = false;
     }
     return without;
+}
+
+namespace {
+
+// The error the X server reported while a window was asked after (0 none).
+int asked_error = 0;
+
+int note_asked_error(Display*, XErrorEvent* error)
+{
+    asked_error = error->error_code;
+    return 0;
+}
+
+}  // namespace
+
+bool x11_window_usable(unsigned long window_id, std::string& why)
+{
+    const auto open = xlib_function<decltype(XOpenDisplay)>("XOpenDisplay");
+    const auto close = xlib_function<decltype(XCloseDisplay)>("XCloseDisplay");
+    const auto set_handler = xlib_function<decltype(XSetErrorHandler)>("XSetErrorHandler");
+    const auto attributes_of = xlib_function<decltype(XGetWindowAttributes)>("XGetWindowAttributes");
+    const auto sync = xlib_function<decltype(XSync)>("XSync");
+    if (!open || !close || !set_handler || !attributes_of || !sync)
+        return true;  // not X11: SDL says what it finds
+    Display* display = open(nullptr);
+    if (!display)
+        return true;  // SDL's own connection says why
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", window_id);
+    asked_error = 0;
+    const XErrorHandler earlier = set_handler(note_asked_error);
+    XWindowAttributes attributes;
+    const bool answered = attributes_of(display, Window(window_id), &attributes) != 0;
+    sync(display, False);
+    set_handler(earlier);
+    close(display);
+    if (!answered || asked_error != 0) {
+        why = std::string("there is no window ") + id + " to draw in (destroyed, never made, or not a window)";
+        return false;
+    }
+    if (attributes.c_class == InputOnly) {
+        why = std::string("the window ") + id + " is an InputOnly window: nothing can be drawn in it";
+        return false;
+    }
+    return true;
 }
 
 unsigned long x11_root_window(std::string& why)

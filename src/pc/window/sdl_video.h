@@ -29,11 +29,20 @@ void on_display_lost(DisplayLost end);
 // why, when there is none.
 unsigned long x11_root_window(std::string& why);
 
+// Whether the X window of that ID can be drawn in (X11 only; true on any
+// other driver, which has its own say): a window that is there, and not an
+// InputOnly one. Asked on a connection of its own, with the X server's
+// errors taken as answers, not as the end of the program. False, with why.
+bool x11_window_usable(unsigned long window_id, std::string& why);
+
 // Watches the window someone else made, that SDL draws in (X11 only): its
 // size and exposures reach SDL as its own windows' do, and when its owner
 // destroys it, the X server's errors about it are no end of the program,
 // only a sign that the window is gone (foreign_window_gone).
 void watch_foreign_window(SDL_Window* window);
+// The same, before SDL takes the window: should it go meanwhile, the
+// errors about it only mark it gone.
+void expect_foreign_window(unsigned long window_id);
 bool foreign_window_gone();
 
 // Whether the current driver shows nothing (offscreen, dummy: scripts and

@@ -15,6 +15,7 @@
 #include "pc/core/text_console.h"
 #include "pc/window/paint/console_view.h"
 #include "pc/window/gamepads.h"
+#include "pc/window/paint/notice_line.h"
 #include "pc/window/paint/renderer_painter.h"
 #include "pc/window/sdl_video.h"
 #include "pc/window/paint/surface_painter.h"
@@ -49,6 +50,7 @@ public:
         if (!foreign_)  // another's window keeps its title
             SDL_SetWindowTitle(window_, title.c_str());
     }
+    void show_notice(const std::string& text) override;
     bool console_picture(unsigned char* brightness) override;
     void toggle_full_screen() override;
     bool seen() const override { return !unseen_; }
@@ -71,6 +73,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<Painter> painter_;
+    NoticeLine notice_;  // the host's notice over the picture
     bool video_started_ = false;
     bool unseen_ = false;   // a video driver that shows nothing
     bool foreign_ = false;  // the screensaver's window, or the root: not ours
@@ -160,7 +163,16 @@ bool Window::open_screensaver(unsigned long window_id, std::string& why)
         why = "cannot draw on the root window: " + why;
         return false;
     }
+    // A window that is not there (or cannot be drawn in) would be an X
+    // error inside SDL, which Xlib's own handler ends the program on.
+    if (!x11_window_usable(window_id, why))
+        return false;
+    expect_foreign_window(window_id);
     window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(uintptr_t(window_id)));
+    if (foreign_window_gone()) {
+        why = "the window " + std::to_string(window_id) + " went before it could be drawn in";
+        return false;
+    }
     if (!window_) {
         why = "cannot draw in the window " + std::to_string(window_id) + ": " + SDL_GetError();
         return false;
@@ -204,6 +216,7 @@ bool Window::choose_painter(std::string& why)
         auto surface = std::make_unique<SurfacePainter>(window_);
         if (surface->usable()) {
             painter_ = std::move(surface);
+            painter_->set_notice(&notice_);
             return true;
         }
     }
@@ -217,6 +230,7 @@ bool Window::choose_painter(std::string& why)
     if (!painter->start(why))
         return false;
     painter_ = std::move(painter);
+    painter_->set_notice(&notice_);
     return true;
 }
 
@@ -261,6 +275,19 @@ void Window::toggle_full_screen()
     const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     drawn_ = false;
+}
+
+// The notice is laid over the picture by the painter: the next present
+// paints whole, and the console (which is painted when it changes) at once.
+// The screensaver's window shows none: nobody is there to read it.
+void Window::show_notice(const std::string& text)
+{
+    if (foreign_ || text == notice_.text())
+        return;
+    notice_.set_text(text);
+    drawn_ = false;
+    if (text_mode_)
+        draw_console();
 }
 
 bool Window::open_console(std::string& why)

@@ -66,14 +66,16 @@ HostKey key_pressed(SDL_Keycode key, uint16_t modifiers, KeyQueue& keys)
     if (alt && is_enter(key))
         return HostKey::full_screen;
     // PrintScreen takes a picture; with Ctrl it starts or stops a recording.
-    // Desktops often keep PrintScreen for themselves: Ctrl+F5 and
-    // Ctrl+Shift+F5 do the same, and Ctrl+Alt+F5 as DOSBox users know it,
-    // where it reaches the window (an X server keeps Ctrl+Alt+F5 for the
-    // switch to the fifth text console).
+    // Desktops often keep PrintScreen for themselves: Ctrl+F5 takes the
+    // picture and Ctrl+F6 records, as in a terminal (kitty keeps
+    // Ctrl+Shift+F5 for itself); Ctrl+Shift+F5 and Ctrl+Alt+F5 (as DOSBox
+    // users know it, where an X server leaves it) record too.
     if (key == SDLK_PRINTSCREEN)
         return ctrl ? HostKey::record : HostKey::screenshot;
     if (key == SDLK_F5 && ctrl)
         return alt || shift ? HostKey::record : HostKey::screenshot;
+    if (key == SDLK_F6 && ctrl)
+        return HostKey::record;
     if (key == SDLK_TAB && shift) {
         keys.push_extended(scan::shift_tab);
         return HostKey::none;

@@ -259,8 +259,10 @@ void CellScreen::update(const BrailleCell* cells, std::string& out, CellRows cha
     const int count = layout_.width * layout_.height;
     if (full_)
         changed = CellRows{0, layout_.height};
-    const int first_row = std::clamp(changed.first, 0, layout_.height);
-    const int end_row = std::clamp(changed.end, 0, layout_.height);
+    // The picture's rows above a bottom row kept for another.
+    const int drawn_rows = bottom_kept_ ? std::clamp(rows_ - 1 - layout_.top, 0, layout_.height) : layout_.height;
+    const int first_row = std::clamp(changed.first, 0, drawn_rows);
+    const int end_row = std::clamp(changed.end, 0, drawn_rows);
     if ((first_row >= end_row || layout_.width <= 0) && !full_)
         return;  // nothing can have changed
     const bool full = full_;

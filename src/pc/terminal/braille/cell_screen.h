@@ -38,6 +38,16 @@ public:
     // program was stopped and resumed): the next update draws everything.
     void invalidate() { full_ = true; }
 
+    // While kept, the terminal's bottom row is another's (the host's
+    // notice): the picture's cells there are not drawn. Let go, the picture
+    // is drawn whole again at the next update.
+    void keep_bottom_row(bool kept)
+    {
+        if (bottom_kept_ && !kept)
+            full_ = true;
+        bottom_kept_ = kept;
+    }
+
     // Appends to out the text that turns the picture on the terminal into
     // cells (layout().width x layout().height, row by row). Appends nothing
     // when nothing changed. A full update paints the terminal black first.
@@ -84,6 +94,7 @@ private:
     int columns_ = 0;
     int rows_ = 0;
     bool full_ = true;
+    bool bottom_kept_ = false;
     Pen pen_;
     BrailleCell shown_[braille_most_columns * braille_most_rows];
     // The cells that differ from shown_, in screen order.

@@ -225,16 +225,19 @@ void TerminalKeys::finish_csi(const uint8_t* p, int n, uint8_t final_byte, KeyQu
     const int count = parse_parameters(p, n, v, 4);
     if (count == 0)
         return;
-    constexpr int f5 = 15, shift = 1, alt = 2, ctrl = 4;
+    constexpr int f5 = 15, f6 = 17, shift = 1, alt = 2, ctrl = 4;
     int modifiers = count >= 2 && v[1] > 0 ? v[1] - 1 : 0;
     if (final_byte == '^')
         modifiers |= ctrl;
     else if (final_byte == '@')
         modifiers |= ctrl | shift;
-    // Ctrl+F5, and Ctrl+Shift+F5 or Ctrl+Alt+F5, belong to the host.
-    if (v[0] == f5 && (modifiers & ctrl)) {
+    // Ctrl+F5 (a picture), and Ctrl+F6, Ctrl+Shift+F5 or Ctrl+Alt+F5 (a
+    // recording) belong to the host. (kitty keeps Ctrl+Shift+F5 for itself;
+    // Ctrl+F6 reaches the program there.)
+    if ((v[0] == f5 || v[0] == f6) && (modifiers & ctrl)) {
         if (host_sink_)
-            host_sink_(host_context_, modifiers & (alt | shift) ? HostKey::record : HostKey::screenshot);
+            host_sink_(host_context_,
+                       v[0] == f6 || modifiers & (alt | shift) ? HostKey::record : HostKey::screenshot);
         return;
     }
     if (const uint8_t code = tilde_key(v[0]))

@@ -32,7 +32,7 @@ public:
         mouse_context_ = context;
     }
 
-    // Where the host's own keys go (Ctrl+F5 a screenshot, Ctrl+Alt+F5 a
+    // Where the host's own keys go (Ctrl+F5 a screenshot, Ctrl+F6 or Ctrl+Alt+F5 a
     // recording: a terminal has no PrintScreen to send); nullptr drops them.
     using HostKeySink = void (*)(void* context, HostKey key);
     void on_host_key(HostKeySink sink, void* context)

@@ -349,11 +349,11 @@ const talvexPage = (function () {
       return;
     }
     if (!run || run.status !== null || e.isComposing) return;
-    // Ctrl+F5, and Ctrl+Shift+F5 or Ctrl+Alt+F5, where the system keeps
-    // PrintScreen.
-    if (e.key === 'F5' && e.ctrlKey) {
+    // Ctrl+F5, and Ctrl+F6, Ctrl+Shift+F5 or Ctrl+Alt+F5, where the system
+    // keeps PrintScreen.
+    if ((e.key === 'F5' || e.key === 'F6') && e.ctrlKey) {
       e.preventDefault();
-      if (!e.repeat) hostKeys.push(e.altKey || e.shiftKey ? HOST_RECORD : HOST_SCREENSHOT);
+      if (!e.repeat) hostKeys.push(e.key === 'F6' || e.altKey || e.shiftKey ? HOST_RECORD : HOST_SCREENSHOT);
       return;
     }
     // Tab walks the page's controls but in flight; Enter and space on a
@@ -438,8 +438,8 @@ const talvexPage = (function () {
     noticeEl.hidden = !text;
     noticeEl.classList.toggle('error', !!error);
   }
-  // A notice over the flight's picture, where it is seen in full screen
-  // and on a phone's stage too.
+  // The PC's notice over the bottom of the flight's picture, where it is
+  // seen in full screen and on a phone's stage too; never in the frame.
   function showStageNotice(text) {
     stageNoticeEl.textContent = text || '';
     stageNoticeEl.hidden = !text;
@@ -477,6 +477,7 @@ const talvexPage = (function () {
 
   function startRun(bytes, name, notice) {
     if (run) run.cancelled = true;
+    showStageNotice('');
     resetMachine();
     catalogue = { bytes, name, notice };
     showNotice(notice);
@@ -528,7 +529,6 @@ const talvexPage = (function () {
         else if (mode === 0x13 && state === 'flying') {
           const saying = flightSayings.test(said) ? forThisDevice(said) : '';
           setState('flying', saying || 'flying');
-          showStageNotice(saying);
         }
       },
       // The PC's hint while the key wait lasts, in the status line; the
@@ -546,6 +546,9 @@ const talvexPage = (function () {
         }
       },
       saved(name, bytes) { if (r.live()) download(name, bytes); },
+      // What the PC tells over the picture (a capture saved, the autopilot,
+      // an empty sky); the PC says when it goes.
+      notice(text) { if (r.live()) showStageNotice(forThisDevice(text)); },
       showCursor(shown) { if (r.live()) showCursor(shown); },
       ended(status) {
         if (!r.live()) return;

@@ -11,6 +11,8 @@
 
 namespace pc {
 
+class NoticeLine;
+
 class Painter {
 public:
     virtual ~Painter() = default;
@@ -29,6 +31,13 @@ public:
     // Whether paint_frame reads the frame before (FrameUpdate::before), to
     // paint only around the pixels that changed.
     virtual bool draws_from_before() const { return false; }
+
+    // The host's notice (pc/window/paint/notice_line.h), laid over whatever
+    // is painted; nullptr for none. The window owns it.
+    void set_notice(NoticeLine* notice) { notice_ = notice; }
+
+protected:
+    NoticeLine* notice_ = nullptr;
 };
 
 }  // namespace pc

@@ -1,5 +1,8 @@
 #include "pc/window/paint/renderer_painter.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "pc/core/palette.h"
 #include "pc/window/paint/console_view.h"
 
@@ -29,6 +32,8 @@ RendererPainter::~RendererPainter()
 {
     drop_layer(frame_);
     drop_layer(console_);
+    if (notice_texture_)
+        SDL_DestroyTexture(notice_texture_);
 }
 
 void RendererPainter::drop_layer(Layer& layer)
@@ -66,6 +71,9 @@ void RendererPainter::device_reset()
 {
     std::string why;
     start(why);
+    if (notice_texture_)
+        SDL_DestroyTexture(notice_texture_);
+    notice_texture_ = nullptr;
     shown_w_ = shown_h_ = 0;
 }
 
@@ -101,9 +109,41 @@ void RendererPainter::show(Layer& layer, int w, int h)
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, layer.source, nullptr, &target);
     }
+    show_notice(picture);
     SDL_RenderPresent(renderer_);
     shown_w_ = w;
     shown_h_ = h;
+}
+
+// The notice over the picture, as a texture that blends to the look the
+// surface painter gives it (under_notice).
+void RendererPainter::show_notice(const Rect& picture)
+{
+    const NoticePicture* notice = notice_ ? notice_->picture_for(picture) : nullptr;
+    if (!notice)
+        return;
+    const Rect at = notice->at;
+    if (!notice_texture_ || notice_version_ != notice_->version()) {
+        if (notice_texture_)
+            SDL_DestroyTexture(notice_texture_);
+        notice_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, at.w, at.h);
+        if (!notice_texture_)
+            return;
+        SDL_SetTextureBlendMode(notice_texture_, SDL_BLENDMODE_BLEND);
+        // Blended, a pixel is colour * alpha + beneath * (1 - alpha); the
+        // band leaves 40 % of what is beneath where the text does not show.
+        std::vector<uint32_t> argb(notice->coverage.size());
+        for (size_t i = 0; i < argb.size(); i++) {
+            const unsigned c = notice->coverage[i];
+            const unsigned alpha = 153 + 102 * c / 255;
+            const unsigned colour = std::min(255u, (255 * c + alpha / 2) / alpha);
+            argb[i] = alpha << 24 | colour << 16 | colour << 8 | colour;
+        }
+        SDL_UpdateTexture(notice_texture_, nullptr, argb.data(), at.w * int(sizeof(uint32_t)));
+        notice_version_ = notice_->version();
+    }
+    const SDL_Rect target{at.x, at.y, at.w, at.h};
+    SDL_RenderCopy(renderer_, notice_texture_, nullptr, &target);
 }
 
 void RendererPainter::paint_frame(const FrameUpdate& frame, bool all)

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "pc/window/paint/notice_line.h"
 #include "pc/window/paint/painter.h"
 #include "pc/window/window_geometry.h"
 
@@ -41,6 +42,7 @@ private:
     // Draws the layer's source to the picture, as large as the renderer's
     // output of w x h allows.
     void show(Layer& layer, int w, int h);
+    void show_notice(const Rect& picture);
 
     SDL_Renderer* renderer_;
     int max_texture_w_ = 0, max_texture_h_ = 0;
@@ -49,6 +51,8 @@ private:
     Layer frame_, console_;
     uint32_t rows_[frame_width * frame_height];  // changed rows, converted for upload
     int shown_w_ = 0, shown_h_ = 0;  // the output size last painted at
+    SDL_Texture* notice_texture_ = nullptr;  // the notice, as last made
+    unsigned notice_version_ = 0;
 };
 
 }  // namespace pc

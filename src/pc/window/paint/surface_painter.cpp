@@ -35,6 +35,13 @@ uint32_t* SurfacePainter::picture_origin() const
            picture_.x;
 }
 
+// The notice over the picture, on the surface as it is now.
+Rect SurfacePainter::lay_notice()
+{
+    return overlay_.lay(notice_ ? notice_->picture_for(picture_) : nullptr, static_cast<uint32_t*>(surface_->pixels),
+                        surface_->pitch / 4, surface_->w, surface_->h);
+}
+
 void SurfacePainter::paint_frame(const FrameUpdate& frame, bool all)
 {
     if (!take_surface())
@@ -43,18 +50,33 @@ void SurfacePainter::paint_frame(const FrameUpdate& frame, bool all)
     const bool full = all || fresh_;
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0)
         return;
-    if (full)
+    // What the notice covered is put back first, so that the picture under
+    // it is painted as the scaler knows it.
+    Rect lifted{0, 0, 0, 0};
+    if (full) {
         SDL_FillRect(s, nullptr, colours_[0]);
+        overlay_.forget();
+    } else {
+        lifted = overlay_.lift(static_cast<uint32_t*>(s->pixels), s->pitch / 4);
+    }
     const Rect changed =
         frame_scaler_.draw(frame.pixels, frame.before, frame.row_changed, picture_origin(), s->pitch / 4, full);
+    const Rect laid = lay_notice();
     if (SDL_MUSTLOCK(s))
         SDL_UnlockSurface(s);
     fresh_ = false;
     if (full) {
         SDL_UpdateWindowSurface(window_);
-    } else if (changed.w > 0 && changed.h > 0) {
-        const SDL_Rect r{picture_.x + changed.x, picture_.y + changed.y, changed.w, changed.h};
-        SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+    } else {
+        SDL_Rect rects[3];
+        int n = 0;
+        if (changed.w > 0 && changed.h > 0)
+            rects[n++] = SDL_Rect{picture_.x + changed.x, picture_.y + changed.y, changed.w, changed.h};
+        for (const Rect& r : {lifted, laid})
+            if (r.w > 0 && r.h > 0)
+                rects[n++] = SDL_Rect{r.x, r.y, r.w, r.h};
+        if (n > 0)
+            SDL_UpdateWindowSurfaceRects(window_, rects, n);
     }
 }
 
@@ -67,6 +89,8 @@ void SurfacePainter::paint_console(const uint8_t* picture)
         return;
     SDL_FillRect(s, nullptr, greys_[0]);
     console_scaler_.draw(picture, nullptr, nullptr, picture_origin(), s->pitch / 4, true);
+    overlay_.forget();
+    lay_notice();
     if (SDL_MUSTLOCK(s))
         SDL_UnlockSurface(s);
     // The frame painted next is painted whole.

@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include "pc/window/paint/notice_line.h"
 #include "pc/window/paint/painter.h"
 #include "pc/window/paint/sharp_scaler.h"
 
@@ -29,6 +30,7 @@ private:
     // cannot be painted.
     bool take_surface();
     uint32_t* picture_origin() const;
+    Rect lay_notice();
 
     SDL_Window* window_;
     SDL_Surface* surface_ = nullptr;
@@ -39,6 +41,7 @@ private:
     SharpScaler frame_scaler_;
     SharpScaler console_scaler_;
     bool fresh_ = true;  // a new surface: paint everything
+    NoticeOverlay overlay_;  // the notice as laid over the surface
 };
 
 }  // namespace pc
