@@ -50,7 +50,7 @@ bool add_directory(const std::string& directory, std::vector<InputFile>& files,
     }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names)
-        files.push_back(InputFile{name, size_of(name)});
+        files.push_back(InputFile{name, size_of(name), {}});
     return true;
 }
 
@@ -59,7 +59,7 @@ bool add_input(const std::string& name, std::vector<InputFile>& files, std::stri
     struct stat st;
     if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return add_directory(name, files, error);
-    files.push_back(InputFile{name, size_of(name)});
+    files.push_back(InputFile{name, size_of(name), {}});
     return true;
 }
 

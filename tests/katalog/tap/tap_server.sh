@@ -103,7 +103,8 @@ start() {
     timeout 60 runuser -u postgres -- "$bin/initdb" -D "$dir/pg" -A trust -E UTF8 --no-sync \
         >"$dir/initdb.log" 2>&1
     timeout 60 runuser -u postgres -- "$bin/pg_ctl" -D "$dir/pg" -l "$dir/sock/postgres.log" -w -t 30 \
-        -o "-c listen_addresses='' -c unix_socket_directories=$dir/sock -c fsync=off" start \
+        -o "-c listen_addresses='' -c unix_socket_directories=$dir/sock -c fsync=off \
+        -c statement_timeout=300s -c client_connection_check_interval=1s" start \
         >"$dir/pg_ctl.log" 2>&1
     timeout 30 runuser -u postgres -- createdb -h "$dir/sock" --encoding=UTF-8 --template template0 gavo
 
@@ -118,6 +119,9 @@ rootDir: $dir/gavo
 bindAddress: 127.0.0.1
 serverPort: $port
 serverURL: http://127.0.0.1:$port
+[async]
+maxTAPRunning: 32
+maxUserUWSRunningDefault: 32
 EOF
     timeout 120 dachs init -d "host=$dir/sock user=postgres dbname=gavo" >"$dir/init.log" 2>&1
     mkdir -p "$dir/gavo/inputs/gaiadr3"
