@@ -53,11 +53,14 @@ size_t find_start_tag(std::string_view xml, std::string_view name, size_t at)
         if (at == std::string_view::npos)
             return at;
         const size_t after = at + name.size();
+        // "<name" or "<prefix:name".
         size_t begin = at;
-        while (begin > 0 && name_char(xml[begin - 1]))
+        if (begin > 1 && xml[begin - 1] == ':') {
             begin--;
-        const bool prefixed = begin < at && xml[at - 1] == ':';
-        const bool tag = begin > 0 && xml[begin - 1] == '<' && (begin == at || prefixed);
+            while (begin > 0 && name_char(xml[begin - 1]))
+                begin--;
+        }
+        const bool tag = begin > 0 && xml[begin - 1] == '<' && begin + 1 != at;
         if (tag && after < xml.size() && !name_char(xml[after]) && xml[after] != ':')
             return begin - 1;
         at = after;
@@ -116,7 +119,7 @@ std::string xml_element_text(std::string_view xml, std::string_view name)
 std::string votable_error(std::string_view xml)
 {
     for (size_t at = find_start_tag(xml, "INFO", 0); at != std::string_view::npos;
-         at = find_start_tag(xml, "INFO", at + 1)) {
+         at = find_start_tag(xml, "INFO", xml.find('>', at))) {
         if (attribute(xml, at, "name") != "QUERY_STATUS" || attribute(xml, at, "value") != "ERROR")
             continue;
         const std::string text = plain_text(element_content(xml, at));
