@@ -140,8 +140,10 @@ int run_katalog(int argc, const char* const* argv, std::ostream& out, std::ostre
         if (tap_run)
             tap_run->stop();
         if (tap && tap_interrupted()) {
+            const int jobs = tap_run->jobs();
             err << program << "interrupted; nothing written"
-                << (options.tap.mode == TapMode::sync ? "" : " (the TAP jobs were deleted)")
+                << (jobs == 0 ? "" : jobs == 1 ? " (the TAP job was deleted)"
+                                               : " (the TAP jobs were deleted)")
                 << "\n";
             return status_interrupted;
         }

@@ -38,6 +38,14 @@ TapRun::TapRun(int fd, int parts) : fd_(fd)
 
 TapRun::~TapRun() { stop(); }
 
+int TapRun::jobs() const
+{
+    int n = 0;
+    for (const auto& p : parts_)
+        n += p->job.load() ? 1 : 0;
+    return n;
+}
+
 void TapRun::stop()
 {
     {

@@ -24,6 +24,7 @@ enum class TapPhase { starting, queued, executing, reading, done, failed };
 struct TapPartStatus {
     std::atomic<TapPhase> phase{TapPhase::starting};
     std::atomic<long> rows{0};  // result rows read
+    std::atomic<bool> job{false};  // a job was made for it (and is deleted at the end)
 };
 
 class TapRun {
@@ -35,6 +36,8 @@ public:
     TapRun& operator=(const TapRun&) = delete;
 
     TapPartStatus& part(int p) { return *parts_[size_t(p)]; }
+    // How many parts made a job on the service.
+    int jobs() const;
     // Ends the line (cleared) and gives the signals back.
     void stop();
 

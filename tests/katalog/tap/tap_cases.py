@@ -267,7 +267,8 @@ def case_interrupt_deletes_job(tmp):
         process.kill()
         cancel_slow_queries()
     check(process.returncode == 130, f"status 130 (got {process.returncode})")
-    check("interrupted" in stderr, f"the message says interrupted ({stderr.strip()})")
+    check("interrupted; nothing written (the TAP job was deleted)" in stderr,
+          f"the message says so ({stderr.strip()})")
     check(job not in job_ids(), f"the job {job} is no longer on the service")
     check(not os.path.exists(out), "no output")
 

@@ -172,6 +172,7 @@ std::unique_ptr<ByteSource> open_tap_result(const TapQuery& query, std::string& 
     auto result = std::make_unique<TapResult>(query.name, query.status);
     HttpRequest request{query.service + "/sync", "POST", query.params};
     if (query.async) {
+        query.status->job = true;
         if (!result->job.start(query.service, query.params, error) ||
             !result->job.wait(*query.status, query.name, error)) {
             query.status->phase = TapPhase::failed;
