@@ -6,10 +6,11 @@
 #
 #   tap_server.sh start DIR   sets it up and starts it; writes DIR/url (the
 #                             TAP address) and DIR/gaia_source.csv (the rows
-#                             served); prints how long it took
+#                             served), DIR/sock is the cluster's socket
+#                             directory; prints how long it took
 #   tap_server.sh stop DIR    stops both and removes DIR
 #
-# The cluster listens on a Unix socket in DIR only (no TCP port), DaCHS on
+# The cluster listens on a Unix socket only (no TCP port), DaCHS on
 # 127.0.0.1 only. Every step is time-bound; a failing start stops what it
 # started; a watchdog stops both after 15 minutes should stop never come.
 # Needs root (PostgreSQL runs as the user postgres) and the Debian packages
@@ -41,14 +42,17 @@ as_postgres() { runuser -u postgres -- "$@"; }
 
 stop() {
     [ -d "$dir" ] || return 0
-    if [ -f "$dir/watchdog.pid" ]; then
-        kill "$(cat "$dir/watchdog.pid")" 2>/dev/null || true
+    local run
+    run=$(cat "$dir/runtime" 2>/dev/null || true)
+    case $run in /tmp/talvex-tap.*) ;; *) rm -rf "$dir"; return 0 ;; esac
+    if [ -f "$run/watchdog.pid" ]; then
+        kill "$(cat "$run/watchdog.pid")" 2>/dev/null || true
     fi
-    if [ -f "$dir/dachs.pid" ]; then
+    if [ -f "$run/dachs.pid" ]; then
         # DaCHS leads a process group of its own (setsid), with the workers
         # of its asynchronous jobs.
         local pid
-        pid=$(cat "$dir/dachs.pid")
+        pid=$(cat "$run/dachs.pid")
         kill -TERM -- "-$pid" 2>/dev/null || true
         for _ in $(seq 100); do
             kill -0 -- "-$pid" 2>/dev/null || break
@@ -56,11 +60,11 @@ stop() {
         done
         kill -KILL -- "-$pid" 2>/dev/null || true
     fi
-    if [ -f "$dir/pg/postmaster.pid" ]; then
-        timeout 60 runuser -u postgres -- "$(pg_bin)/pg_ctl" -D "$dir/pg" -m fast -w -t 30 stop \
+    if [ -f "$run/pg/postmaster.pid" ]; then
+        timeout 60 runuser -u postgres -- "$(pg_bin)/pg_ctl" -D "$run/pg" -m fast -w -t 30 stop \
             >/dev/null 2>&1 || true
     fi
-    rm -rf "$dir"
+    rm -rf "$run" "$dir"
 }
 
 free_port() {
@@ -93,28 +97,34 @@ start() {
     local bin began=$SECONDS
     bin=$(pg_bin)
     stop
+    # The cluster's and DaCHS' files lie in /tmp, which the user postgres
+    # can reach (a build tree may lie where it cannot) and where a socket's
+    # path stays short; DIR tells where.
+    mkdir -p "$dir"
+    run=$(mktemp -d /tmp/talvex-tap.XXXXXX)  # global: the trap below needs it
+    echo "$run" >"$dir/runtime"
     trap 'status=$?; [ $status -eq 0 ] || { echo "tap_server.sh: start failed; logs:" >&2;
-          tail -n 20 "$dir"/*.log "$dir"/gavo/logs/* 2>/dev/null >&2; stop; }' EXIT
-    mkdir -p "$dir/pg" "$dir/sock"
-    chmod 755 "$dir"
-    chown postgres "$dir/pg" "$dir/sock"
+          tail -n 20 "$run"/*.log "$run"/gavo/logs/* 2>/dev/null >&2; stop; }' EXIT
+    mkdir -p "$run/pg" "$run/sock"
+    chmod 755 "$run"
+    chown postgres "$run/pg" "$run/sock"
 
     # The database: a cluster of its own, reached through its socket only.
-    timeout 60 runuser -u postgres -- "$bin/initdb" -D "$dir/pg" -A trust -E UTF8 --no-sync \
-        >"$dir/initdb.log" 2>&1
-    timeout 60 runuser -u postgres -- "$bin/pg_ctl" -D "$dir/pg" -l "$dir/sock/postgres.log" -w -t 30 \
-        -o "-c listen_addresses='' -c unix_socket_directories=$dir/sock -c fsync=off \
+    timeout 60 runuser -u postgres -- "$bin/initdb" -D "$run/pg" -A trust -E UTF8 --no-sync \
+        >"$run/initdb.log" 2>&1
+    timeout 60 runuser -u postgres -- "$bin/pg_ctl" -D "$run/pg" -l "$run/sock/postgres.log" -w -t 30 \
+        -o "-c listen_addresses='' -c unix_socket_directories=$run/sock -c fsync=off \
         -c statement_timeout=300s -c client_connection_check_interval=1s" start \
-        >"$dir/pg_ctl.log" 2>&1
-    timeout 30 runuser -u postgres -- createdb -h "$dir/sock" --encoding=UTF-8 --template template0 gavo
+        >"$run/pg_ctl.log" 2>&1
+    timeout 30 runuser -u postgres -- createdb -h "$run/sock" --encoding=UTF-8 --template template0 gavo
 
     # DaCHS: its settings, its file tree and its tables in that database.
     local port
     port=$(free_port)
-    export GAVOSETTINGS=$dir/gavo.rc
+    export GAVOSETTINGS=$run/gavo.rc
     cat >"$GAVOSETTINGS" <<EOF
 [general]
-rootDir: $dir/gavo
+rootDir: $run/gavo
 [web]
 bindAddress: 127.0.0.1
 serverPort: $port
@@ -123,22 +133,23 @@ serverURL: http://127.0.0.1:$port
 maxTAPRunning: 32
 maxUserUWSRunningDefault: 32
 EOF
-    timeout 120 dachs init -d "host=$dir/sock user=postgres dbname=gavo" >"$dir/init.log" 2>&1
-    mkdir -p "$dir/gavo/inputs/gaiadr3"
-    cp "$here/gaia_source.rd" "$dir/gavo/inputs/gaiadr3/q.rd"
-    /usr/bin/python3 "$here/make_gaia_fixture.py" "$dir/gaia_source.csv" "$rows"
-    ln -s "$dir/gaia_source.csv" "$dir/gavo/inputs/gaiadr3/gaia_source.csv"
-    (cd "$dir/gavo/inputs/gaiadr3" && timeout 120 dachs imp q) >"$dir/imp.log" 2>&1
+    timeout 120 dachs init -d "host=$run/sock user=postgres dbname=gavo" >"$run/init.log" 2>&1
+    mkdir -p "$run/gavo/inputs/gaiadr3"
+    cp "$here/gaia_source.rd" "$run/gavo/inputs/gaiadr3/q.rd"
+    /usr/bin/python3 "$here/make_gaia_fixture.py" "$run/gavo/inputs/gaiadr3/gaia_source.csv" "$rows"
+    cp "$run/gavo/inputs/gaiadr3/gaia_source.csv" "$dir/gaia_source.csv"
+    ln -s "$run/sock" "$dir/sock"
+    (cd "$run/gavo/inputs/gaiadr3" && timeout 120 dachs imp q) >"$run/imp.log" 2>&1
 
     # The service, in a process group of its own, its output in a file.
-    setsid dachs serve debug </dev/null >"$dir/dachs.log" 2>&1 &
-    echo $! >"$dir/dachs.pid"
+    setsid dachs serve debug </dev/null >"$run/dachs.log" 2>&1 &
+    echo $! >"$run/dachs.pid"
     local url=http://127.0.0.1:$port/tap
     wait_for 90 curl -sf --max-time 5 -o /dev/null "$url/availability" ||
         die "DaCHS did not answer on $url within 90 s"
     wait_for 30 table_answers "$url" || die "$url does not serve gaiadr3.gaia_source"
     setsid bash -c "sleep $lifetime; exec '$here/tap_server.sh' stop '$dir'" </dev/null >/dev/null 2>&1 &
-    echo $! >"$dir/watchdog.pid"
+    echo $! >"$run/watchdog.pid"
     echo "$url" >"$dir/url"
     trap - EXIT
     echo "tap_server.sh: $url serves gaiadr3.gaia_source ($rows rows), started in $((SECONDS - began)) s"
