@@ -148,7 +148,10 @@ int run_katalog(int argc, const char* const* argv, std::ostream& out, std::ostre
             return status_interrupted;
         }
         if (!ok) {
-            err << program << read.error << "\n";
+            // Of a TAP query's parts, the one that failed first (the others
+            // stopped for it).
+            const std::string failure = tap_run ? tap_run->failure() : std::string();
+            err << program << (failure.empty() ? read.error : failure) << "\n";
             return status_failed;
         }
     }

@@ -13,6 +13,9 @@ namespace katalog {
 namespace {
 
 std::atomic<bool> interrupted{false};
+std::atomic<bool> failed{false};
+std::mutex failure_mutex;
+std::string first_failure;
 
 void on_signal(int) { interrupted.store(true); }
 
@@ -22,11 +25,40 @@ constexpr auto period = std::chrono::milliseconds(250);
 
 bool tap_interrupted() { return interrupted.load(); }
 
+bool tap_stopping() { return interrupted.load() || failed.load(); }
+
+std::string tap_stop_reason()
+{
+    return interrupted.load() ? "interrupted" : "stopped: another part of the query failed";
+}
+
+void TapRun::part_failed(const std::string& message)
+{
+    if (message == tap_stop_reason())
+        return;  // a part that stopped for another's failure (or Ctrl+C)
+    std::lock_guard<std::mutex> lock(failure_mutex);
+    if (!failed.load()) {
+        first_failure = message;
+        failed.store(true);
+    }
+}
+
+std::string TapRun::failure() const
+{
+    std::lock_guard<std::mutex> lock(failure_mutex);
+    return failed.load() ? first_failure : std::string();
+}
+
 TapRun::TapRun(int fd, int parts) : fd_(fd)
 {
     for (int p = 0; p < parts; p++)
         parts_.push_back(std::make_unique<TapPartStatus>());
     interrupted.store(false);
+    {
+        std::lock_guard<std::mutex> lock(failure_mutex);
+        failed.store(false);
+        first_failure.clear();
+    }
     struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);

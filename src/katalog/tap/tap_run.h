@@ -18,6 +18,11 @@ namespace katalog {
 // Whether Ctrl+C (or SIGTERM) came during the run.
 bool tap_interrupted();
 
+// Whether the parts of the query still running should stop: Ctrl+C came, or
+// a part failed (its message is the run's); and why, in a message's words.
+bool tap_stopping();
+std::string tap_stop_reason();
+
 // What each part of the query is doing, for the progress line.
 enum class TapPhase { starting, queued, executing, reading, done, failed };
 
@@ -38,6 +43,11 @@ public:
     TapPartStatus& part(int p) { return *parts_[size_t(p)]; }
     // How many parts made a job on the service.
     int jobs() const;
+    // A part failed with this message: the others stop. The first message
+    // given is the run's.
+    static void part_failed(const std::string& message);
+    // The first part's failure, or empty.
+    std::string failure() const;
     // Ends the line (cleared) and gives the signals back.
     void stop();
 

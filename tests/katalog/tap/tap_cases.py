@@ -332,6 +332,74 @@ def case_broken_service(tmp):
         server.shutdown()
 
 
+class QuotaService(http.server.BaseHTTPRequestHandler):
+    """Makes jobs that never end, but refuses the third it is asked for, as
+    a service whose user may run only two at once; counts the deletions."""
+    lock = threading.Lock()
+    created = 0
+    deleted = set()
+
+    def reply(self, status, body=b"", content_type="text/plain", location=None):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        if location:
+            self.send_header("Location", location)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_POST(self):
+        self.rfile.read(int(self.headers.get("Content-Length", 0)))
+        if self.path == "/tap/async":
+            with QuotaService.lock:
+                QuotaService.created += 1
+                n = QuotaService.created
+            if n == 3:
+                return self.reply(503, VOTABLE_ERROR.replace(b"Query too large &amp; slow",
+                                                             b"Too many jobs at once"),
+                                  "text/xml")
+            return self.reply(303, location=f"/tap/async/job{n}")
+        if self.path.endswith("/phase"):  # PHASE=RUN
+            return self.reply(303, location=self.path[:-len("/phase")])
+        self.reply(404)
+
+    def do_GET(self):
+        if self.path.endswith("/phase"):
+            job = self.path.split("/")[3]
+            return self.reply(404 if job in QuotaService.deleted else 200, b"EXECUTING")
+        self.reply(200, b"<uws:job><uws:phase>EXECUTING</uws:phase></uws:job>", "text/xml")
+
+    def do_DELETE(self):
+        with QuotaService.lock:
+            QuotaService.deleted.add(self.path.removeprefix("/tap/async/"))
+        self.reply(303, location="/tap/async")
+
+    def log_message(self, *args):
+        pass
+
+
+def case_failing_part_stops_the_others(tmp):
+    """With --parts, a part that fails (here the service refuses a third
+    job) stops the others at once: its message is told, and every job made
+    is deleted."""
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), QuotaService)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        url = f"http://127.0.0.1:{server.server_address[1]}/tap"
+        began = time.monotonic()
+        expect_failure(tmp, ["--tap", url, "--parts", "4"],
+                       "/tap/async: the job was not created: HTTP 503 Service Unavailable: "
+                       "Too many jobs at once", "a refused part")
+        seconds = time.monotonic() - began
+        check(seconds < 8, f"the other parts stopped at once ({seconds:.1f} s)")
+        made = {f"job{n}" for n in range(1, QuotaService.created + 1) if n != 3}
+        check(QuotaService.created == 4 and QuotaService.deleted == made,
+              f"every job made was deleted, and nothing else (made {sorted(made)}, deleted "
+              f"{sorted(QuotaService.deleted)})")
+    finally:
+        server.shutdown()
+
+
 CASES = {
     "default_query": (case_default_query_is_the_local_selection, True),
     "ways_agree": (case_sync_async_and_parts_agree, True),
@@ -340,6 +408,7 @@ CASES = {
     "job_deleted": (case_job_deleted_mid_run, True),
     "interrupt": (case_interrupt_deletes_job, True),
     "broken_service": (case_broken_service, False),
+    "failing_part": (case_failing_part_stops_the_others, False),
 }
 
 

@@ -26,7 +26,7 @@ void global_init()
 
 int on_progress(void* interruptible, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    return interruptible && tap_interrupted() ? 1 : 0;
+    return interruptible && tap_stopping() ? 1 : 0;
 }
 
 std::string encoded_form(CURL* easy, const FormFields& form)
@@ -66,6 +66,9 @@ void configure(CURL* easy, const HttpRequest& request, const std::string& form, 
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, long(form.size()));
     } else if (request.method == "DELETE") {
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
+        // Its answer leads to the job list: followed, the DELETE would go
+        // there too.
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     }
 }
 
@@ -95,7 +98,7 @@ std::string transfer_error(CURLcode code, const char* detail, const std::string&
         {CURLE_HTTP2_STREAM, "the transfer was cut short (HTTP/2 stream)"},
     }};
     if (code == CURLE_ABORTED_BY_CALLBACK)
-        return "interrupted";
+        return tap_stop_reason();
     std::string what = curl_easy_strerror(code);
     for (const Cause& c : causes)
         if (c.code == code)
@@ -288,8 +291,8 @@ bool HttpStream::read(char* buffer, size_t size, size_t& got, std::string& error
             }
         if (!finished_ && taken_ == pending_.size() && !paused_)
             curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
-        if (tap_interrupted() && !finished_) {
-            error = "interrupted";
+        if (tap_stopping() && !finished_) {
+            error = tap_stop_reason();
             return false;
         }
     }

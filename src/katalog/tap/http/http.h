@@ -1,6 +1,6 @@
 // HTTP through libcurl, as a TAP client needs it: TLS, redirects followed
 // (a POST stays a POST through 301, 302, 307 and 308; 303 turns to GET, as
-// UWS means), http and https only, proxies from the environment
+// UWS means; a DELETE's are not followed), http and https only, proxies from the environment
 // (http_proxy, https_proxy, no_proxy), gzip accepted, a connection time-out
 // and a stall time-out, and Ctrl+C (see tap_run.h) stopping a transfer.
 #pragma once

@@ -59,6 +59,7 @@ public:
         if (!checked_) {
             if (!check_start(error)) {
                 set_phase(TapPhase::failed);
+                TapRun::part_failed(error);
                 return false;
             }
             checked_ = true;
@@ -70,6 +71,7 @@ public:
         } else if (!stream.read(buffer, size, got, error)) {
             set_phase(TapPhase::failed);
             error = cut_message(error);
+            TapRun::part_failed(error);
             return false;
         }
         if (status_) {
@@ -89,7 +91,7 @@ private:
 
     std::string cut_message(const std::string& error) const
     {
-        if (error == "interrupted")
+        if (error == tap_stop_reason())
             return error;
         return error + ", after " + std::to_string(status_ ? status_->rows.load() : 0) + " rows";
     }
@@ -176,13 +178,16 @@ std::unique_ptr<ByteSource> open_tap_result(const TapQuery& query, std::string& 
         if (!result->job.start(query.service, query.params, error) ||
             !result->job.wait(*query.status, query.name, error)) {
             query.status->phase = TapPhase::failed;
+            TapRun::part_failed(error);
             return nullptr;
         }
         request = get_request(result->job.result_url());
     }
     result->request_url = request.url;
-    if (!result->stream.start(request, error))
+    if (!result->stream.start(request, error)) {
+        TapRun::part_failed(error);
         return nullptr;
+    }
     return result;
 }
 

@@ -14,12 +14,15 @@ namespace {
 constexpr double first_poll_seconds = 0.25;
 constexpr double longest_poll_seconds = 10;
 constexpr long deletion_seconds = 15;
+// Making a job runs to its end even after Ctrl+C, so that the job made is
+// known, and deleted.
+constexpr long creation_seconds = 60;
 
 // Waits, but no longer than until Ctrl+C.
 void pause_for(double seconds)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!tap_interrupted() && std::chrono::steady_clock::now() < until)
+    while (!tap_stopping() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
@@ -69,7 +72,7 @@ bool UwsJob::start(const std::string& service, const FormFields& params, std::st
 {
     const std::string jobs = service + "/async";
     HttpReply reply;
-    if (!http_fetch(HttpRequest{jobs, "POST", params}, reply, error) ||
+    if (!http_fetch(HttpRequest{jobs, "POST", params, false, creation_seconds}, reply, error) ||
         !reply_is_good(reply, jobs + ": the job was not created", error))
         return false;
     // The service answers 303 with the job's address, which was followed;
@@ -86,6 +89,10 @@ bool UwsJob::start(const std::string& service, const FormFields& params, std::st
     }
     while (!url_.empty() && url_.back() == '/')
         url_.pop_back();
+    if (tap_stopping()) {
+        error = tap_stop_reason();
+        return false;
+    }
     if (!http_fetch(HttpRequest{url_ + "/phase", "POST", {{"PHASE", "RUN"}}}, reply, error) ||
         !reply_is_good(reply, url_ + ": the job did not start", error))
         return false;
@@ -147,8 +154,8 @@ bool UwsJob::wait(TapPartStatus& status, const std::string& name, std::string& e
         }
         status.phase = now == "EXECUTING" ? TapPhase::executing : TapPhase::queued;
         pause_for(delay);
-        if (tap_interrupted()) {
-            error = "interrupted";
+        if (tap_stopping()) {
+            error = tap_stop_reason();
             return false;
         }
         delay = std::min(delay * 1.5, longest_poll_seconds);
