@@ -59,11 +59,19 @@ TapRun::TapRun(int fd, int parts) : fd_(fd)
         failed.store(false);
         first_failure.clear();
     }
+    // A signal ignored when the converter started (as a shell ignores
+    // SIGINT for a command run in the background) stays ignored.
     struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
-    signals_taken_ = ::sigaction(SIGINT, &action, &old_int_) == 0 &&
-                     ::sigaction(SIGTERM, &action, &old_term_) == 0;
+    signals_taken_ = ::sigaction(SIGINT, nullptr, &old_int_) == 0 &&
+                     ::sigaction(SIGTERM, nullptr, &old_term_) == 0;
+    if (signals_taken_) {
+        if (old_int_.sa_handler != SIG_IGN)
+            ::sigaction(SIGINT, &action, nullptr);
+        if (old_term_.sa_handler != SIG_IGN)
+            ::sigaction(SIGTERM, &action, nullptr);
+    }
     if (::isatty(fd))
         thread_ = std::thread([this] { run(); });
 }

@@ -234,7 +234,9 @@ def start_slow_job(tmp, tag):
     out = os.path.join(tmp, "slow.dat")
     process = subprocess.Popen([KATALOG, "--tap", service(), "--adql", slow_query(tag), "--async",
                                 "-o", out], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                               stdin=subprocess.DEVNULL, text=True)
+                               stdin=subprocess.DEVNULL, text=True,
+                               # Ctrl+C reaches it as it reaches a command on a terminal.
+                               preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
     job = wait_until(lambda: job_of_query(tag), 30, "the job to appear")
     wait_until(lambda: job_phase(job) == "EXECUTING", 30, "the job to execute")
     return process, job, out
