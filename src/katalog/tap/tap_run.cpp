@@ -1,5 +1,6 @@
 #include "katalog/tap/tap_run.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -13,6 +14,8 @@ namespace katalog {
 namespace {
 
 std::atomic<bool> interrupted{false};
+// What SIGINT and SIGTERM did before the run (one run at a time).
+struct sigaction old_int {}, old_term {};
 std::atomic<bool> failed{false};
 std::mutex failure_mutex;
 std::string first_failure;
@@ -64,12 +67,12 @@ TapRun::TapRun(int fd, int parts) : fd_(fd)
     struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
-    signals_taken_ = ::sigaction(SIGINT, nullptr, &old_int_) == 0 &&
-                     ::sigaction(SIGTERM, nullptr, &old_term_) == 0;
+    signals_taken_ = ::sigaction(SIGINT, nullptr, &old_int) == 0 &&
+                     ::sigaction(SIGTERM, nullptr, &old_term) == 0;
     if (signals_taken_) {
-        if (old_int_.sa_handler != SIG_IGN)
+        if (old_int.sa_handler != SIG_IGN)
             ::sigaction(SIGINT, &action, nullptr);
-        if (old_term_.sa_handler != SIG_IGN)
+        if (old_term.sa_handler != SIG_IGN)
             ::sigaction(SIGTERM, &action, nullptr);
     }
     if (::isatty(fd))
@@ -100,8 +103,8 @@ void TapRun::stop()
         written_ = false;
     }
     if (signals_taken_) {
-        ::sigaction(SIGINT, &old_int_, nullptr);
-        ::sigaction(SIGTERM, &old_term_, nullptr);
+        ::sigaction(SIGINT, &old_int, nullptr);
+        ::sigaction(SIGTERM, &old_term, nullptr);
         signals_taken_ = false;
     }
 }

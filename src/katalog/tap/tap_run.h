@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <signal.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,7 +58,6 @@ private:
 
     int fd_;
     std::vector<std::unique_ptr<TapPartStatus>> parts_;
-    struct sigaction old_int_ {}, old_term_ {};
     bool signals_taken_ = false;
     std::mutex mutex_;
     std::condition_variable stopped_;
