@@ -123,9 +123,10 @@ bool check_tap_options(const TapOptions& tap, std::string& error)
 std::string tap_usage_text()
 {
     return "Input from a TAP service (instead of -i):\n"
-           "  --gaia                   ask the Gaia archive (--tap " +
+           "  --gaia                   ask the Gaia archive, as --tap\n"
+           "                           " +
            std::string(gaia_tap_url) +
-           ")\n"
+           "\n"
            "  --tap URL                ask the TAP service at URL: its ADQL result, as CSV,\n"
            "                           is read as a Gaia CSV file would be; nothing is\n"
            "                           written when the query fails\n"
