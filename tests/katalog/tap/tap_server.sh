@@ -12,7 +12,8 @@
 #
 # The cluster listens on a Unix socket only (no TCP port), DaCHS on
 # 127.0.0.1 only. Every step is time-bound; a failing start stops what it
-# started; a watchdog stops both after 15 minutes should stop never come.
+# started; a watchdog stops both after 15 minutes (TALVEX_TAP_LIFETIME seconds)
+# should stop never come.
 # Needs root (PostgreSQL runs as the user postgres) and the Debian packages
 # gavodachs2-server and postgresql (scripts/deps.sh installs them).
 set -euo pipefail
@@ -21,7 +22,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 command=${1:-}
 dir=${2:-}
 rows=${TALVEX_TAP_ROWS:-3000}
-lifetime=900
+lifetime=${TALVEX_TAP_LIFETIME:-900}  # seconds until the watchdog stops it
 
 die() {
     echo "tap_server.sh: $*" >&2
@@ -46,7 +47,8 @@ stop() {
     run=$(cat "$dir/runtime" 2>/dev/null || true)
     case $run in /tmp/talvex-tap.*) ;; *) rm -rf "$dir"; return 0 ;; esac
     if [ -f "$run/watchdog.pid" ]; then
-        kill "$(cat "$run/watchdog.pid")" 2>/dev/null || true
+        # The watchdog and its sleep: a process group of their own (setsid).
+        kill -TERM -- "-$(cat "$run/watchdog.pid")" 2>/dev/null || true
     fi
     if [ -f "$run/dachs.pid" ]; then
         # DaCHS leads a process group of its own (setsid), with the workers
@@ -148,7 +150,8 @@ EOF
     wait_for 90 curl -sf --max-time 5 -o /dev/null "$url/availability" ||
         die "DaCHS did not answer on $url within 90 s"
     wait_for 30 table_answers "$url" || die "$url does not serve gaiadr3.gaia_source"
-    setsid bash -c "sleep $lifetime; exec '$here/tap_server.sh' stop '$dir'" </dev/null >/dev/null 2>&1 &
+    setsid bash -c "sleep $lifetime; rm -f '$run/watchdog.pid'; exec '$here/tap_server.sh' stop '$dir'" \
+        </dev/null >/dev/null 2>&1 &
     echo $! >"$run/watchdog.pid"
     echo "$url" >"$dir/url"
     trap - EXIT
