@@ -7,10 +7,11 @@
 # usage: scripts/deps.sh [run|package]
 set -euo pipefail
 
-# Building and running (zlib: the converter's gzip input).
+# Building and running (zlib: the converter's gzip input; libcurl: its TAP
+# queries).
 packages=(
   cmake g++ make pkg-config
-  libsdl2-dev zlib1g-dev
+  libsdl2-dev zlib1g-dev libcurl4-openssl-dev
   libsdl2-ttf-dev fonts-dejavu-core fontconfig
 )
 # Making the Debian package.
@@ -26,6 +27,7 @@ if [ "${1:-}" != run ] && [ "${1:-}" != package ]; then
     kstars-data
     emscripten chromium python3-websocket cmark-gfm pngquant
     man-db desktop-file-utils librsvg2-bin dpkg-dev lintian
+    postgresql curl gavodachs2-server
   )
 fi
 
@@ -39,4 +41,28 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt_install() {
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
+    --no-install-recommends "$@"
+}
+# DaCHS (the converter's TAP tests) sets itself up in PostgreSQL's main
+# cluster when it is installed, so that cluster must run then: PostgreSQL
+# first, the cluster started (a machine without an init system does not),
+# then DaCHS, and the cluster stopped again (the tests run one of their own).
+dachs=no
+rest=()
+for p in "${missing[@]}"; do
+  if [ "$p" = gavodachs2-server ]; then dachs=yes; else rest+=("$p"); fi
+done
+[ ${#rest[@]} -eq 0 ] || apt_install "${rest[@]}"
+if [ $dachs = yes ]; then
+  apt_install postgresql
+  cluster=$(pg_lsclusters -h | awk 'NR == 1 {print $1 " " $2}')
+  started=no
+  if [ -n "$cluster" ] && ! pg_lsclusters -h | awk 'NR == 1 {exit $4 != "online"}'; then
+    "${sudo[@]}" pg_ctlcluster $cluster start
+    started=yes
+  fi
+  apt_install gavodachs2-server || "${sudo[@]}" dpkg --configure -a
+  [ $started = no ] || "${sudo[@]}" pg_ctlcluster $cluster stop
+fi

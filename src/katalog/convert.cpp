@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 
 #include "katalog/output/catalogue_text.h"
@@ -14,6 +15,7 @@
 #include "katalog/input/read_inputs.h"
 #include "katalog/stars/selection.h"
 #include "katalog/output/title.h"
+#include "katalog/tap/tap_inputs.h"
 
 namespace katalog {
 
@@ -22,6 +24,7 @@ namespace {
 constexpr int status_done = 0;
 constexpr int status_failed = 1;
 constexpr int status_usage = 2;
+constexpr int status_interrupted = 130;  // 128 + SIGINT, as a shell tells it
 
 constexpr const char* program = "talvex-katalog: ";
 
@@ -107,35 +110,62 @@ int run_katalog(int argc, const char* const* argv, std::ostream& out, std::ostre
         return status_usage;
     }
 
+    // A TAP query's parts are its inputs, all read at once (the service
+    // runs their jobs side by side); its progress line tells their phases.
+    const bool tap = options.tap.given();
     std::vector<InputFile> files;
     std::vector<std::string> notes;
-    const bool listed = list_inputs(options, files, notes, error);
+    std::optional<TapRun> tap_run;
+    if (tap)
+        tap_run.emplace(STDERR_FILENO, options.tap.parts);
+    const bool listed = tap ? tap_inputs(options, *tap_run, files, error)
+                            : list_inputs(options, files, notes, error) &&
+                                  output_is_not_an_input(options.output, files, options.input_lists, error);
     for (const std::string& note : notes)
         err << program << "note: " << note << "\n";
-    if (!listed || !output_is_not_an_input(options.output, files, options.input_lists, error)) {
+    if (!listed) {
         err << program << error << "\n";
         return status_failed;
     }
     ReadSettings settings{options.selection, options.min_parallax_over_error, 1, false};
-    settings = default_parallelism(settings, files.size(), options.jobs);
+    settings = default_parallelism(settings, files.size(), tap ? int(files.size()) : options.jobs);
     uint64_t total_bytes = 0;
     for (const InputFile& f : files)
         total_bytes += f.size;
     ProgressCounts counts;
     InputsRead read;
     {
-        Progress progress(STDERR_FILENO, counts, total_bytes, int(files.size()));
+        std::optional<Progress> progress;
+        if (!tap)
+            progress.emplace(STDERR_FILENO, counts, total_bytes, int(files.size()));
         const bool ok = read_inputs(files, settings, counts, read);
-        progress.stop();
+        if (progress)
+            progress->stop();
+        if (tap_run)
+            tap_run->stop();
+        if (tap && tap_interrupted()) {
+            const int jobs = tap_run->jobs();
+            err << program << "interrupted; nothing written"
+                << (jobs == 0 ? "" : jobs == 1 ? " (the TAP job was deleted)"
+                                               : " (the TAP jobs were deleted)")
+                << "\n";
+            return status_interrupted;
+        }
         if (!ok) {
-            err << program << read.error << "\n";
+            // Of a TAP query's parts, the one that failed first (the others
+            // stopped for it).
+            const std::string failure = tap_run ? tap_run->failure() : std::string();
+            err << program << (failure.empty() ? read.error : failure) << "\n";
             return status_failed;
         }
     }
     const std::vector<Star>& chosen = read.chosen;
-    const std::string source = files.size() == 1 ? files[0].name
-                                                 : "the " + std::to_string(files.size()) +
-                                                       " input files";
+    // A TAP query counts as one input, whatever its parts.
+    const size_t inputs = tap ? 1 : files.size();
+    const std::string input_name = tap ? tap_title_source(options.tap) : files[0].name;
+    const std::string source = inputs == 1 ? (tap ? options.tap.url + "'s result" : files[0].name)
+                                           : "the " + std::to_string(files.size()) +
+                                                 " input files";
     if (chosen.empty()) {
         err << program << source << ": no star of known distance within the limits; "
             << options.output << " not written\n";
@@ -167,7 +197,7 @@ int run_katalog(int argc, const char* const* argv, std::ostream& out, std::ostre
 
     const std::string title =
         options.title ? *options.title
-                      : default_title(files[0].name, files.size(), formats_text(read.formats),
+                      : default_title(input_name, inputs, formats_text(read.formats),
                                       options.selection, chosen.size());
     // With the catalogue on standard output, the report goes with the messages.
     std::ostream& report = is_standard_output(options.output) ? err : out;
@@ -179,7 +209,7 @@ int run_katalog(int argc, const char* const* argv, std::ostream& out, std::ostre
         return status_failed;
     }
     report << program << "wrote " << chosen.size() << " stars to " << options.output << " ("
-           << read_text(read, files.size(), options.min_parallax_over_error) << ")\n";
+           << read_text(read, inputs, options.min_parallax_over_error) << ")\n";
     const size_t records = repeated ? chosen.size() * sampling_step + 1 : chosen.size();
     const size_t shown = repeated ? chosen.size() : stars_shown(records);
     // Said whenever not every star written will show. The flight's default

@@ -240,6 +240,11 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
     bool placement_given = false, place_given = false;
     for (int a = 1; a < argc; a++) {
         const std::string_view argument = argv[a];
+        if (const int taken = parse_tap_option(argc, argv, a, options.tap, error)) {
+            if (taken < 0)
+                return false;
+            continue;
+        }
         const FlagName* found = nullptr;
         std::string value;
         bool has_value = false;
@@ -293,11 +298,17 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
         options.selection.order = options.place == Place::flight ? Order::nearest : Order::brightest;
     if (!options.count_given && options.place == Place::flight)
         options.selection.max_count = flight_star_count;
-    if (!options.help && !options.version && options.inputs.empty() &&
-        options.input_lists.empty()) {
-        error = "no input file (-i FILE)";
+    const bool files_given = !options.inputs.empty() || !options.input_lists.empty();
+    if (!options.help && !options.version && !files_given && !options.tap.given()) {
+        error = "no input file (-i FILE), nor a TAP service (--gaia, --tap URL)";
         return false;
     }
+    if (files_given && options.tap.given()) {
+        error = "give input files (-i, -l) or a TAP service (--gaia, --tap), not both";
+        return false;
+    }
+    if (!check_tap_options(options.tap, error))
+        return false;
     return true;
 }
 
@@ -306,6 +317,7 @@ std::string version_text() { return "talvex-katalog " TALVEX_VERSION "\n"; }
 std::string usage_text()
 {
     return "Usage: talvex-katalog -i INPUT [-i INPUT ...] [-o OUTPUT] [options]\n"
+           "       talvex-katalog --gaia | --tap URL [--adql QUERY] [-o OUTPUT] [options]\n"
            "\n"
            "Turns star catalogues into a catalogue the talvex viewer flies through.\n"
            "\n"
@@ -357,7 +369,8 @@ std::string usage_text()
            "                           the same whatever N\n"
            "  -h, --help               show this help\n"
            "  -V, --version            show the version\n"
-           "\n"
+           "\n" +
+           tap_usage_text() +
            "Where the viewer stands (it starts near the origin looking along +x, +z up):\n"
            "  -P, --place WHERE        flight (the default): the stars placed as the bundled\n"
            "                           catalogue is, in galactic axes, the start at the\n"
@@ -378,12 +391,15 @@ std::string usage_text()
            "                           beyond it when positive, before it (the Sun ahead)\n"
            "                           when negative (default 0: the Sun)\n"
            "\n"
-           "Exit status: 0 done, 1 the input or output failed, 2 bad command line.\n"
+           "Exit status: 0 done, 1 the input or output failed, 2 bad command line, 130\n"
+           "interrupted (Ctrl+C; a TAP job is deleted first).\n"
            "\n"
            "Examples:\n"
            "  talvex-katalog -i /usr/share/kstars/stars.dat\n"
            "    (the 16001 nearest stars, placed for the flight: the bundled sky)\n"
            "  talvex-katalog -i gaia-result.csv.gz -o ~/near/talvex.dat\n"
+           "  talvex-katalog --gaia -o ~/gaia/talvex.dat\n"
+           "    (the 16001 nearest stars of Gaia DR3 with good parallaxes, from the archive)\n"
            "  talvex-katalog -i /usr/share/kstars/stars.dat -p 1 --place sun\n"
            "    (the 32767 brightest within 1000 pc, in parsecs with the Sun at the origin)\n";
 }

@@ -7,6 +7,7 @@
 
 #include "katalog/stars/placement.h"
 #include "katalog/stars/selection.h"
+#include "katalog/tap/tap_options.h"
 
 namespace katalog {
 
@@ -38,6 +39,7 @@ struct Options {
     double min_parallax_over_error = default_min_parallax_over_error;
     int jobs = 0;  // 0: as many as there are cores free
     Repeat repeat = Repeat::automatic;
+    TapOptions tap;  // --tap, --gaia and theirs: the input is a TAP query
     bool help = false;
     bool version = false;
 };

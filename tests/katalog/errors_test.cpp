@@ -106,7 +106,24 @@ const ErrorCase error_cases[] = {
     {"unknown option", STAR, {"-i", "IN", "-o", "OUT", "--fast"}, 2,
      "talvex-katalog: unknown option \"--fast\"\nTry talvex-katalog --help.\n"},
     {"no input", STAR, {"-o", "OUT"}, 2,
-     "talvex-katalog: no input file (-i FILE)\nTry talvex-katalog --help.\n"},
+     "talvex-katalog: no input file (-i FILE), nor a TAP service (--gaia, --tap URL)\nTry "
+     "talvex-katalog --help.\n"},
+    {"a TAP service and input files", STAR, {"-i", "IN", "-o", "OUT", "--gaia"}, 2,
+     "talvex-katalog: give input files (-i, -l) or a TAP service (--gaia, --tap), not both\n"
+     "Try talvex-katalog --help.\n"},
+    {"a TAP address that is no web address", STAR, {"-o", "OUT", "--tap", "file:///etc/passwd"}, 2,
+     "talvex-katalog: bad value for --tap: \"file:///etc/passwd\" (a TAP service's address, "
+     "http:// or https://)\nTry talvex-katalog --help.\n"},
+    {"--parts with a query of one's own", STAR,
+     {"-o", "OUT", "--gaia", "--parts", "4", "--adql", "SELECT ra FROM t"}, 2,
+     "talvex-katalog: --parts splits the default query by source_id; a query given with --adql "
+     "is sent as it is (split it there)\nTry talvex-katalog --help.\n"},
+    {"--parts beyond 16", STAR, {"-o", "OUT", "--gaia", "--parts", "17"}, 2,
+     "talvex-katalog: bad value for --parts: \"17\" (a whole number from 1 to 16)\n"
+     "Try talvex-katalog --help.\n"},
+    {"--adql without a service", STAR, {"-i", "IN", "-o", "OUT", "--adql", "SELECT ra FROM t"}, 2,
+     "talvex-katalog: --adql, --sync, --async and --parts go with --tap URL or --gaia\n"
+     "Try talvex-katalog --help.\n"},
     {"count beyond 32767", STAR, {"-i", "IN", "-o", "OUT", "-n", "32768"}, 2,
      "talvex-katalog: bad value for --max-count: \"32768\" (a whole number from 1 to 32767)\n"
      "Try talvex-katalog --help.\n"},

@@ -50,6 +50,18 @@ bool InputLines::open_range(const std::string& name, uint64_t from, uint64_t len
     return true;
 }
 
+bool InputLines::open_stream(const std::string& name,
+                             const std::function<std::unique_ptr<ByteSource>(std::string&)>& open,
+                             std::string& error)
+{
+    name_ = name;
+    source_ = open(error);
+    if (!source_)
+        return false;
+    buffer_.resize(buffer_size);
+    return true;
+}
+
 void InputLines::open_text(const std::string& name, const std::string& text)
 {
     name_ = name;

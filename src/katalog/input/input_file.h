@@ -38,6 +38,11 @@ public:
     bool open_range(const std::string& name, uint64_t from, uint64_t length,
                     std::function<long()> line_base, std::string& error,
                     std::atomic<uint64_t>* consumed = nullptr);
+    // Reads what open gives (a stream that is no file), named name in
+    // messages; false with its message when it gives none.
+    bool open_stream(const std::string& name,
+                     const std::function<std::unique_ptr<ByteSource>(std::string&)>& open,
+                     std::string& error);
     // Reads text held in memory instead, as if it were the file name.
     void open_text(const std::string& name, const std::string& text);
 

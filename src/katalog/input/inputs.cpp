@@ -72,7 +72,7 @@ bool add_directory(const std::string& directory, std::vector<InputFile>& files,
             return false;
         }
         if (S_ISREG(st.st_mode))
-            files.push_back(InputFile{path, uint64_t(st.st_size)});
+            files.push_back(InputFile{path, uint64_t(st.st_size), {}});
         else
             notes.push_back("passed over " + path + ": " + kind_of(st.st_mode) +
                             ", not a catalogue file");
@@ -91,7 +91,7 @@ bool add_input(const std::string& name, std::vector<InputFile>& files,
     struct stat st;
     if (name != standard_input && ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return add_directory(name, files, notes, error);
-    files.push_back(InputFile{name, name == standard_input ? 0 : size_of(name)});
+    files.push_back(InputFile{name, name == standard_input ? 0 : size_of(name), {}});
     return true;
 }
 

@@ -3,8 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "katalog/input/byte_source.h"
 
 #include "katalog/options.h"
 
@@ -16,6 +20,9 @@ inline const std::string standard_input = "-";
 struct InputFile {
     std::string name;
     uint64_t size = 0;  // bytes, for the progress line; 0 when not a regular file
+    // When set, the bytes come from it instead of the file name (a TAP
+    // query's result): null with a message when it cannot open.
+    std::function<std::unique_ptr<ByteSource>(std::string& error)> open;
 };
 
 // In a directory the files taken are those whose names end in .csv, .ecsv

@@ -299,7 +299,8 @@ bool read_inputs(const std::vector<InputFile>& files, const ReadSettings& settin
         PieceRead& out = reads[size_t(i)];
         InputLines input;
         const bool opened =
-            piece.whole
+            file.open ? input.open_stream(file.name, file.open, out.error)
+            : piece.whole
                 ? input.open(file.name, out.error, &progress.bytes, settings.threaded_gzip)
                 : input.open_range(file.name, piece.from, piece.length,
                                    [&, i] { return lines_before(i); }, out.error, &progress.bytes);
