@@ -43,5 +43,5 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   -DTALVEX_WEB_SITE="$web_site"
 
 echo "== summary"
-/usr/bin/python3 scripts/lib/ctest_summary.py "${results[@]}" || status=1
+/usr/bin/python3 scripts/test_summary.py "${results[@]}" || status=1
 exit $status

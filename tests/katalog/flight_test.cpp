@@ -40,7 +40,7 @@ bool drawn(const obod& o, int& pixel)
 }
 
 // Flies 15 s through the catalogue as the viewer would and measures it as
-// scripts/measure_sky.py does: a star streams in a frame when over the next
+// scripts/lib/sky_figures.py does: a star streams in a frame when over the next
 // frames (up to 5) it moves at least 0.5 px a frame.
 Flight fly_through(const std::string& catalogue)
 {

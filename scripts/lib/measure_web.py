@@ -8,7 +8,7 @@ shows a 320 x 200 frame at 50 Hz as simply as a browser can (in the same
 headless Chromium, interleaved, in one run), and the frame period (median
 and 99th percentile) against the native build in the same run.
 
-usage: scripts/measure-web.py [--native build/talvex] [--frames 1000] [--rounds 2] [--no-build]
+usage: scripts/measure web [--native build/talvex] [--frames 1000] [--rounds 2] [--no-build]
 Builds the site in a fresh folder (timed) unless --no-build, then measures
 build-web/site.
 """
@@ -28,7 +28,7 @@ import tempfile
 import threading
 import time
 
-root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(root, "tests", "web"))
 import browser as B  # noqa: E402
 

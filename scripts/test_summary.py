@@ -7,7 +7,7 @@
 then one line for each failed test (BUILD/NAME) and each build that failed
 or left no results.
 
-usage: ctest_summary.py BUILD=RESULTS.xml|BUILD=build-failed ...
+usage: test_summary.py BUILD=RESULTS.xml|BUILD=build-failed ...
 Exits 1 when anything failed."""
 import sys
 import xml.etree.ElementTree as ET
