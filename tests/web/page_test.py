@@ -77,12 +77,15 @@ def wait_frames(p, more):
     p.wait("__frames.length >= %d" % (p.frames() + more), 10, "%d more frames" % more)
 
 
-# Counts the keys the touch controls and the gamepad hand to the program.
+# Counts the keys the touch controls and the gamepad hand to the program,
+# and the clicks the page is given.
 KEY_SPY = r"""
 (() => {
   const input = talvexPage.input, key = input.key;
   window.__keysGiven = 0;
   input.key = (...codes) => { window.__keysGiven++; key.apply(input, codes); };
+  window.__clicks = 0;
+  document.addEventListener('click', () => { window.__clicks++; }, true);
 })()
 """
 
@@ -93,6 +96,22 @@ def key_given(p, action, what):
     given = p.ev("__keysGiven")
     action()
     p.wait("__keysGiven > %d && talvexPage.pendingKeys().length === 0" % given, 10, what)
+
+
+def tap_button(p, selector, what):
+    """Taps a button that acts on its click, until the browser makes a click
+    of the tap: a busy browser may take a tap for the start of a gesture
+    that it then drops, with no click (the page sees the finger come and
+    go). What the page does with the click is then up to it."""
+    for _ in range(3):
+        clicks = p.ev("__clicks")
+        tap(p, selector)
+        try:
+            p.wait("__clicks > %d" % clicks, 3, "a click")
+            return
+        except B.Failure:
+            print("  the browser made no click of a tap on %s: tapped again" % selector)
+    raise B.Failure("%s: three taps and the browser made no click" % what)
 
 
 def log_sum(p):
@@ -204,11 +223,11 @@ def case_touch(args):
         # (The tap's click comes some frames after the touch: the view
         # stands still from the frame after the program took the key.)
         keyed = p.frames()
-        key_given(p, lambda: tap(p, "#stop"), "the Stop tap's key")
+        key_given(p, lambda: tap_button(p, "#stop", "Stop"), "the Stop tap's key")
         wait_frames(p, 5)
         check(streaming(p) == [0, 0, 0], "after Stop the view still moves: %s" % streaming(p))
 
-        tap(p, "#end")
+        tap_button(p, "#end", "End")
         check(p.wait_status(5) == 1, "End: exit status %r" % p.status())
         check(status_text(p) == "ended: status 1", "status after End: %r" % status_text(p))
         p.wait("__wake.length === 2", 5, "the wake lock's release")
