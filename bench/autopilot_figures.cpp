@@ -10,12 +10,12 @@
 // CATALOGUE is the bundled one (data/talvex.dat), or any other to fly in
 // its place. Skies are numbered 0 (the catalogue), 1 (the far cluster) and
 // 2 (the thin disc). --raw writes that sky's frames to FILE, 64000 bytes
-// each, for scripts/autopilot_figures.py to measure from the pixels alone;
+// each, for scripts/lib/autopilot_figures.py to measure from the pixels alone;
 // --trace prints a line every K frames of that sky, to look into a flight.
 // --digests writes that sky's frames' CRC-32 (zlib's), one a line in hex,
 // to compare a flight of the real program with this one frame for frame.
 // --skies writes the two other skies as DIR/cluster/talvex.dat and
-// DIR/disc/talvex.dat, for the real program to fly (scripts/measure-autopilot.sh).
+// DIR/disc/talvex.dat, for the real program to fly (scripts/measure autopilot).
 // The status is 0 when every goal is met.
 #include <sys/stat.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 # How a catalogue converted with no options flies: converts the KStars
 # catalogue (/usr/share/kstars/stars.dat, when installed), the 150-star CSV
 # of the converter's tests and any catalogue given, each with no options,
-# and flies through each with scripts/measure-sky.sh, the script that
+# and flies through each with scripts/measure sky, the script that
 # measured the bundled sky (the first frame, the stars streaming past on the
 # fast flight, the turning). Goal: at least 40 stars in the first frame and a
 # third of the stars streaming past within 15 s.
@@ -25,5 +25,5 @@ for input in "${inputs[@]}"; do
   echo "=== $input, converted with no options"
   "$katalog" -i "$input" -o "$out"
   sed -n '2s/.*; placed for the flight/placed for the flight/p' "$out" | tr -d '\r'
-  scripts/measure-sky.sh "$build" "$out"
+  scripts/measure sky "$build" "$out"
 done

@@ -2,10 +2,15 @@
 # Builds the fuzz targets with clang and libFuzzer (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for a while, all at once.
 #
-#   fuzz/run.sh [BUILD-DIR]              each target for FUZZ_SECONDS (60)
-#   FUZZ_SECONDS=3600 FUZZ_JOBS=4 fuzz/run.sh   an hour, four processes each
+#   fuzz/run.sh [BUILD-DIR]              each target for FUZZ_SECONDS (10)
+#   FUZZ_SECONDS=3600 FUZZ_JOBS=4 fuzz/run.sh   a campaign: an hour, four processes each
 #   FUZZ_TARGETS="keys mouse" fuzz/run.sh       only these targets
+#   fuzz/run.sh --build-only [BUILD-DIR]        builds the targets, runs none
 #
+# The test command runs it as the ctest entry `fuzz` (after `fuzz_build`)
+# for the default 10 s: a quick look for new faults on every run, while
+# fuzz_replay_tests replays the corpus itself; FUZZ_SECONDS set for ctest
+# makes that entry a longer campaign.
 # Each target starts from its seed corpus (fuzz/corpus/<target>) and the
 # inputs that once broke it (fuzz/regressions/<target>); what it learns is
 # kept in BUILD-DIR/corpus/<target>. An input that breaks a check is written
@@ -13,13 +18,19 @@
 # fuzz/regressions/<target>/ once fixed. Prints the inputs run per target.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+build_only=false
+if [ "${1:-}" = --build-only ]; then
+  build_only=true
+  shift
+fi
 build=$(realpath -m "${1:-$here/../build-fuzz}")
-seconds=${FUZZ_SECONDS:-60}
+seconds=${FUZZ_SECONDS:-10}
 jobs=${FUZZ_JOBS:-1}
 read -r -a targets <<<"${FUZZ_TARGETS:-loader keys mouse katalog_gzip katalog_ecsv}"
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
+$build_only && exit 0
 
 mkdir -p "$build/findings" "$build/logs"
 pids=()

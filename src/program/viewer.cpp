@@ -163,6 +163,8 @@ namespace {
 constexpr int sx = 160;
 constexpr int sy = 100;
 
+}  // namespace
+
 // Where a projected point lands in the frame, or false when it is not drawn:
 // at or behind the depth limit, off the screen by any amount (the test is
 // made on the truncated values before they become integers), column 0 or
@@ -185,8 +187,6 @@ unsigned char barva(float z)
     const double n = std::trunc(double(z) * 0.001);
     return (unsigned char)int(std::fmod(n, 256.0));
 }
-
-}  // namespace
 
 void kresli(const obod* O, int poc)
 {

@@ -24,6 +24,11 @@ int16_t nacti(bod* co, const unsigned char* soubor, int16_t pocet, int16_t krok)
 void init_vga();
 void close_vga();
 
+// The plotter's pixel rule: where a projected point lands (its offset in the
+// frame), or false when it is not drawn; and the colour of its depth.
+bool misto(const obod& o, int& offset);
+unsigned char barva(float z);
+
 // Plots O[0] .. O[poc-1] in the colours of their depths.
 void kresli(const obod* O, int poc);
 

@@ -118,13 +118,8 @@ void frame(Flight& f)
 
 bool shows(const obod& o)
 {
-    if (!(o.z > -500.0f) || !std::isfinite(o.z) || !std::isfinite(o.x) || !std::isfinite(o.y))
-        return false;
-    const double gx = std::trunc(160 + double(o.x));
-    const double gy = std::trunc(100 - double(o.y));
-    if (!(gx > 0 && gx < 320 && gy > 0 && gy < 200))
-        return false;
-    return pc::shows_as_star((unsigned char)int(std::fmod(std::trunc(double(o.z) * 0.001), 256.0)));
+    int offset;
+    return misto(o, offset) && pc::shows_as_star(barva(o.z));
 }
 
 FigureCounter::FigureCounter(long settle_frames)

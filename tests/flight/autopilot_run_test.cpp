@@ -23,50 +23,87 @@ struct Recorded {
     std::vector<std::vector<uint8_t>> frames;
 };
 
+// One flight of the program with the autopilot at the controls, its frames
+// recorded into its scratch directory.
+class Flight {
+public:
+    explicit Flight(const std::string& seed) : talvex_(launch(scratch_, seed)), rec_(scratch_.file("rec")) {}
+
+    size_t frames() { return list_directory(rec_).size(); }
+    bool ended() { return talvex_.ended(); }
+    void type(const std::string& keys) { talvex_.type(keys); }
+
+    // Types Esc: the user's way out.
+    void end() { talvex_.type("\x1b"); }
+
+    // Waits for the end and reads the frames back.
+    Recorded finish()
+    {
+        Recorded r;
+        r.outcome = talvex_.wait(30000);
+        for (const std::string& name : list_directory(rec_)) {
+            Picture p;
+            std::string why;
+            if (!read_picture(rec_ + "/" + name, p, why)) {
+                ADD_FAILURE() << name << ": " << why;
+                break;
+            }
+            r.frames.push_back(p.pixels);
+        }
+        return r;
+    }
+
+private:
+    static Launch launch(const Scratch& scratch, const std::string& seed)
+    {
+        scratch.write("talvex.dat", catalogue(small_field(12345)));
+        Launch l;
+        l.program = TALVEX_EXECUTABLE;
+        l.directory = scratch.path();
+        l.keep_input_open = true;  // a keyboard nobody types at, until the test does
+        l.environment = {
+            {"SDL_VIDEODRIVER", "offscreen"},
+            {"TALVEX_RECORD", "rec"},
+            {"TALVEX_AUTOPILOT", "1"},
+            {"TALVEX_AUTOPILOT_SEED", seed},
+            {"DISPLAY", "", true},
+            {"WAYLAND_DISPLAY", "", true},
+            {"TALVEX_FRAME_TIMES", "", true},
+            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/talvex-test-bus"},
+        };
+        return l;
+    }
+
+    Scratch scratch_;
+    Running talvex_;
+    std::string rec_;
+};
+
+// Waits (up to a minute) until each flight has recorded `n` frames or ended.
+void wait_for_frames(const std::vector<Flight*>& flights, size_t n)
+{
+    for (int i = 0; i < 6000; i++) {
+        bool all = true;
+        for (Flight* f : flights)
+            all = all && (f->ended() || f->frames() >= n);
+        if (all)
+            return;
+        pause_ms(10);
+    }
+}
+
 // Flies with the autopilot until `frames` are recorded, then types `keys`
 // (the user's), waits until `after` more frames are, and types Esc.
 Recorded fly(const std::string& seed, size_t frames, const std::string& keys = "", size_t after = 0)
 {
-    Scratch scratch;
-    scratch.write("talvex.dat", catalogue(small_field(12345)));
-    Launch l;
-    l.program = TALVEX_EXECUTABLE;
-    l.directory = scratch.path();
-    l.keep_input_open = true;  // a keyboard nobody types at, until the test does
-    l.environment = {
-        {"SDL_VIDEODRIVER", "offscreen"},
-        {"TALVEX_RECORD", "rec"},
-        {"TALVEX_AUTOPILOT", "1"},
-        {"TALVEX_AUTOPILOT_SEED", seed},
-        {"DISPLAY", "", true},
-        {"WAYLAND_DISPLAY", "", true},
-        {"TALVEX_FRAME_TIMES", "", true},
-        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/talvex-test-bus"},
-    };
-    Running talvex(l);
-    Recorded r;
-    const std::string rec = scratch.file("rec");
-    auto wait_for = [&](size_t n) {
-        for (int i = 0; i < 6000 && list_directory(rec).size() < n && !talvex.ended(); i++)
-            pause_ms(10);
-    };
-    wait_for(frames);
+    Flight flight(seed);
+    wait_for_frames({&flight}, frames);
     if (!keys.empty()) {
-        talvex.type(keys);
-        wait_for(frames + after);
+        flight.type(keys);
+        wait_for_frames({&flight}, frames + after);
     }
-    talvex.type("\x1b");
-    r.outcome = talvex.wait(30000);
-    for (const std::string& name : list_directory(rec)) {
-        Picture p;
-        std::string why;
-        if (!read_picture(rec + "/" + name, p, why)) {
-            ADD_FAILURE() << name << ": " << why;
-            break;
-        }
-        r.frames.push_back(p.pixels);
-    }
-    return r;
+    flight.end();
+    return flight.finish();
 }
 
 int stars_in(const std::vector<uint8_t>& frame)
@@ -79,10 +116,16 @@ int stars_in(const std::vector<uint8_t>& frame)
 
 TEST(AutopilotRun, ASeedReplaysTheSameFlightThatKeepsStarsInViewAndMoving)
 {
+    // The three flights fly at once: each records its frames at its own
+    // pace, and the frames do not depend on it.
     constexpr size_t frames = 400;  // 8 s
-    const Recorded a = fly("3", frames);
-    const Recorded b = fly("3", frames);
-    const Recorded c = fly("4", frames);
+    Flight first("3"), again("3"), other_seed("4");
+    wait_for_frames({&first, &again, &other_seed}, frames);
+    for (Flight* f : {&first, &again, &other_seed})
+        f->end();
+    const Recorded a = first.finish();
+    const Recorded b = again.finish();
+    const Recorded c = other_seed.finish();
     for (const Recorded* r : {&a, &b, &c}) {
         EXPECT_EQ(r->outcome.status, 1) << r->outcome.errors;  // Esc, typed after the frames
         ASSERT_GE(r->frames.size(), frames);

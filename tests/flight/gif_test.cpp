@@ -221,55 +221,18 @@ TEST(GifRecording, MissingDirectoriesAreMadeAndAnImpossibleNameIsToldAtTheStart)
     EXPECT_EQ(refused.errors.rfind("talvex: TALVEX_RECORD=talvex.dat/flight.gif: ", 0), 0u) << refused.errors;
 }
 
-// The frames recorded as PNG pictures in dir, in order.
-std::vector<Picture> png_frames(const std::string& dir)
-{
-    std::vector<Picture> frames;
-    for (const std::string& name : list_directory(dir)) {
-        Picture p;
-        std::string why;
-        if (read_picture(dir + "/" + name, p, why))
-            frames.push_back(std::move(p));
-        else
-            ADD_FAILURE() << why;
-    }
-    return frames;
-}
-
-// Whether the GIF's images, each drawn over the ones before, are the first
-// frames of the flight, one for one.
-::testing::AssertionResult shows_the_first_frames(const Gif& gif, const std::vector<Picture>& frames)
-{
-    if (!gif.file)
-        return ::testing::AssertionFailure() << "no GIF: " << gif.why();
-    if (gif.file->ImageCount > int(frames.size()))
-        return ::testing::AssertionFailure() << gif.file->ImageCount << " images for " << frames.size() << " frames";
-    std::vector<uint8_t> canvas(size_t(gif_w) * gif_h, 0);
-    for (int n = 0; n < gif.file->ImageCount; n++) {
-        const SavedImage& image = gif.file->SavedImages[n];
-        const GifImageDesc& d = image.ImageDesc;
-        for (int y = 0; y < d.Height; y++)
-            for (int x = 0; x < d.Width; x++)
-                canvas[size_t(d.Top + y) * gif_w + d.Left + x] = image.RasterBits[size_t(y) * d.Width + x];
-        if (canvas != enlarged(frames[size_t(n)]))
-            return ::testing::AssertionFailure() << "image " << n + 1 << " is not frame " << n + 1;
-    }
-    return ::testing::AssertionSuccess();
-}
-
 // A disk that fills during the flight (here a limit on the file size, the
 // same for root and for anyone, with its signal ignored as the program's
 // parent passes it on): the recording stops with one line, the flight goes
-// on, and the file holds the frames before the one that did not fit, whole,
-// with the trailer after them.
-TEST(GifRecording, AFullDiskEndsTheRecordingWithTheFramesBeforeKeptWhole)
+// on, and the file is a GIF that opens, cut short. (That it holds exactly
+// the frames before the one that did not fit, whole, with the trailer after
+// them, GifRecordingOnAFullDisk shows on the recording itself.)
+TEST(GifRecording, AFullDiskEndsTheRecordingAndTheFlightGoesOn)
 {
     const std::string keys = "x" + std::string(30, 'i') + std::string(40, '.') + "\033";
+    const size_t frames = keys.size() - 1;
     Scratch scratch;
     scratch.write("talvex.dat", catalogue(field()));
-    ASSERT_EQ(run(launch_in(scratch, keys, "rec"), run_limit_ms).status, 1);
-    const std::vector<Picture> frames = png_frames(scratch.file("rec"));
-    ASSERT_EQ(frames.size(), keys.size() - 1);
     ASSERT_EQ(run(launch_in(scratch, keys, "whole.gif"), run_limit_ms).status, 1);
     struct stat whole {};
     ASSERT_EQ(stat(scratch.file("whole.gif").c_str(), &whole), 0);
@@ -286,8 +249,7 @@ TEST(GifRecording, AFullDiskEndsTheRecordingWithTheFramesBeforeKeptWhole)
     const Gif gif(scratch.file("flight.gif"));
     ASSERT_NE(gif.file, nullptr) << gif.why();
     EXPECT_GT(gif.file->ImageCount, 5);
-    EXPECT_LT(gif.file->ImageCount, int(frames.size()));
-    EXPECT_TRUE(shows_the_first_frames(gif, frames));
+    EXPECT_LT(gif.file->ImageCount, int(frames));
     struct stat cut {};
     ASSERT_EQ(stat(scratch.file("flight.gif").c_str(), &cut), 0);
     EXPECT_LE(cut.st_size, limit);

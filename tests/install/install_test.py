@@ -11,7 +11,8 @@ hack directory; installs once more to another prefix, where the entry, the
 pages and the link must name that prefix; then makes the Debian package with
 CPack, checks the hack description in it again and runs lintian on it.
 
-usage: install_test.py BUILD_DIR SOURCE_DIR
+usage: install_test.py BUILD_DIR SOURCE_DIR [install|package]
+(no part: both; ctest runs the two parts as entries of their own)
 """
 
 import gzip
@@ -201,11 +202,14 @@ def hack_description(root, where):
 
 
 def main():
+    parts = sys.argv[3:] or ["install", "package"]
     scratch = tempfile.mkdtemp(prefix="talvex-install-")
     try:
-        staged(scratch)
-        other_prefix(scratch)
-        package(scratch)
+        if "install" in parts:
+            staged(scratch)
+            other_prefix(scratch)
+        if "package" in parts:
+            package(scratch)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     if failures:
@@ -413,6 +417,9 @@ def package(scratch):
         print(r.stdout.decode(errors="replace"), r.stderr.decode(errors="replace"))
         return
     deb = os.path.join(out, debs[0])
+    if expected_version[0] is None:  # the package made on its own: the built viewer's
+        r = run([os.path.join(BUILD, "talvex"), "--version"], stdin=subprocess.DEVNULL, timeout=30)
+        expected_version[0] = r.stdout.decode().strip().removeprefix("talvex ")
 
     control = run(["dpkg-deb", "-f", deb, "Package", "Version", "Section", "Depends"]).stdout.decode()
     print(control, end="")

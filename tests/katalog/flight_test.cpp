@@ -29,24 +29,18 @@ struct Flight {
     double first_streaming_window = -1;  // s: the first 2 s window where a third stream past
 };
 
-// Where star i lands in a frame, as the plotter draws it, or false.
+// Where star i lands in a frame, as the plotter draws it (its own rule),
+// or false: not drawn, or drawn in a colour that is black.
 bool drawn(const obod& o, int& pixel)
 {
-    if (!(o.z > -500.0f) || !std::isfinite(o.z))
+    if (!misto(o, pixel))
         return false;
-    const double gx = std::trunc(160 + double(o.x)), gy = std::trunc(100 - double(o.y));
-    if (!(gx > 0 && gx < pc::frame_width && gy > 0 && gy < pc::frame_height))
-        return false;
-    const int colour = int(std::fmod(std::trunc(double(o.z) * 0.001), 256.0));
-    const pc::Rgb c = pc::vga_palette6()[colour];
-    if (c.r == 0 && c.g == 0 && c.b == 0)
-        return false;
-    pixel = int(gy) * pc::frame_width + int(gx);
-    return true;
+    const pc::Rgb c = pc::vga_palette6()[barva(o.z)];
+    return !(c.r == 0 && c.g == 0 && c.b == 0);
 }
 
 // Flies 15 s through the catalogue as the viewer would and measures it as
-// scripts/measure_sky.py does: a star streams in a frame when over the next
+// scripts/lib/sky_figures.py does: a star streams in a frame when over the next
 // frames (up to 5) it moves at least 0.5 px a frame.
 Flight fly_through(const std::string& catalogue)
 {

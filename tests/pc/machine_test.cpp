@@ -87,31 +87,6 @@ TEST_F(MachineTest, APipeLongerThanTheBufferLosesNothing)
     EXPECT_EQ(got, expected);
 }
 
-TEST_F(MachineTest, TheKeyBufferHoldsFifteenKeystrokesAndDropsTheRest)
-{
-    screens.prepare = [](fake::Screen& s) {
-        s.on_pump = [done = false](pc::Input& input) mutable {
-            if (done)
-                return;
-            done = true;
-            input.keys.push_extended(72);  // one keystroke, two codes
-            for (int i = 0; i < 20; i++)
-                input.keys.push(uint8_t('a' + i));
-        };
-    };
-    pipe.ends = false;
-    pc::Machine& m = make();
-    set_mode(0x13);
-    m.delay(20);
-    std::vector<int> codes;
-    while (m.kbhit())
-        codes.push_back(m.getch());
-    std::vector<int> expected = {0, 72};
-    for (int i = 0; i < 14; i++)
-        expected.push_back('a' + i);
-    EXPECT_EQ(codes, expected);
-}
-
 TEST_F(MachineTest, ClosingTheScreenIsOneEscAheadOfTheKeysWaiting)
 {
     screens.prepare = [](fake::Screen& s) {

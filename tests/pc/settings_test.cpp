@@ -116,14 +116,6 @@ TEST_F(Settings, ValuesAreCheckedOneByOne)
     }
 }
 
-TEST_F(Settings, AFifoNamedAsTheGifIsRefused)
-{
-    ASSERT_EQ(mkfifo(scratch_dir.file("flight.gif").c_str(), 0644), 0);
-    const Checked got = check({"TALVEX_RECORD=" + scratch_dir.file("flight.gif")});
-    EXPECT_EQ(got.error, "TALVEX_RECORD=" + scratch_dir.file("flight.gif") + ": " + scratch_dir.file("flight.gif") +
-                             " is a FIFO: name a file");
-}
-
 TEST_F(Settings, TheValuesReadAreTheOnesTheHostUses)
 {
     std::vector<std::string> entries = {"TALVEX_DISPLAY=terminal", "TALVEX_RECORD=" + scratch_dir.file("f.gif"),

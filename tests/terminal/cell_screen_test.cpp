@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -300,6 +302,7 @@ TEST(BrailleCanvas, UpdatingOnlyChangedRowsGivesTheSameCellsAndText)
 
 #include "program/3D.h"
 #include "double/pc_double.h"
+#include "double/star_field.h"
 #include "program/viewer.h"
 
 namespace {
@@ -324,21 +327,17 @@ void PrintTo(const PinnedCase& c, std::ostream* os) { *os << c.name; }
 
 class PinnedText : public ::testing::TestWithParam<PinnedCase> {};
 
-// The text a flight sends, byte for byte as it has always been: the picture
-// drawn row by row as the terminal display draws it, then updated. The
-// flight is the program's own plotter turning and flying into a field
-// ahead (so every star moves), with a frame like the one before every
-// seventh frame and the screen lost every fiftieth; the terminals put the
-// picture where its cursor moves take one to four digits.
-TEST_P(PinnedText, IsTheSameBytesAsEver)
+// What one frame of the flight sent, and the cells it had to show.
+using FrameSent = std::function<void(int frame, const std::string& text, const pc::BrailleCell* cells,
+                                     const pc::PictureLayout& layout)>;
+
+// The flight of the pinned text: the program's own plotter turning and
+// flying into a field ahead (so every star moves), with a frame like the
+// one before every seventh frame and the screen lost every fiftieth.
+void fly_pinned(const PinnedCase& c, const FrameSent& sent)
 {
-    const PinnedCase& c = GetParam();
     pc_double::reset();
-    std::mt19937 random(2026);
-    std::uniform_real_distribution<float> along(1, 150), across(-30, 30);
-    std::vector<bod> stars(2000);
-    for (bod& s : stars)
-        s = bod{along(random) * 1000.0f, across(random) * 1000.0f, across(random) * 1000.0f};
+    const std::vector<bod> stars = pc_double::star_field(2026, 1, 150, 30);
     std::vector<obod> O(2000);
 
     const pc::PictureLayout layout = pc::fit_picture(c.columns, c.rows, c.cell_width, c.cell_height);
@@ -350,8 +349,6 @@ TEST_P(PinnedText, IsTheSameBytesAsEver)
     fly kamera;
     kamera.set(0, 0, -500, 0, 0);
     prumet(stars.data(), O.data(), kamera.B, kamera.up, kamera.vp, 500, 0, 2000);
-    size_t bytes = 0;
-    uint64_t h = 0xcbf29ce484222325ULL;
     for (int frame = 0; frame < 150; frame++) {
         if (frame % 7 != 6) {
             kresli(O.data(), 0, 2000);
@@ -372,11 +369,65 @@ TEST_P(PinnedText, IsTheSameBytesAsEver)
         const pc::CellRows rows = canvas.draw(pc::vmem, row_changed, layout.width, layout.height);
         std::string text;
         screen.update(canvas.cells(), text, rows);
+        sent(frame, text, canvas.cells(), layout);
+    }
+}
+
+// The first cell of the picture a terminal shows from the text that is not
+// the frame's (frame, row, column, expected and shown), or "" when every
+// frame shows as it should.
+std::string first_wrong_cell(const PinnedCase& c)
+{
+    ScreenModel model(c.columns, c.rows);
+    std::string wrong;
+    fly_pinned(c, [&](int frame, const std::string& text, const pc::BrailleCell* cells,
+                      const pc::PictureLayout& layout) {
+        std::string why;
+        if (!wrong.empty())
+            return;
+        if (!model.run(text, why)) {
+            wrong = "frame " + std::to_string(frame + 1) + ": " + why;
+            return;
+        }
+        for (int r = 0; r < layout.height && wrong.empty(); r++)
+            for (int col = 0; col < layout.width && wrong.empty(); col++) {
+                const pc::BrailleCell cell = cells[r * layout.width + col];
+                const ModelCell want{cell.dots ? 0x2800u + cell.dots : uint32_t(' '),
+                                     cell.dots ? expected_foreground(c.depth, cell.colour) : "", ""};
+                const ModelCell& got = model.at(layout.left + col, layout.top + r);
+                if (got.glyph != want.glyph || (cell.dots && got.foreground != want.foreground)) {
+                    char line[200];
+                    std::snprintf(line, sizeof line,
+                                  "frame %d, row %d, column %d: expected U+%04X in %s, got U+%04X in %s",
+                                  frame + 1, layout.top + r, layout.left + col, unsigned(want.glyph),
+                                  want.foreground.c_str(), unsigned(got.glyph), got.foreground.c_str());
+                    wrong = line;
+                }
+            }
+    });
+    return wrong;
+}
+
+// The text a flight sends, byte for byte as it has always been: the picture
+// drawn row by row as the terminal display draws it, then updated; the
+// terminals put the picture where its cursor moves take one to four digits.
+// When the bytes differ, the failure names the first cell a terminal shows
+// wrong, if one does.
+TEST_P(PinnedText, IsTheSameBytesAsEver)
+{
+    const PinnedCase& c = GetParam();
+    size_t bytes = 0;
+    uint64_t h = 0xcbf29ce484222325ULL;
+    fly_pinned(c, [&](int, const std::string& text, const pc::BrailleCell*, const pc::PictureLayout&) {
         bytes += text.size();
         h = digest(h, text);
-    }
-    EXPECT_EQ(bytes, c.bytes);
-    EXPECT_EQ(h, c.digest) << std::hex << h;
+    });
+    if (bytes == c.bytes && h == c.digest)
+        return;
+    const std::string wrong = first_wrong_cell(c);
+    ADD_FAILURE() << "the text is not the pinned one: " << bytes << " bytes (pinned " << c.bytes << "), digest 0x"
+                  << std::hex << h << " (pinned 0x" << c.digest << ")" << std::dec << "; "
+                  << (wrong.empty() ? "yet every frame shows as it should" : wrong);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -16,6 +16,7 @@
 #include "pc/terminal/braille/cell_screen.h"
 #include "pc/core/palette.h"
 #include "double/pc_double.h"
+#include "double/star_field.h"
 #include "program/viewer.h"
 
 namespace {
@@ -37,11 +38,7 @@ TEST_P(FieldBytes, StayWellUnderAMegabyteASecond)
 {
     const FieldCase& c = GetParam();
     pc_double::reset();
-    std::mt19937 random(2026);
-    std::uniform_real_distribution<float> along(c.x_low, c.x_high), across(-c.half_side, c.half_side);
-    std::vector<bod> stars(2000);
-    for (bod& s : stars)
-        s = bod{along(random) * 1000.0f, across(random) * 1000.0f, across(random) * 1000.0f};
+    const std::vector<bod> stars = pc_double::star_field(2026, c.x_low, c.x_high, c.half_side);
     std::vector<obod> O(2000);
 
     const pc::PictureLayout layout = pc::fit_picture(c.columns, c.rows, c.cell_width, c.cell_height);

@@ -4,11 +4,11 @@
 #pragma once
 
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "program/3D.h"
 #include "double/pc_double.h"
+#include "double/star_field.h"
 #include "pc/dos/frame.h"
 #include "program/viewer.h"
 
@@ -17,11 +17,7 @@ namespace picture_test {
 inline std::vector<std::vector<unsigned char>> flight_frames(int count, float turn_per_frame = 0.006f)
 {
     pc_double::reset();
-    std::mt19937 random(1989);
-    std::uniform_real_distribution<float> along(1, 150), across(-30, 30);
-    std::vector<bod> stars(2000);
-    for (bod& s : stars)
-        s = bod{along(random) * 1000.0f, across(random) * 1000.0f, across(random) * 1000.0f};
+    const std::vector<bod> stars = pc_double::star_field(1989, 1, 150, 30);
     std::vector<obod> O(2000);
     fly kamera;
     kamera.set(0, 0, -500, 0, 0);

@@ -9,9 +9,30 @@
 # on screen again; that Ctrl+Z gives the terminal back and the resumed
 # flight is drawn whole; and that signals restore it.
 #
-# usage: terminal_flight.sh path/to/talvex
+# usage: terminal_flight.sh path/to/talvex [CASE...]   (no case: all of them)
+#        terminal_flight.sh --list                     the case names, one a line
+# ctest runs each case as an entry of its own.
 set -u
+cases=(flight hint misspelt truecolor linux_console no_color c_locale small resize ctrl_z edge automatic
+  no_window_no_terminal terminal_asked_for_on_a_file captures title autopilot unknown_display
+  interrupt terminate hang_up)
+if [ "${1:-}" = --list ]; then
+  printf '%s\n' "${cases[@]}"
+  exit 0
+fi
 talvex=$(realpath "$1")
+shift
+if [ $# -eq 0 ]; then
+  wanted=("${cases[@]}")
+else
+  wanted=("$@")
+fi
+for name in "${wanted[@]}"; do
+  if ! printf '%s\n' "${cases[@]}" | grep -qx -- "$name"; then
+    echo "terminal_flight.sh: no such case: $name" >&2
+    exit 2
+  fi
+done
 if ! command -v tmux >/dev/null; then
   echo "FAIL tmux is not installed (scripts/deps.sh installs it)"
   exit 1
@@ -229,110 +250,122 @@ check_restored() {
   fi
 }
 
-# --- The runs. ----------------------------------------------------------------
+# --- The cases. ---------------------------------------------------------------
 # A pane of 170 x 60 cells; tmux reports cells of 16 x 32 pixels, so the 4:3
 # picture is 133 x 50 cells.
-start_pane 170 60
-if fly esc; then
-  pass "flight: the alternate screen is on"
-  flag_is cursor_flag 0 && pass "flight: cursor hidden" || fail "flight: cursor shown"
-  flag_is mouse_any_flag 1 && flag_is mouse_sgr_flag 1 && pass "flight: SGR any-motion mouse reports on" ||
-    fail "flight: mouse reports not asked for"
-  check_picture full_pane 170 60 133 50
-  # Without 24-bit colour: the nearest of the 256 colours (white 231, the
-  # red of VGA colour 4 is 124), on black (16).
-  colours=$(tm capture-pane -p -e)
-  if grep -q $'\e\[38;5;231m\xe2\xa0' <<<"$colours" && grep -q $'38;5;124m\xe2\xa0' <<<"$colours" &&
-    grep -q '48;5;16m' <<<"$colours"; then
-    pass "flight: cells in the 256-colour set, on black"
+# The pane's bottom row, where the host's notice shows.
+bottom_row() { tm capture-pane -p | sed -n "$(tm display -p '#{pane_height}')p"; }
+bottom_says() { [ "$(bottom_row)" = "$1" ]; }
+
+case_flight() {
+  start_pane 170 60
+  if fly esc; then
+    pass "flight: the alternate screen is on"
+    flag_is cursor_flag 0 && pass "flight: cursor hidden" || fail "flight: cursor shown"
+    flag_is mouse_any_flag 1 && flag_is mouse_sgr_flag 1 && pass "flight: SGR any-motion mouse reports on" ||
+      fail "flight: mouse reports not asked for"
+    check_picture full_pane 170 60 133 50
+    # Without 24-bit colour: the nearest of the 256 colours (white 231, the
+    # red of VGA colour 4 is 124), on black (16).
+    colours=$(tm capture-pane -p -e)
+    if grep -q $'\e\[38;5;231m\xe2\xa0' <<<"$colours" && grep -q $'38;5;124m\xe2\xa0' <<<"$colours" &&
+      grep -q '48;5;16m' <<<"$colours"; then
+      pass "flight: cells in the 256-colour set, on black"
+    else
+      fail "flight: colours are not the nearest 256-colour ones"
+    fi
+    # The mouse moved 20 columns to the right, as the terminal reports it:
+    # 20 x 960 / 170 = 112 mickeys, so the view turns right by 0.112 radian
+    # and the stars move left. (Inside the picture, columns 19 to 151: at its
+    # edges the view would go on turning.)
+    for column in $(seq 40 60); do
+      tm send-keys -l $'\e[<35;'"$column"$';20M'
+    done
+    check_picture mouse_turned_the_view 170 60 133 50 -0.112
+    tm send-keys i
+    sleep 0.3
+    tm send-keys Escape
+    check_restored esc 1
   else
-    fail "flight: colours are not the nearest 256-colour ones"
+    fail "flight: did not start"
+    tm capture-pane -p | grep -v '^$' | tail -5
   fi
-  # The mouse moved 20 columns to the right, as the terminal reports it:
-  # 20 x 960 / 170 = 112 mickeys, so the view turns right by 0.112 radian
-  # and the stars move left. (Inside the picture, columns 19 to 151: at its
-  # edges the view would go on turning.)
-  for column in $(seq 40 60); do
-    tm send-keys -l $'\e[<35;'"$column"$';20M'
-  done
-  check_picture mouse_turned_the_view 170 60 133 50 -0.112
-  tm send-keys i
-  sleep 0.3
-  tm send-keys Escape
-  check_restored esc 1
-else
-  fail "flight: did not start"
-  tm capture-pane -p | grep -v '^$' | tail -5
-fi
+}
 
 # A key wait of a second says, under the text, what a key does; the key
 # takes the hint away again, and the screen is as the program left it (seen
 # on the normal screen while the flight is on the alternate one, and after
 # the flight). The pane's title is not touched.
-start_pane 80 24
-rm -f hint.*
-title_before=$(tm display -p '#{pane_title}')
-tm send-keys "clear; sh run.sh hint" Enter
-hint_line='(press any key to fly)'
-if wait_until pane_has "Nacteno: 2000 z $records hvezd" && wait_until pane_has "$hint_line"; then
-  tm capture-pane -p >hint.shown
-  credit_row=$(grep -n 'napsali autori' hint.shown | cut -d: -f1)
-  hint_row=$(grep -nF "$hint_line" hint.shown | cut -d: -f1)
-  # The screen as it must be once the hint is gone: its line blank again.
-  awk -v row="$hint_row" 'NR == row { print ""; next } { print }' hint.shown >hint.want
-  tm send-keys x
-  if [ "$hint_row" = $((credit_row + 1)) ] && wait_until flag_is alternate_on 1 &&
-    tm capture-pane -p -a >hint.during && cmp -s hint.want hint.during &&
-    [ "$(tm display -p '#{pane_title}')" = "$title_before" ]; then
-    pass "hint: under the credit line while waiting, gone with the key, the screen as before"
+case_hint() {
+  start_pane 80 24
+  rm -f hint.*
+  title_before=$(tm display -p '#{pane_title}')
+  tm send-keys "clear; sh run.sh hint" Enter
+  hint_line='(press any key to fly)'
+  if wait_until pane_has "Nacteno: 2000 z $records hvezd" && wait_until pane_has "$hint_line"; then
+    tm capture-pane -p >hint.shown
+    credit_row=$(grep -n 'napsali autori' hint.shown | cut -d: -f1)
+    hint_row=$(grep -nF "$hint_line" hint.shown | cut -d: -f1)
+    # The screen as it must be once the hint is gone: its line blank again.
+    awk -v row="$hint_row" 'NR == row { print ""; next } { print }' hint.shown >hint.want
+    tm send-keys x
+    if [ "$hint_row" = $((credit_row + 1)) ] && wait_until flag_is alternate_on 1 &&
+      tm capture-pane -p -a >hint.during && cmp -s hint.want hint.during &&
+      [ "$(tm display -p '#{pane_title}')" = "$title_before" ]; then
+      pass "hint: under the credit line while waiting, gone with the key, the screen as before"
+    else
+      fail "hint: credit line $credit_row, hint line $hint_row; the screen during the flight differs:"
+      diff hint.want hint.during | head -10
+    fi
+    tm send-keys Escape
+    check_restored hint 1
+    if tm capture-pane -p | grep -qF "$hint_line"; then
+      fail "hint: still on the screen after the flight"
+    fi
   else
-    fail "hint: credit line $credit_row, hint line $hint_row; the screen during the flight differs:"
-    diff hint.want hint.during | head -10
+    fail "hint: no hint after the key wait began"
+    tm capture-pane -p | grep -v '^$' | tail -5
   fi
-  tm send-keys Escape
-  check_restored hint 1
-  if tm capture-pane -p | grep -qF "$hint_line"; then
-    fail "hint: still on the screen after the flight"
-  fi
-else
-  fail "hint: no hint after the key wait began"
-  tm capture-pane -p | grep -v '^$' | tail -5
-fi
+}
 
+# 24-bit colour where the terminal says it has it.
 # A misspelt setting is told on standard error after the program's clear,
 # above the load report: seen while the key wait lasts, and after the
 # flight.
-start_pane 170 60 TALVEX_RECORDS=out
-rm -f misspelt.*
-tm send-keys "clear; sh run.sh misspelt" Enter
-warning='talvex: TALVEX_RECORDS is no setting of talvex; left alone'
-if wait_until pane_has "Nacteno: 2000 z $records hvezd" && pane_has "$warning"; then
-  tm send-keys x
-  wait_until flag_is alternate_on 1
-  tm send-keys Escape
-  check_restored misspelt 1
-  if pane_has "$warning"; then
-    pass "misspelt: the warning is on the screen at the key wait and after the flight"
+case_misspelt() {
+  start_pane 170 60 TALVEX_RECORDS=out
+  rm -f misspelt.*
+  tm send-keys "clear; sh run.sh misspelt" Enter
+  warning='talvex: TALVEX_RECORDS is no setting of talvex; left alone'
+  if wait_until pane_has "Nacteno: 2000 z $records hvezd" && pane_has "$warning"; then
+    tm send-keys x
+    wait_until flag_is alternate_on 1
+    tm send-keys Escape
+    check_restored misspelt 1
+    if pane_has "$warning"; then
+      pass "misspelt: the warning is on the screen at the key wait and after the flight"
+    else
+      fail "misspelt: the warning went with the flight"
+    fi
   else
-    fail "misspelt: the warning went with the flight"
+    fail "misspelt: no warning beside the load report: $(tm capture-pane -p | grep -v '^$' | head -3)"
   fi
-else
-  fail "misspelt: no warning beside the load report: $(tm capture-pane -p | grep -v '^$' | head -3)"
-fi
+}
 
-# 24-bit colour where the terminal says it has it.
-start_pane 170 60 COLORTERM=truecolor
-if fly truecolor; then
-  if wait_until pane_colours_have '38;2;255;255;255m' && pane_colours_have '38;2;170;0;0m'; then
-    pass "truecolor: the VGA colours exactly"
+case_truecolor() {
+  start_pane 170 60 COLORTERM=truecolor
+  if fly truecolor; then
+    if wait_until pane_colours_have '38;2;255;255;255m' && pane_colours_have '38;2;170;0;0m'; then
+      pass "truecolor: the VGA colours exactly"
+    else
+      fail "truecolor: no 24-bit VGA colours in the pane"
+    fi
+    tm send-keys Escape
+    check_restored truecolor 1
   else
-    fail "truecolor: no 24-bit VGA colours in the pane"
+    fail "truecolor: the flight did not start"
   fi
-  tm send-keys Escape
-  check_restored truecolor 1
-else
-  fail "truecolor: the flight did not start"
-fi
+}
 
 # What the terminal can show: the text console has 16 colours and no Braille
 # in its fonts (white is bright white, 97; VGA's red is ANSI red, 31);
@@ -341,9 +374,9 @@ fi
 sixteen_colours() { pane_colours_have $'\e\[97m' && pane_colours_have $'\e\[31m' && ! pane_colours_have '38;'; }
 no_colours() { [ -n "$(shown_cells)" ] && ! pane_colours_have $'\e\[[349][0-9]*m' && ! pane_colours_have '38;'; }
 xterm_colours() { pane_colours_have '38;5;231m' && pane_colours_have '38;5;124m'; }
-for case in "linux_console:TERM=linux:ASCII:sixteen_colours" "no_color:NO_COLOR=1:Braille:no_colours" \
-  "c_locale:LC_ALL=C:ASCII:xterm_colours"; do
-  IFS=: read -r name setting glyphs colours <<<"$case"
+# can_show NAME SETTING GLYPHS COLOURS
+can_show() {
+  local name=$1 setting=$2 glyphs=$3 colours=$4
   start_pane 170 60 "$setting"
   if fly "$name"; then
     check_picture "$name" 170 60 133 50 0 "$glyphs"
@@ -357,137 +390,148 @@ for case in "linux_console:TERM=linux:ASCII:sixteen_colours" "no_color:NO_COLOR=
   else
     fail "$name: the flight did not start"
   fi
-done
+}
+case_linux_console() { can_show linux_console TERM=linux ASCII sixteen_colours; }
+case_no_color() { can_show no_color NO_COLOR=1 Braille no_colours; }
+case_c_locale() { can_show c_locale LC_ALL=C ASCII xterm_colours; }
 
 # A pane smaller than the picture: 60 x 20 cells give a 53 x 20 picture, and
 # still every star shows.
-start_pane 60 20
-if fly small; then
-  check_picture small_pane 60 20 53 20
-  tm send-keys Escape
-  check_restored small 1
-else
-  fail "small: the flight did not start"
-fi
+case_small() {
+  start_pane 60 20
+  if fly small; then
+    check_picture small_pane 60 20 53 20
+    tm send-keys Escape
+    check_restored small 1
+  else
+    fail "small: the flight did not start"
+  fi
+}
 
 # A resize during the flight: the picture follows the new size.
-start_pane 170 60
-if fly resize; then
-  tm resize-window -x 80 -y 24
-  check_picture resized_to_80x24 80 24 64 24
-  tm send-keys Escape
-  check_restored resize 1
-else
-  fail "resize: the flight did not start"
-fi
+case_resize() {
+  start_pane 170 60
+  if fly resize; then
+    tm resize-window -x 80 -y 24
+    check_picture resized_to_80x24 80 24 64 24
+    tm send-keys Escape
+    check_restored resize 1
+  else
+    fail "resize: the flight did not start"
+  fi
+}
 
 # Ctrl+Z gives the terminal back; fg takes it again and draws the frame whole
 # (the alternate screen was left, so nothing of it remained).
-start_pane 170 60
-if fly stop; then
-  check_picture before_stop 170 60 133 50
-  tm send-keys C-z
-  # (The shell's "Stopped" may land on the alternate screen, when the shell
-  # is quicker than the program's giving back, so the process is asked.)
-  if wait_until stopped "$(cat stop.pid)" && wait_until flag_is alternate_on 0 &&
-    flag_is cursor_flag 1 && flag_is mouse_any_flag 0; then
-    pass "ctrl_z: stopped with the normal screen, the cursor and no mouse reports"
+case_ctrl_z() {
+  start_pane 170 60
+  if fly stop; then
+    check_picture before_stop 170 60 133 50
+    tm send-keys C-z
+    # (The shell's "Stopped" may land on the alternate screen, when the shell
+    # is quicker than the program's giving back, so the process is asked.)
+    if wait_until stopped "$(cat stop.pid)" && wait_until flag_is alternate_on 0 &&
+      flag_is cursor_flag 1 && flag_is mouse_any_flag 0; then
+      pass "ctrl_z: stopped with the normal screen, the cursor and no mouse reports"
+    else
+      fail "ctrl_z: the terminal was not given back"
+    fi
+    tm send-keys "fg" Enter
+    if wait_until flag_is alternate_on 1; then
+      check_picture resumed 170 60 133 50
+    else
+      fail "ctrl_z: fg did not resume the flight"
+    fi
+    tm send-keys Escape
+    check_restored stop 1
   else
-    fail "ctrl_z: the terminal was not given back"
+    fail "ctrl_z: the flight did not start"
   fi
-  tm send-keys "fg" Enter
-  if wait_until flag_is alternate_on 1; then
-    check_picture resumed 170 60 133 50
-  else
-    fail "ctrl_z: fg did not resume the flight"
-  fi
-  tm send-keys Escape
-  check_restored stop 1
-else
-  fail "ctrl_z: the flight did not start"
-fi
+}
 
 # The pointer resting at the picture's right edge (here beyond it, in the
 # pane's last column) turns the view on, one radian a second: the stars
 # leave to the left, the pane goes dark (the view looks away from them all)
 # and after a full turn they come in again from the right. Back inside the
 # picture, the turning stops.
-# The picture's cells, without the pane's bottom row, where the host's
-# notice shows (the stars behind, a capture saved).
-picture_cells() { shown_cells | awk -v last="$(($(tm display -p '#{pane_height}') - 1))" '$1 != last'; }
-bottom_row() { tm capture-pane -p | sed -n "$(tm display -p '#{pane_height}')p"; }
-bottom_says() { [ "$(bottom_row)" = "$1" ]; }
-pane_dark() { [ -z "$(picture_cells)" ]; }
-pane_lit() { [ -n "$(picture_cells)" ]; }
-pane_still() {
-  shown_cells >"$1.still1"
-  sleep 0.3
-  shown_cells >"$1.still2"
-  cmp -s "$1.still1" "$1.still2" && [ -s "$1.still1" ]
-}
-start_pane 170 60
-if fly edge; then
-  check_picture edge_start 170 60 133 50
-  tm send-keys -l $'\e[<35;100;30M'
-  tm send-keys -l $'\e[<35;170;30M'
-  started=$(date +%s%N)
-  if wait_until pane_dark; then
-    dark=$(date +%s%N)
-    # Two seconds of an empty sky: the bottom row says what to do.
-    if wait_until bottom_says " the stars are behind you: move the mouse to turn round"; then
-      pass "edge_stars_behind: the bottom row told of the empty sky"
-    else
-      fail "edge_stars_behind: the bottom row says '$(bottom_row)'"
-    fi
-    if wait_until pane_lit; then
-      back=$(date +%s%N)
-      seconds=$(awk -v a="$started" -v b="$back" 'BEGIN { printf "%.1f", (b - a) / 1e9 }')
-      # At one radian a second the stars come back after a full turn, less
-      # the 0.4 radian of the move to the edge (70 columns), half the view's
-      # width and the stars' spread: after about 5.3 s.
-      if awk -v t="$seconds" 'BEGIN { exit !(t >= 4.5 && t <= 7.5) }'; then
-        pass "edge_turns_all_the_way_round: dark after $(awk -v a="$started" -v b="$dark" 'BEGIN { printf "%.1f", (b - a) / 1e9 }') s, the stars back after $seconds s"
+case_edge() {
+  # The picture's cells, without the pane's bottom row, where the host's
+  # notice shows (the stars behind, a capture saved).
+  picture_cells() { shown_cells | awk -v last="$(($(tm display -p '#{pane_height}') - 1))" '$1 != last'; }
+  pane_dark() { [ -z "$(picture_cells)" ]; }
+  pane_lit() { [ -n "$(picture_cells)" ]; }
+  pane_still() {
+    shown_cells >"$1.still1"
+    sleep 0.3
+    shown_cells >"$1.still2"
+    cmp -s "$1.still1" "$1.still2" && [ -s "$1.still1" ]
+  }
+  start_pane 170 60
+  if fly edge; then
+    check_picture edge_start 170 60 133 50
+    tm send-keys -l $'\e[<35;100;30M'
+    tm send-keys -l $'\e[<35;170;30M'
+    started=$(date +%s%N)
+    if wait_until pane_dark; then
+      dark=$(date +%s%N)
+      # Two seconds of an empty sky: the bottom row says what to do.
+      if wait_until bottom_says " the stars are behind you: move the mouse to turn round"; then
+        pass "edge_stars_behind: the bottom row told of the empty sky"
       else
-        fail "edge_turns_all_the_way_round: the stars came back after $seconds s, not after about 6 s"
+        fail "edge_stars_behind: the bottom row says '$(bottom_row)'"
+      fi
+      if wait_until pane_lit; then
+        back=$(date +%s%N)
+        seconds=$(awk -v a="$started" -v b="$back" 'BEGIN { printf "%.1f", (b - a) / 1e9 }')
+        # At one radian a second the stars come back after a full turn, less
+        # the 0.4 radian of the move to the edge (70 columns), half the view's
+        # width and the stars' spread: after about 5.3 s.
+        if awk -v t="$seconds" 'BEGIN { exit !(t >= 4.5 && t <= 7.5) }'; then
+          pass "edge_turns_all_the_way_round: dark after $(awk -v a="$started" -v b="$dark" 'BEGIN { printf "%.1f", (b - a) / 1e9 }') s, the stars back after $seconds s"
+        else
+          fail "edge_turns_all_the_way_round: the stars came back after $seconds s, not after about 6 s"
+        fi
+      else
+        fail "edge_turns_all_the_way_round: the stars did not come back within 10 s"
       fi
     else
-      fail "edge_turns_all_the_way_round: the stars did not come back within 10 s"
+      fail "edge_turns_all_the_way_round: the view did not turn away from the stars"
     fi
+    # Well into the view, then back one column inside the picture (20
+    # columns: 0.11 radian to the left).
+    sleep 0.4
+    tm send-keys -l $'\e[<35;150;30M'
+    sleep 0.1
+    if pane_still edge; then
+      pass "edge_inside_stops: back inside the picture the view stands still"
+    else
+      fail "edge_inside_stops: the view still moves, or shows nothing"
+    fi
+    tm send-keys Escape
+    check_restored edge 1
   else
-    fail "edge_turns_all_the_way_round: the view did not turn away from the stars"
+    fail "edge: the flight did not start"
   fi
-  # Well into the view, then back one column inside the picture (20
-  # columns: 0.11 radian to the left).
-  sleep 0.4
-  tm send-keys -l $'\e[<35;150;30M'
-  sleep 0.1
-  if pane_still edge; then
-    pass "edge_inside_stops: back inside the picture the view stands still"
-  else
-    fail "edge_inside_stops: the view still moves, or shows nothing"
-  fi
-  tm send-keys Escape
-  check_restored edge 1
-else
-  fail "edge: the flight did not start"
-fi
+}
 
 # With no window to be had, the terminal takes over by itself.
-start_pane 170 60
-if fly automatic auto; then
-  check_picture automatic 170 60 133 50
-  tm send-keys Escape
-  check_restored automatic 1
-else
-  fail "automatic: the terminal did not take over when no window can be opened"
-  tm capture-pane -p | grep -v '^$' | tail -5
-fi
+case_automatic() {
+  start_pane 170 60
+  if fly automatic auto; then
+    check_picture automatic 170 60 133 50
+    tm send-keys Escape
+    check_restored automatic 1
+  else
+    fail "automatic: the terminal did not take over when no window can be opened"
+    tm capture-pane -p | grep -v '^$' | tail -5
+  fi
+}
 
 # Without a terminal either (output to a file), or with a display that does
 # not exist, one clear line on standard error and status 2.
-for case in "no_window_no_terminal:" "terminal_asked_for_on_a_file:terminal"; do
-  name=${case%%:*}
-  display=${case#*:}
+# no_terminal NAME DISPLAY
+no_terminal() {
+  local name=$1 display=$2
   printf 'x\033' | env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 TALVEX_DISPLAY="$display" \
     timeout 20 "$talvex" >"$name.out" 2>"$name.err"
   status=$?
@@ -497,12 +541,15 @@ for case in "no_window_no_terminal:" "terminal_asked_for_on_a_file:terminal"; do
   else
     fail "$name: status $status, stderr: $(cat "$name.err")"
   fi
-done
+}
+case_no_window_no_terminal() { no_terminal no_window_no_terminal ""; }
+case_terminal_asked_for_on_a_file() { no_terminal terminal_asked_for_on_a_file terminal; }
 
 # Screenshots and recordings in the terminal: Ctrl+F5 saves the frame as
 # talvexNNNN.png (the terminal has no PrintScreen to send), Ctrl+Alt+F5
 # starts and stops talvexNNNN.gif; both are made from the frame itself.
-cat >check_captures.py <<'EOF_PY'
+case_captures() {
+  cat >check_captures.py <<'EOF_PY'
 import struct, sys, zlib
 stars = [tuple(map(int, s.split())) for s in sys.argv[1:]]
 png = open("talvex0001.png", "rb").read()
@@ -527,103 +574,111 @@ assert gif[:6] == b"GIF89a" and gif[-1:] == b";", "not a whole GIF"
 assert struct.unpack("<HH", gif[6:10]) == (640, 480), "the GIF is not 640 x 480"
 print("%d stars in the picture" % lit)
 EOF_PY
-start_pane 170 60
-rm -f talvex0001.png talvex0001.gif
-said=""
-if fly captures; then
-  tm send-keys -l $'\e[15;5~'
-  tm send-keys -l $'\e[15;7~'
-  sleep 0.3
-  tm send-keys -l $'\e[15;7~'
-  if wait_until file_there talvex0001.png && wait_until file_there talvex0001.gif &&
-    said=$(/usr/bin/python3 check_captures.py "${stars[@]}" 2>&1); then
-    pass "captures: Ctrl+F5 saved the frame ($said), Ctrl+Alt+F5 recorded a GIF"
-  else
-    fail "captures: $said $(ls)"
-  fi
-  # Ctrl+F6 records too (kitty keeps Ctrl+Shift+F5), and the notice on the
-  # bottom row names the whole path; the picture keeps its rows, and the
-  # notice goes after a few seconds, leaving the row blank.
-  tm send-keys -l $'\e[17;5~'
-  if wait_until bottom_says " recording $scratch/talvex0002.gif, Ctrl+F6 ends it"; then
-    tm send-keys -l $'\e[17;5~'
-    if wait_until bottom_says " saved $scratch/talvex0002.gif" && file_there talvex0002.gif &&
-      flag_is pane_title "talvex - saved $scratch/talvex0002.gif"; then
-      pass "captures: Ctrl+F6 recorded, the bottom row and the title named $scratch/talvex0002.gif"
+  start_pane 170 60
+  rm -f talvex0001.png talvex0001.gif
+  said=""
+  if fly captures; then
+    tm send-keys -l $'\e[15;5~'
+    tm send-keys -l $'\e[15;7~'
+    sleep 0.3
+    tm send-keys -l $'\e[15;7~'
+    if wait_until file_there talvex0001.png && wait_until file_there talvex0001.gif &&
+      said=$(/usr/bin/python3 check_captures.py "${stars[@]}" 2>&1); then
+      pass "captures: Ctrl+F5 saved the frame ($said), Ctrl+Alt+F5 recorded a GIF"
     else
-      fail "captures: the bottom row says '$(tm capture-pane -p | sed -n 60p)', title '$(tm display -p '#{pane_title}')'"
+      fail "captures: $said $(ls)"
     fi
+    # Ctrl+F6 records too (kitty keeps Ctrl+Shift+F5), and the notice on the
+    # bottom row names the whole path; the picture keeps its rows, and the
+    # notice goes after a few seconds, leaving the row blank.
+    tm send-keys -l $'\e[17;5~'
+    if wait_until bottom_says " recording $scratch/talvex0002.gif, Ctrl+F6 ends it"; then
+      tm send-keys -l $'\e[17;5~'
+      if wait_until bottom_says " saved $scratch/talvex0002.gif" && file_there talvex0002.gif &&
+        flag_is pane_title "talvex - saved $scratch/talvex0002.gif"; then
+        pass "captures: Ctrl+F6 recorded, the bottom row and the title named $scratch/talvex0002.gif"
+      else
+        fail "captures: the bottom row says '$(bottom_row)', title '$(tm display -p '#{pane_title}')'"
+      fi
+    else
+      fail "captures: no notice of the recording on the bottom row: '$(bottom_row)'"
+    fi
+    if wait_until bottom_says ""; then
+      pass "captures: the notice went"
+    else
+      fail "captures: the notice stayed: '$(bottom_row)'"
+    fi
+    check_picture captures_picture_kept 170 60 133 50
+    tm send-keys Escape
+    check_restored captures 1
   else
-    fail "captures: no notice of the recording on the bottom row: '$(tm capture-pane -p | sed -n 60p)'"
+    fail "captures: the flight did not start"
   fi
-  if wait_until bottom_says ""; then
-    pass "captures: the notice went"
-  else
-    fail "captures: the notice stayed: '$(tm capture-pane -p | sed -n 60p)'"
-  fi
-  check_picture captures_picture_kept 170 60 133 50
-  tm send-keys Escape
-  check_restored captures 1
-else
-  fail "captures: the flight did not start"
-fi
+}
 
 # Control bytes in the catalogue's title show as '?': a catalogue cannot
 # steer the terminal (here: set the pane's title, clear the screen). So do
 # the C1 controls, raw (0x9B is CSI) and in UTF-8 (U+009B), while a letter
 # whose UTF-8 ends in 0x9B (U+011B) is shown as it is.
-mkdir -p title
-# A backspace moves the cursor back, as on the DOS console.
-{ printf '#Moje\033]2;ukradeno\007 hvezdy\033[2J\001 abc\b\bXY \2331m\302\2334m m\304\233sto\r\n'
-  tail -n +2 talvex.dat; } >title/talvex.dat
-start_pane 170 60
-tm send-keys "clear; cd title && TALVEX_DISPLAY=terminal '$talvex'; cd .." Enter
-if wait_until pane_has "Nacteno: 2000 z $records hvezd" &&
-  pane_has $'Moje?]2;ukradeno? hvezdy?\\[2J? aXY ?1m?4m m\xc4\x9bsto' &&
-  pane_has 'Nacitam ze souboru' && ! flag_is pane_title ukradeno; then
-  pass "title: control bytes (C0 and C1) shown as ?, a backspace moves back, UTF-8 letters as they are"
-else
-  fail "title: control bytes of the title reached the terminal (pane title: $(tm display -p '#{pane_title}'))"
-  tm capture-pane -p | grep -v '^$' | head -5
-fi
-tm send-keys Escape
-sleep 0.2
-tm send-keys Escape
+case_title() {
+  mkdir -p title
+  # A backspace moves the cursor back, as on the DOS console.
+  { printf '#Moje\033]2;ukradeno\007 hvezdy\033[2J\001 abc\b\bXY \2331m\302\2334m m\304\233sto\r\n'
+    tail -n +2 talvex.dat; } >title/talvex.dat
+  start_pane 170 60
+  tm send-keys "clear; cd title && TALVEX_DISPLAY=terminal '$talvex'; cd .." Enter
+  if wait_until pane_has "Nacteno: 2000 z $records hvezd" &&
+    pane_has $'Moje?]2;ukradeno? hvezdy?\\[2J? aXY ?1m?4m m\xc4\x9bsto' &&
+    pane_has 'Nacitam ze souboru' && ! flag_is pane_title ukradeno; then
+    pass "title: control bytes (C0 and C1) shown as ?, a backspace moves back, UTF-8 letters as they are"
+  else
+    fail "title: control bytes of the title reached the terminal (pane title: $(tm display -p '#{pane_title}'))"
+    tm capture-pane -p | grep -v '^$' | head -5
+  fi
+  tm send-keys Escape
+  sleep 0.2
+  tm send-keys Escape
+}
 
 # The autopilot in the terminal: it passes the key wait itself and flies (the
 # picture keeps changing with nobody typing); the user's Esc takes it over
 # and ends it, with the terminal restored.
-start_pane 170 60 TALVEX_AUTOPILOT=1 TALVEX_AUTOPILOT_SEED=2
-rm -f autopilot.*
-tm send-keys "clear; sh run.sh autopilot" Enter
-if wait_until flag_is alternate_on 1; then
-  sleep 2
-  first=$(tm capture-pane -p)
-  sleep 2
-  if [ "$first" != "$(tm capture-pane -p)" ] && [ ! -s autopilot.status ]; then
-    pass "autopilot: the key wait passed and the picture moves with nobody typing"
+case_autopilot() {
+  start_pane 170 60 TALVEX_AUTOPILOT=1 TALVEX_AUTOPILOT_SEED=2
+  rm -f autopilot.*
+  tm send-keys "clear; sh run.sh autopilot" Enter
+  if wait_until flag_is alternate_on 1; then
+    sleep 2
+    first=$(tm capture-pane -p)
+    sleep 2
+    if [ "$first" != "$(tm capture-pane -p)" ] && [ ! -s autopilot.status ]; then
+      pass "autopilot: the key wait passed and the picture moves with nobody typing"
+    else
+      fail "autopilot: the picture stood still (or the flight ended)"
+    fi
+    tm send-keys Escape
+    check_restored autopilot 1
   else
-    fail "autopilot: the picture stood still (or the flight ended)"
+    fail "autopilot: the flight did not start without a key"
   fi
-  tm send-keys Escape
-  check_restored autopilot 1
-else
-  fail "autopilot: the flight did not start without a key"
-fi
+}
 
 # A display that does not exist is told before anything is loaded.
-printf 'x\033' | TALVEX_DISPLAY=ekran timeout 20 "$talvex" >unknown_display.out 2>unknown_display.err
-status=$?
-if [ "$status" = 2 ] && [ "$(cat unknown_display.err)" = "talvex: TALVEX_DISPLAY=ekran: it can be window or terminal" ] &&
-  [ ! -s unknown_display.out ]; then
-  pass "unknown_display: status 2 before loading, $(cat unknown_display.err)"
-else
-  fail "unknown_display: status $status, stderr: $(cat unknown_display.err), stdout: $(head -c 100 unknown_display.out)"
-fi
+case_unknown_display() {
+  printf 'x\033' | TALVEX_DISPLAY=ekran timeout 20 "$talvex" >unknown_display.out 2>unknown_display.err
+  status=$?
+  if [ "$status" = 2 ] && [ "$(cat unknown_display.err)" = "talvex: TALVEX_DISPLAY=ekran: it can be window or terminal" ] &&
+    [ ! -s unknown_display.out ]; then
+    pass "unknown_display: status 2 before loading, $(cat unknown_display.err)"
+  else
+    fail "unknown_display: status $status, stderr: $(cat unknown_display.err), stdout: $(head -c 100 unknown_display.out)"
+  fi
+}
 
 # Ctrl+C and termination signals: the terminal is restored on the way out.
-for case in "interrupt C-c 130" "terminate TERM 143" "hang_up HUP 129"; do
-  read -r name how status <<<"$case"
+# ends_by NAME HOW STATUS
+ends_by() {
+  local name=$1 how=$2 status=$3
   start_pane 170 60
   if fly "$name"; then
     if [ "$how" = C-c ]; then
@@ -635,7 +690,15 @@ for case in "interrupt C-c 130" "terminate TERM 143" "hang_up HUP 129"; do
   else
     fail "$name: the flight did not start"
   fi
+}
+case_interrupt() { ends_by interrupt C-c 130; }
+case_terminate() { ends_by terminate TERM 143; }
+case_hang_up() { ends_by hang_up HUP 129; }
+
+for name in "${wanted[@]}"; do
+  "case_$name"
 done
 
+[ $((passes + failures)) -gt 0 ] || fail "no check ran"
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

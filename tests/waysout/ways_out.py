@@ -18,8 +18,12 @@ terminal given back to the shell with the shell's settings, then `fg`).
 Some have the keys piped in on standard input, and the flight in the
 terminal must take the terminal's own keys beside them.
 
-usage: ways_out.py path/to/talvex [case-name...]
+usage: ways_out.py path/to/talvex [case-name...]   (no name: every case)
+       ways_out.py --list                        the case names, one a line
        ways_out.py --job-shell path/to/talvex   (used by the cases themselves)
+
+Run for one case, it exits with 77 when the case is skipped (as ctest's
+SKIP_RETURN_CODE takes it); ctest runs each case as an entry of its own.
 """
 
 import ctypes
@@ -993,18 +997,32 @@ def job_shell(command):
     return os.WEXITSTATUS(status)
 
 
+SKIPPED = 77
+
+
+def case_names():
+    return [case[0] for case in CASES] + ["no_display_no_terminal"]
+
+
 def main():
     if sys.argv[1] == "--job-shell":
         return job_shell(sys.argv[2:])
+    if sys.argv[1] == "--list":
+        print("\n".join(case_names()))
+        return 0
     talvex = os.path.realpath(sys.argv[1])
     wanted = set(sys.argv[2:])
-    screen = VirtualScreen()
-    failures = passes = 0
+    unknown = wanted - set(case_names())
+    if unknown:
+        print("no such case: %s" % ", ".join(sorted(unknown)), file=sys.stderr)
+        return 2
+    cases = [case for case in CASES if not wanted or case[0] in wanted]
+    # The virtual X server, only when a case flies in a window on it.
+    screen = VirtualScreen() if any(case[1] == "window" for case in cases) else None
+    failures = passes = skips = 0
     try:
         results = []
-        for case in CASES:
-            if wanted and case[0] not in wanted:
-                continue
+        for case in cases:
             if case[1] == "window" and screen.display is None:
                 results.append((case[0], "fail", screen.why))
             else:
@@ -1022,10 +1040,15 @@ def main():
                 failures += 1
             elif outcome == "ok":
                 passes += 1
+            else:
+                skips += 1
     finally:
-        screen.stop()
+        if screen:
+            screen.stop()
     print("%d passed, %d failed" % (passes, failures))
-    return 1 if failures else 0
+    if failures:
+        return 1
+    return SKIPPED if skips and not passes else 0
 
 
 if __name__ == "__main__":

@@ -77,6 +77,25 @@ def wait_frames(p, more):
     p.wait("__frames.length >= %d" % (p.frames() + more), 10, "%d more frames" % more)
 
 
+# Counts the keys the touch controls and the gamepad hand to the program,
+# and the clicks the page is given.
+KEY_SPY = r"""
+(() => {
+  const input = talvexPage.input, key = input.key;
+  window.__keysGiven = 0;
+  input.key = (...codes) => { window.__keysGiven++; key.apply(input, codes); };
+})()
+"""
+
+
+def key_given(p, action, what):
+    """Does the action (a tap, a button), then waits until it has handed a
+    key to the program and the program has taken it from the queue."""
+    given = p.ev("__keysGiven")
+    action()
+    p.wait("__keysGiven > %d && talvexPage.pendingKeys().length === 0" % given, 10, what)
+
+
 def log_sum(p):
     return p.ev("talvexPage.pointerLog.reduce((s, r) => [s[0] + r[0], s[1] + r[1]], [0, 0])")
 
@@ -143,6 +162,7 @@ def case_touch(args):
         check(p.ev("getComputedStyle(document.querySelector('#howto .for-touch')).display") == "list-item",
               "the touch help is not shown")
         p.ev("talvexPage.logPointer(true)")
+        p.ev(KEY_SPY)
         tap(p, "#console")
         p.wait("__frames.length >= 3", 10, "the flight after a tap")
         check(status_text(p) == "flying", "status in flight: %r" % status_text(p))
@@ -182,14 +202,15 @@ def case_touch(args):
         wait_frames(p, 3)
 
         # Stop, tapped at once after a swipe (when the browser sends no
-        # click): the speed is 0, and with no motion the view stands still.
+        # click): the speed is 0, and with no motion the view stands still
+        # from the frame after the program took the key.
         keyed = p.frames()
         touches(p, "touchStart", {5: (x, y)})
         for step in range(1, 11):
             touches(p, "touchMove", {5: (x + 10 * step, y)})
         touches(p, "touchEnd", {})
-        tap(p, "#stop")
-        wait_frames(p, 12)
+        key_given(p, lambda: tap(p, "#stop"), "the Stop tap's key")
+        wait_frames(p, 5)
         check(streaming(p) == [0, 0, 0], "after Stop the view still moves: %s" % streaming(p))
 
         # End asks for a second tap: one alone does not end the flight.
@@ -233,6 +254,7 @@ def case_gamepad(args):
                 before=lambda b: b.send("Page.addScriptToEvaluateOnNewDocument", source=FAKE_PAD)) as p:
         p.wait_key_wait()
         p.ev("talvexPage.logPointer(true)")
+        p.ev(KEY_SPY)
         p.ev("__press(3, 1)")   # Y: any button
         p.wait("__frames.length >= 3", 10, "the flight after a button")
         p.ev("__press(3, 0)")
@@ -283,10 +305,9 @@ def case_gamepad(args):
         wait_frames(p, 3)
         p.ev("__press(6, 0)")
         keyed = p.frames()
-        p.ev("__press(0, 1)")   # A: space, stop
-        wait_frames(p, 2)
+        key_given(p, lambda: p.ev("__press(0, 1)"), "A's key")   # A: space, stop
         p.ev("__press(0, 0)")
-        wait_frames(p, 4)
+        wait_frames(p, 5)
         check(streaming(p) == [0, 0, 0], "after A the view still moves: %s" % streaming(p))
         p.ev("__press(9, 1)")   # Start: Esc
         check(p.wait_status(5) == 1, "Start: exit status %r" % p.status())
@@ -1070,6 +1091,7 @@ def case_autopilot(args):
         check(min(streaming(p)) > 0, "the autopilot's flight stands still: %s" % streaming(p))
         web_frames = [p.frame(i) for i in range(40)]
         p.b.key(" ")
+        p.wait("talvexPage.pendingKeys().length === 0", 10, "the space taken")
         wait_frames(p, 6)
         check(status_text(p) == "flying", "after the space the status says %r" % status_text(p))
         check(streaming(p) == [0, 0, 0], "after the user's space the view still moves: %s" % streaming(p))

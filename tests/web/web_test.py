@@ -572,15 +572,22 @@ def find_view(args, cat, frame, way, lowest, highest, so_far):
     view.)"""
     _, axis, sign, _ = way
     best = (None, None)
-    for n in range(max(0, lowest), highest + 1):
-        motion = list(so_far)
-        motion[axis] += sign * n
-        want = view_of(args, cat, *motion)
-        differing = sum(1 for a, b in zip(frame, want) if a != b)
-        if best[1] is None or differing < best[1]:
-            best = (sign * n, differing)
-        if differing == 0:
-            break
+    counts = list(range(max(0, lowest), highest + 1))
+    for start in range(0, len(counts), 32):  # the views of 32 counts a run of the reference
+        motions = []
+        for n in counts[start:start + 32]:
+            motion = list(so_far)
+            motion[axis] += sign * n
+            motions.append("%d,%d" % tuple(motion))
+        views = subprocess.run([args.reference, cat, "--each"] + motions, stdout=subprocess.PIPE,
+                               check=True).stdout
+        for k, n in enumerate(counts[start:start + 32]):
+            want = views[k * FRAME:(k + 1) * FRAME]
+            differing = sum(1 for a, b in zip(frame, want) if a != b)
+            if best[1] is None or differing < best[1]:
+                best = (sign * n, differing)
+            if differing == 0:
+                return best
     return best
 
 

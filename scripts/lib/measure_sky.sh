@@ -5,10 +5,10 @@
 # what 3 s of the held left button gives) then steady, and how many stars
 # show while the mouse turns the view.
 #
-#   scripts/measure-sky.sh [BUILD_DIR] [CATALOGUE]      (defaults: build data/talvex.dat)
+#   scripts/measure sky [BUILD_DIR] [CATALOGUE]      (defaults: build data/talvex.dat)
 #
 # The straight flight runs with SDL's offscreen driver, the keys piped (one a
-# frame), every frame recorded (TALVEX_RECORD); scripts/measure_sky.py reads
+# frame), every frame recorded (TALVEX_RECORD); scripts/lib/sky_figures.py reads
 # the frames. The turning flight needs Xvfb and xdotool (skipped without
 # them): in a window on Xvfb the pointer moves TURN_PX (default 10) pixels to
 # the right every 20 ms (and xdotool's own time) for TURN_SECONDS (default 7)
@@ -17,12 +17,12 @@
 # field lies behind. KEEP=DIR
 # keeps the recorded frames.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-source scripts/xvfb.bash
+cd "$(dirname "$0")/../.."
+source scripts/lib/xvfb.bash
 build=${1:-build}
 catalogue=$(realpath "${2:-data/talvex.dat}")
 talvex=$(realpath "$build/talvex")
-helper=$(realpath scripts/measure_sky.py)
+helper=$(realpath scripts/lib/sky_figures.py)
 [ -x "$talvex" ] || { echo "no $talvex: build first (scripts/build.sh $build)" >&2; exit 1; }
 turn_px=${TURN_PX:-10}
 turn_seconds=${TURN_SECONDS:-7}

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """What starting a flight costs on each display, side by side in one run.
 
-    scripts/measure-start.sh [BUILD_DIR] [RUNS]        (defaults: build 7)
+    scripts/measure start [BUILD_DIR] [RUNS]        (defaults: build 7)
 
 For SDL's offscreen driver (nothing shown), a 960 x 720 window on a virtual
 X server (Xvfb, SDL's x11 driver) and the terminal (a 170 x 60 tmux pane), it
@@ -12,7 +12,7 @@ medians of
     it shows its first frame (TALVEX_FRAME_TIMES, CLOCK_MONOTONIC),
 with the window's figures as multiples of the offscreen ones. SDL_RENDER_DRIVER
 picks the window's renderer. (The CPU time a frame of every display, sampled
-in flight: scripts/measure-frame.py.)
+in flight: scripts/measure frame.)
 """
 import os
 import shutil
@@ -23,7 +23,7 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
+ROOT = os.path.dirname(os.path.dirname(HERE))
 
 
 def keys(frames):

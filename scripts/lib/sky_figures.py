@@ -3,8 +3,8 @@
 TALVEX_RECORD (DIR/000001.png, ...; 8-bit indexed, unfiltered) and prints how
 many stars show and how they move.
 
-    measure_sky.py straight DIR    the flight of 150 presses of 'i', then steady
-    measure_sky.py turning DIR [N] a flight while the mouse turns the view
+    sky_figures.py straight DIR    the flight of 150 presses of 'i', then steady
+    sky_figures.py turning DIR [N] a flight while the mouse turns the view
                                    (from frame N + 1 on)
 
 A star is a lit pixel whose palette colour is not black. Stars are followed

@@ -15,7 +15,7 @@ build/autopilot_figures --raw writes them. Prints:
   the 500 px a radian a far star shifts by when the view turns.
 
 A star is a pixel whose palette colour is not black. Stars are followed from
-frame to frame as scripts/measure_sky.py follows them (the nearest unmatched
+frame to frame as scripts/lib/sky_figures.py follows them (the nearest unmatched
 pixel within 16 px of the same colour or one apart), and a star's motion in a
 frame is its displacement over the next 5 frames (fewer where its track ends
 sooner, at least 2) divided by the frames.
@@ -35,7 +35,7 @@ import sys
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import measure_sky  # noqa: E402
+import sky_figures  # noqa: E402
 
 WIDTH, HEIGHT, RATE = 320, 200, 50
 FRAME = WIDTH * HEIGHT
@@ -59,7 +59,7 @@ def raw_frames(path):
 def png_frames(directory, limit=None):
     names = sorted(n for n in os.listdir(directory) if n.endswith('.png'))[:limit]
     for n in names:
-        raw, black = measure_sky.read_png(os.path.join(directory, n))
+        raw, black = sky_figures.read_png(os.path.join(directory, n))
         yield raw, 1, black
 
 
@@ -139,7 +139,7 @@ def measure(source, settle_s, limit=None, digests=None, follow=True):
         if not follow:
             continue
         if recent:
-            back = measure_sky.match(recent[-1][0], shot, turning=True)
+            back = sky_figures.match(recent[-1][0], shot, turning=True)
             recent[-1] = (recent[-1][0], {e: l for l, e in back.items()})
             moves = [(l[0] - e[0], l[1] - e[1]) for l, e in back.items()]
             if moves:

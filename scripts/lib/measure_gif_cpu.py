@@ -12,7 +12,7 @@ thread (/proc/PID/task/*/schedstat, nanoseconds on a CPU), between the
 frame WARM and the frame WARM + FRAMES (counted in TALVEX_FRAME_TIMES), so
 neither the start-up nor the end is in it.
 
-    scripts/measure-gif-cpu.py [BUILD_DIR] [FRAMES] [ROUNDS]   (build 1000 3)
+    scripts/measure gif [BUILD_DIR] [FRAMES] [ROUNDS]   (build 1000 3)
 """
 import os
 import shutil
@@ -85,7 +85,7 @@ def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     frames = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     talvex = os.path.abspath(os.path.join(root, build, "talvex") if not os.path.isabs(build)
                              else os.path.join(build, "talvex"))
     if not os.access(talvex, os.X_OK):

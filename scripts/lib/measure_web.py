@@ -8,7 +8,7 @@ shows a 320 x 200 frame at 50 Hz as simply as a browser can (in the same
 headless Chromium, interleaved, in one run), and the frame period (median
 and 99th percentile) against the native build in the same run.
 
-usage: scripts/measure-web.py [--native build/talvex] [--frames 1000] [--rounds 2] [--no-build]
+usage: scripts/measure web [--native build/talvex] [--frames 1000] [--rounds 2] [--no-build]
 Builds the site in a fresh folder (timed) unless --no-build, then measures
 build-web/site.
 """
@@ -28,7 +28,7 @@ import tempfile
 import threading
 import time
 
-root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(root, "tests", "web"))
 import browser as B  # noqa: E402
 
@@ -173,7 +173,7 @@ class StaticHost(http.server.BaseHTTPRequestHandler):
         name = os.path.normpath(os.path.join(self.folder, path.lstrip("/")))
         if os.path.isdir(name):
             name = os.path.join(name, "index.html")
-        if not name.startswith(self.folder) or not os.path.isfile(name):
+        if not name.startswith(os.path.join(self.folder, "")) or not os.path.isfile(name):
             return self.reply(path, 404, b"not found", {"Content-Type": "text/plain"})
         modified = int(os.path.getmtime(name))
         since = self.headers.get("If-Modified-Since")
@@ -320,6 +320,14 @@ def minimal_cpu(size, frames, desynchronized=False):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def site_files(site):
+    """The site's files, those in its folders (docs/) by their paths in it."""
+    names = []
+    for folder, _, files in os.walk(site):
+        names += [os.path.relpath(os.path.join(folder, f), site) for f in files]
+    return sorted(names)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--native", default=os.path.join(root, "build", "talvex"))
@@ -342,9 +350,7 @@ def main():
         subprocess.run([os.path.join(root, "scripts", "build-web.sh")], check=True, stdout=subprocess.DEVNULL)
 
     print("site files (raw / gzip -9):")
-    for name in sorted(os.listdir(site)):
-        if not os.path.isfile(os.path.join(site, name)):
-            continue  # docs/: the README's documents, which no first visit loads
+    for name in site_files(site):
         data = open(os.path.join(site, name), "rb").read()
         print("  %-20s %8d B  %8d B" % (name, len(data), len(gzip.compress(data, 9))))
 

@@ -2,7 +2,7 @@
 """Bytes and CPU a frame of the flight in a terminal, drawn as a sixel
 picture, as a kitty graphics picture and in Braille, side by side.
 
-    scripts/measure-terminal-pictures.py [BUILD_DIR] [FRAMES]   (defaults: build 600)
+    scripts/measure terminal [BUILD_DIR] [FRAMES]   (defaults: build 600)
 
 The program flies through the bundled catalogue on a pseudo-terminal of 160 x
 50 cells of 8 x 16 pixels, a pane of 1280 x 800 pixels, which answers the
@@ -10,7 +10,7 @@ program's questions as a terminal that has both picture protocols and
 SGR-Pixels mouse reports would (the protocol is chosen with
 TALVEX_TERMINAL_GRAPHICS). Two flights each: straight ahead at speed 2 (the
 stars stream past), and the same while the mouse turns the view 3 pixels
-(3 mickeys) a frame, as scripts/measure-flight.sh turns it in a window.
+(3 mickeys) a frame, as scripts/measure frame-window turns it in a window.
 
 Bytes a frame: every frame the program sends is marked by synchronized
 output (ESC [ ? 2026 h); the frames after the first 60 (past the speed-up)
@@ -155,7 +155,7 @@ def fly(talvex, scratch, graphics, frames, turning):
 
 
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build")
     frames = int(sys.argv[2]) if len(sys.argv) > 2 else 600
     talvex = os.path.abspath(os.path.join(build, "talvex"))

@@ -12,7 +12,7 @@ microseconds).
 
 As a command, for the measuring scripts written in shell:
 
-    scripts/flight_cpu.py PID TIMES FIRST LAST [OTHER_PID ...]
+    scripts/lib/flight_cpu.py PID TIMES FIRST LAST [OTHER_PID ...]
 
 waits until TIMES tells of frame FIRST, samples PID (and every OTHER_PID,
 an X server or a terminal that does work for each frame), waits until frame

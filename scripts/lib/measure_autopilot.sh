@@ -4,7 +4,7 @@
 # (default 600: ten minutes, 30000 frames) and records every frame with
 # TALVEX_RECORD. The three skies fly at once: the bundled catalogue, and the
 # two unlike it that build/autopilot_figures makes (a small cluster far from
-# the start, a thin disc). scripts/autopilot_figures.py counts the stars in
+# the start, a thin disc). scripts/lib/autopilot_figures.py counts the stars in
 # every recorded frame and compares each frame with the same flight flown
 # in-process (build/autopilot_figures: the program's own code on the PC
 # double, with the projection at hand); when every frame is the same, the
@@ -13,9 +13,9 @@
 # pixel to pixel (streaming and turning from the pixels alone; too slow for
 # the cluster's thousands of crowded stars).
 #
-#   scripts/measure-autopilot.sh [BUILD_DIR] [SEED] [SECONDS]    (defaults: build 1 600)
+#   scripts/measure autopilot [BUILD_DIR] [SEED] [SECONDS]    (defaults: build 1 600)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 build=${1:-build}
 seed=${2:-1}
 seconds=${3:-600}
@@ -65,7 +65,7 @@ for sky in bundled cluster disc; do
   echo
   echo "== $name, recorded by build/talvex"
   "$figures" --frames "$frames" --seed "$seed" --digests $n "$scratch/$sky.crc" data/talvex.dat > "$scratch/$sky.inprocess"
-  /usr/bin/python3 scripts/autopilot_figures.py --settle $settle --frames "$frames" \
+  /usr/bin/python3 scripts/lib/autopilot_figures.py --settle $settle --frames "$frames" \
     --digests "$scratch/$sky.crc" "${follow[@]}" "$scratch/$sky/rec" || status=1
   echo "   and in-process, the same seed (the speed range, the counts sent):"
   awk -v sky=$n 'BEGIN { s = -1 } /^$/ { s++ } s == sky && /^  / { print "  " $0 }' "$scratch/$sky.inprocess"

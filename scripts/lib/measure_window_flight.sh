@@ -3,28 +3,28 @@
 # (Xvfb, SDL's x11 driver) and prints what a frame costs: the process CPU time
 # per frame, the X server's, and the frame period with its spread.
 #
-#   scripts/measure-flight.sh [BUILD_DIR] [FRAMES]      (defaults: build 1500)
+#   scripts/measure frame-window [BUILD_DIR] [FRAMES]      (defaults: build 1500)
 #
 # With TURN=1 the mouse (xdotool) keeps turning the view as well, so every
 # star on the screen moves in every frame.
 #
 # The CPU time is sampled in flight from the scheduler's statistics of every
-# thread of the process (scripts/flight_cpu.py: /proc/PID/task/*/schedstat,
+# thread of the process (scripts/lib/flight_cpu.py: /proc/PID/task/*/schedstat,
 # in nanoseconds) at frame 60 and at frame 60 + FRAMES, the frames counted in
 # TALVEX_FRAME_TIMES, so neither the start-up nor the end is in it; the X
 # server's over the same frames. The period is the time between two frames
 # shown over those frames. The keys: past the wait, up to speed 2 with 'i',
 # then none until the Esc that ends the flight. SDL_RENDER_DRIVER, when set,
-# picks the renderer. scripts/measure-frame.py flies every screen side by
+# picks the renderer. scripts/measure frame flies every screen side by
 # side.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-source scripts/xvfb.bash
+cd "$(dirname "$0")/../.."
+source scripts/lib/xvfb.bash
 build=${1:-build}
 frames=${2:-1500}
 talvex=$(realpath "$build/talvex")
 catalogue=$(realpath data/talvex.dat)
-sampler=$(realpath scripts/flight_cpu.py)
+sampler=$(realpath scripts/lib/flight_cpu.py)
 [ -x "$talvex" ] || { echo "no $talvex: build first (scripts/build.sh $build)" >&2; exit 1; }
 [ "$frames" -ge 100 ] || { echo "sample at least 100 frames" >&2; exit 1; }
 warm=60

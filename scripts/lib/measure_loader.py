@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The loader's figures beside their anchors, from one run of the benchmark.
 
-    scripts/measure-loader.py [BUILD_DIR] [REPETITIONS]
+    scripts/measure loader [BUILD_DIR] [REPETITIONS]
 
 Runs BUILD_DIR/talvex_bench (build-release unless given; build it with
 -DCMAKE_BUILD_TYPE=Release -DTALVEX_BENCH=ON) on the loader benchmarks only,
@@ -20,7 +20,7 @@ import subprocess
 import sys
 
 here = os.path.dirname(os.path.abspath(__file__))
-build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "build-release")
+build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "build-release")
 repetitions = int(sys.argv[2]) if len(sys.argv) > 2 else 15
 
 run = subprocess.run(

@@ -5,10 +5,10 @@
 # and turning all the time with the mouse (xdotool), so that every star on
 # the screen moves in every frame.
 #
-#   scripts/measure-gif.sh [BUILD_DIR] [FRAMES]      (defaults: build 1000)
+#   scripts/measure gif-bytes [BUILD_DIR] [FRAMES]      (defaults: build 1000)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-source scripts/xvfb.bash
+cd "$(dirname "$0")/../.."
+source scripts/lib/xvfb.bash
 build=${1:-build}
 frames=${2:-1000}
 talvex=$(realpath "$build/talvex")

@@ -18,13 +18,13 @@ on every screen at once, ROUNDS times over:
                       pixels right every 20 ms);
   terminal            TALVEX_DISPLAY=terminal in a 170 x 60 tmux pane, the
                       mouse still, and sweeping to and fro over the picture
-                      (as scripts/measure-terminal-bytes.sh does).
+                      (as scripts/measure terminal-bytes does).
 
 The flights of a round fly at the same time, so that they share whatever
 else the machine is doing (each sleeps nearly all of its 20 ms frame; the
 machine must have a few cores for them). No flight gets a key after the 20
 'i' until the Esc that ends it. Each flight's CPU time is sampled in flight
-from the scheduler's statistics of all its threads (scripts/flight_cpu.py)
+from the scheduler's statistics of all its threads (scripts/lib/flight_cpu.py)
 between its frame 60 and frame 60 + FRAMES, and with it the CPU time of its
 X server or tmux server; the frame times are kept in /dev/shm where it can
 be written. Each figure is printed beside its anchors from the same rounds:
@@ -32,7 +32,7 @@ the floor that flies the same way, and offscreen; and the program's own
 work a frame, timed inside the floor, after the 20 ms sleep and warm (frames
 back to back, --warm, flown after the others).
 
-    scripts/measure-frame.py [BUILD_DIR] [FRAMES] [ROUNDS]   (build 1000 3)
+    scripts/measure frame [BUILD_DIR] [FRAMES] [ROUNDS]   (build 1000 3)
 
 With BEFORE=BUILD_DIR the talvex of that build (of the branch before, say)
 flies offscreen, in the windows and in the terminals beside this one, in the
@@ -386,7 +386,7 @@ def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     frames = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     build = build if os.path.isabs(build) else os.path.join(root, build)
     for exe in ("talvex", "talvex_frame_floor"):
         if not os.access(os.path.join(build, exe), os.X_OK):

@@ -3,7 +3,7 @@
 # the mouse sweeps to and fro across the picture, and prints how many bytes
 # the program sends the terminal a frame and a second.
 #
-#   scripts/measure-terminal-bytes.sh [BUILD_DIR] [SECONDS]   (defaults: build 10)
+#   scripts/measure terminal-bytes [BUILD_DIR] [SECONDS]   (defaults: build 10)
 #
 # The pane's output is copied to a file with tmux pipe-pane from two seconds
 # into the flight (past the first frame, which draws the whole picture) for
@@ -13,7 +13,7 @@
 # are sent as 24-bit ones. With SWEEP=0 the mouse stays still; KEEP_OUTPUT=FILE
 # keeps what the program sent.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 build=${1:-build}
 seconds=${2:-10}
 talvex=$(realpath "$build/talvex")
@@ -48,7 +48,7 @@ socket_path=$(tm display -p '#{socket_path}')
 wait_until pane_has 'Nacteno: ' || { echo "the program did not load the catalogue:" >&2; tm capture-pane -p >&2; exit 1; }
 tm send-keys x
 wait_until flying || { echo "the flight did not start" >&2; exit 1; }
-# Up to speed 2, as scripts/measure-flight.sh flies.
+# Up to speed 2, as scripts/measure frame-window flies.
 for _ in $(seq 20); do tm send-keys i; done
 
 # The mouse sweeps from column 40 to 130 and back, one column a step, every
