@@ -593,11 +593,12 @@ SHARE_CASES = [
 ]
 
 
-def case_share_links(args):
+def case_share_links(args, failures=False):
     """?catalogue=URL flies through that catalogue, byte for byte as the
     native program would; every failure is told in words, after which the
     program reports its own open error (status 0); nothing from the address
-    or the catalogue runs as script or shows as markup."""
+    or the catalogue runs as script or shows as markup. (The links that fly
+    and the links that fail are two cases, each a test of its own.)"""
     from urllib.parse import quote
     good = small_catalogue(300, SHARED_TITLE)
     OtherHost.good = good
@@ -609,6 +610,8 @@ def case_share_links(args):
     flown, _, frames = native(args.native, good, b"x\x1b", record=True)
     try:
         for address, words in SHARE_CASES:
+            if (words is not None) != failures:
+                continue
             url = address if ":" in address else host + address
             with W.Page(args, args.site, query="?catalogue=" + quote(url, safe="")) as p:
                 if words is None:
@@ -635,6 +638,8 @@ def case_share_links(args):
                 check(p.ev("window.__ran === undefined && document.querySelector('#notice *') === null"),
                       "%s: something from the address ran or became markup" % address)
             print("share link %s: %s" % (address, words or "flown"))
+        if failures:
+            return
         # An empty share link flies the bundled catalogue.
         bundled, _, _ = native(args.native, W.bundled(args), b"x\x1b")
         with W.Page(args, args.site, query="?catalogue=") as p:
@@ -1082,9 +1087,7 @@ def case_autopilot(args):
     """?autopilot=SEED: the autopilot passes the key wait and flies, and the
     status line says how to take over; the user's space takes the flight
     over and stops it (the view stands still after); the same seed flies the
-    same frames as the native program. And the attract mode: with no key at
-    the key wait for its time (shortened here), the autopilot flies, and
-    the user's motion (through the page's input) takes it over."""
+    same frames as the native program."""
     with W.Page(args, args.site, query="?autopilot=3") as p:
         p.wait("__frames.length >= 60", 20, "the flight with no key")
         check(status_text(p) == AUTOPILOT_SAYS, "the status says %r" % status_text(p))
@@ -1097,8 +1100,15 @@ def case_autopilot(args):
         check(streaming(p) == [0, 0, 0], "after the user's space the view still moves: %s" % streaming(p))
         p.b.key("\x1b")
         check(p.wait_status(5) == 1, "Esc: exit status %r" % p.status())
-    # On a phone the notice is on the stage, in words for touch, and a tap
-    # on the picture takes the flight over.
+    frames = native_autopilot(args, "3", 40)
+    same = sum(1 for a, b in zip(web_frames, frames) if bytes(a) == bytes(b))
+    check(len(frames) >= 40 and same == 40, "the page and the native program part: %d of 40 frames the same" % same)
+    print("autopilot: the page's first 40 frames are the native program's")
+
+
+def case_autopilot_phone(args):
+    """On a phone the autopilot's notice is on the stage, in words for
+    touch, and a tap on the picture takes the flight over."""
     with W.Page(args, args.site, query="?autopilot=3", before=phone(390, 844)) as p:
         p.wait("__frames.length >= 10", 20, "the flight with no key")
         notice = p.ev("(() => { const n = document.getElementById('stage-notice'); const r = n.getBoundingClientRect();"
@@ -1112,10 +1122,12 @@ def case_autopilot(args):
         check(status_text(p) == "flying", "after the tap the status says %r" % status_text(p))
         p.b.key("\x1b")
         check(p.wait_status(5) == 1, "Esc: exit status %r" % p.status())
-    frames = native_autopilot(args, "3", 40)
-    same = sum(1 for a, b in zip(web_frames, frames) if bytes(a) == bytes(b))
-    check(len(frames) >= 40 and same == 40, "the page and the native program part: %d of 40 frames the same" % same)
 
+
+def case_attract(args):
+    """The attract mode: with no key at the key wait for its time (shortened
+    here), the autopilot flies, and the user's motion (through the page's
+    input) takes it over."""
     attract = "window.talvexAttractMs = 3000;"
     with W.Page(args, args.site,
                 before=lambda b: b.send("Page.addScriptToEvaluateOnNewDocument", source=attract)) as p:
@@ -1128,16 +1140,18 @@ def case_autopilot(args):
         check(status_text(p) == "flying", "after the user's motion the status says %r" % status_text(p))
         p.b.key("\x1b")
         check(p.wait_status(5) == 1, "Esc: exit status %r" % p.status())
-    print("autopilot: the page's first 40 frames are the native program's")
 
 
 CASES = {
     "autopilot": case_autopilot,
+    "autopilot_phone": case_autopilot_phone,
+    "attract": case_attract,
     "touch": case_touch,
     "gamepad": case_gamepad,
     "pointer_lock": case_pointer_lock,
     "offline": case_offline,
     "share_links": case_share_links,
+    "share_link_failures": lambda args: case_share_links(args, failures=True),
     "many_comments": case_many_comments,
     "bundled_unpacked": case_bundled_unpacked,
     "layout": case_layout,
