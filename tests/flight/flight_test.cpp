@@ -141,9 +141,15 @@ TEST(RecordedFrame, IsAnIndexedPictureWithTheVgaPaletteAndTheCrtAspect)
     EXPECT_EQ(p.height, 200u);
     EXPECT_EQ(p.bit_depth, 8);
     EXPECT_EQ(p.colour_type, 3);  // indexed
-    ASSERT_EQ(p.palette.size(), 256u * 3);
+    // The VGA colours up to the highest index the frame uses (a frame of
+    // every index has all 256: FramePng).
+    int highest = 0;
+    for (uint8_t index : p.pixels)
+        highest = std::max(highest, int(index));
+    ASSERT_GT(highest, 0);
+    ASSERT_EQ(p.palette.size(), size_t(highest + 1) * 3);
     const pc::Rgb* vga = pc::vga_palette8();
-    for (int i = 0; i < 256; i++) {
+    for (int i = 0; i <= highest; i++) {
         EXPECT_EQ(p.palette[size_t(i) * 3], vga[i].r) << "entry " << i;
         EXPECT_EQ(p.palette[size_t(i) * 3 + 1], vga[i].g) << "entry " << i;
         EXPECT_EQ(p.palette[size_t(i) * 3 + 2], vga[i].b) << "entry " << i;

@@ -2,6 +2,12 @@
 
 #include "pc/capture/encoders/deflate_codes.h"
 
+#ifndef __EMSCRIPTEN__
+#include <zlib.h>
+
+#include <new>
+#endif
+
 namespace pc {
 
 namespace {
@@ -65,7 +71,32 @@ uint32_t adler32_of(const unsigned char* data, size_t n)
 
 }  // namespace
 
-void zlib_compress(const unsigned char* data, size_t n, size_t row_bytes, std::string& out)
+void zlib_compress(const unsigned char* data, size_t n, size_t row_bytes, Packing packing, std::string& out)
+{
+#ifdef __EMSCRIPTEN__
+    (void)packing;
+    fixed_code_compress(data, n, row_bytes, out);
+#else
+    (void)row_bytes;
+    z_stream z{};
+    const int strategy = packing == Packing::runs ? Z_RLE : Z_DEFAULT_STRATEGY;
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15, 8, strategy) != Z_OK)
+        throw std::bad_alloc();
+    const size_t from = out.size();
+    out.resize(from + deflateBound(&z, uLong(n)));
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = uInt(n);
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + from);
+    z.avail_out = uInt(out.size() - from);
+    const int status = ::deflate(&z, Z_FINISH);
+    out.resize(from + z.total_out);
+    deflateEnd(&z);
+    if (status != Z_STREAM_END)  // (the bound always holds the stream)
+        throw std::bad_alloc();
+#endif
+}
+
+void fixed_code_compress(const unsigned char* data, size_t n, size_t row_bytes, std::string& out)
 {
     zlib_header(out);
     BitWriter w(out);

@@ -39,14 +39,27 @@ void put_chunk(std::string& out, const char* type, const std::string& data)
 // x 3 for the console's 640 x 400), with a palette of 256 colours and, for
 // the frame itself, the chunk that gives its 5:6 pixel aspect. Every row is
 // a filter byte (0, none: indexed pictures compress best unfiltered) and
-// its pixels.
+// its pixels. The frame itself (a recording writes one a frame) keeps only
+// the palette's entries up to the highest index it uses: the indices and
+// colours are the same, and most of a frame's file was its palette.
 struct Indexed {
     const unsigned char* pixels;
     int source_width, source_height;
     int width, height;
     const Rgb* palette;
-    bool aspect_5_6;
+    bool frame_itself;
 };
+
+int palette_entries(const Indexed& picture)
+{
+    if (!picture.frame_itself)
+        return 256;
+    unsigned char highest = 0;
+    const size_t n = size_t(picture.source_width) * size_t(picture.source_height);
+    for (size_t i = 0; i < n; i++)
+        highest = picture.pixels[i] > highest ? picture.pixels[i] : highest;
+    return highest + 1;
+}
 
 void encode(const Indexed& picture, std::string& png)
 {
@@ -71,12 +84,13 @@ void encode(const Indexed& picture, std::string& png)
     header += std::string("\x08\x03\x00\x00\x00", 5);  // 8 bits, indexed, deflate, no filter choice, no interlace
     put_chunk(png, "IHDR", header);
     std::string colours;
-    for (int i = 0; i < 256; i++)
+    const int entries = palette_entries(picture);
+    for (int i = 0; i < entries; i++)
         colours += {char(picture.palette[i].r), char(picture.palette[i].g), char(picture.palette[i].b)};
     put_chunk(png, "PLTE", colours);
     // A pixel is 5 units wide and 6 high: 320 x 200 shows as 4:3. (The
     // enlarged pictures have square pixels.)
-    if (picture.aspect_5_6) {
+    if (picture.frame_itself) {
         std::string aspect;
         put_u32(aspect, 5);
         put_u32(aspect, 6);
@@ -84,7 +98,8 @@ void encode(const Indexed& picture, std::string& png)
         put_chunk(png, "pHYs", aspect);
     }
     std::string data;
-    zlib_compress(reinterpret_cast<const unsigned char*>(rows.data()), rows.size(), row_bytes, data);
+    zlib_compress(reinterpret_cast<const unsigned char*>(rows.data()), rows.size(), row_bytes,
+                  picture.frame_itself ? Packing::runs : Packing::smallest, data);
     put_chunk(png, "IDAT", data);
     put_chunk(png, "IEND", "");
 }
