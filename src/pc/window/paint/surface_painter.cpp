@@ -45,17 +45,21 @@ void SurfacePainter::paint_frame(const FrameUpdate& frame, bool all)
         return;
     if (full)
         SDL_FillRect(s, nullptr, colours_[0]);
-    const Rect changed =
+    const std::vector<Rect>& changed =
         frame_scaler_.draw(frame.pixels, frame.before, frame.row_changed, picture_origin(), s->pitch / 4, full);
     if (SDL_MUSTLOCK(s))
         SDL_UnlockSurface(s);
     fresh_ = false;
     if (full) {
         SDL_UpdateWindowSurface(window_);
-    } else if (changed.w > 0 && changed.h > 0) {
-        const SDL_Rect r{picture_.x + changed.x, picture_.y + changed.y, changed.w, changed.h};
-        SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+        return;
     }
+    // Only what changed goes to the screen.
+    rects_.clear();
+    for (const Rect& c : changed)
+        rects_.push_back(SDL_Rect{picture_.x + c.x, picture_.y + c.y, c.w, c.h});
+    if (!rects_.empty())
+        SDL_UpdateWindowSurfaceRects(window_, rects_.data(), int(rects_.size()));
 }
 
 void SurfacePainter::paint_console(const uint8_t* picture)
