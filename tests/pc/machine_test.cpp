@@ -193,6 +193,35 @@ TEST_F(MachineTest, DelayPresentsTheFrameWithTheRowsThatChangedAndKeepsItsPace)
     EXPECT_EQ(frame[5 * 320 + 10], 0);
 }
 
+// -delay: at most a picture every so long, the frames between kept at their
+// pace; the picture shown is the latest frame, with every row that changed
+// since the one shown before.
+TEST_F(MachineTest, APictureIntervalShowsEveryFewFramesWithAllThatChangedMeanwhile)
+{
+    pipe.ends = false;
+    pc::HostSettings s;
+    s.picture_interval_us = 60'000;  // every third 20 ms frame
+    pc::Machine& m = make(s);
+    set_mode(0x13);
+    m.delay(20);  // the first frame: at once
+    frame[3 * 320] = 7;
+    m.delay(20);
+    frame[9 * 320] = 8;
+    m.delay(20);
+    const long long before = clock.now;
+    m.delay(20);
+    EXPECT_EQ(clock.now, before + 20'000);
+    const auto& p = screen().presents;
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[1].first, 3);
+    EXPECT_EQ(p[1].end, 10);
+    EXPECT_TRUE(p[1].rows[3] && p[1].rows[9]);
+    EXPECT_EQ(p[1].pixels[9 * 320], 8);
+    for (int i = 0; i < 6; i++)
+        m.delay(20);
+    EXPECT_EQ(p.size(), 4u);
+}
+
 // A screen that paints only around what changed gets the frame before, in
 // the rows that changed; one that does not is given none (and the machine
 // copies nothing for it).
