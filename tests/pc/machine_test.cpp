@@ -297,9 +297,9 @@ TEST_F(MachineTest, PrintScreenSavesTheShownFrameAsAnIndexedPicture)
     EXPECT_EQ(pic.at(160 * 5 + 2, 100 * 6 + 3), 12);
     EXPECT_EQ(pic.at(4, 5), 255);
     EXPECT_EQ(pic.at(5, 6), 0);
-    const pc::Rgb* vga = pc::vga_palette8();
-    ASSERT_EQ(pic.palette.size(), 768u);
-    EXPECT_EQ(pic.palette[3 * 12], vga[12].r);
+    // The VGA colours as far as the highest index in the picture.
+    EXPECT_EQ(pic.palette, flight::vga_palette_to_highest_index(pic));
+    EXPECT_EQ(pic.palette.size(), 256u * 3);
     // The note goes after two seconds.
     clock.now += 2'100'000;
     m.delay(20);

@@ -78,9 +78,14 @@ void zlib_compress(const unsigned char* data, size_t n, size_t row_bytes, Packin
     fixed_code_compress(data, n, row_bytes, out);
 #else
     (void)row_bytes;
+    // Runs (Z_RLE) look back one byte only: a small window and hash table
+    // do (some 30 KB to set up a frame, not 256; a smaller window would have
+    // zlib slide its table every few hundred bytes), with blocks long enough
+    // for a frame's symbols.
     z_stream z{};
-    const int strategy = packing == Packing::runs ? Z_RLE : Z_DEFAULT_STRATEGY;
-    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15, 8, strategy) != Z_OK)
+    const bool runs = packing == Packing::runs;
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, runs ? 12 : 15, runs ? 5 : 8,
+                     runs ? Z_RLE : Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::bad_alloc();
     const size_t from = out.size();
     out.resize(from + deflateBound(&z, uLong(n)));

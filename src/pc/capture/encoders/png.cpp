@@ -38,21 +38,26 @@ void put_chunk(std::string& out, const char* type, const std::string& data)
 // picture pixels that fall on it (blocks of 5 x 6 for the frame; of 2 or 3
 // x 3 for the console's 640 x 400), with a palette of 256 colours and, for
 // the frame itself, the chunk that gives its 5:6 pixel aspect. Every row is
-// a filter byte (0, none: indexed pictures compress best unfiltered) and
-// its pixels. The frame itself (a recording writes one a frame) keeps only
-// the palette's entries up to the highest index it uses: the indices and
-// colours are the same, and most of a frame's file was its palette.
+// a filter byte and its pixels: indexed pictures compress best unfiltered,
+// but a row the same as the one above (an enlarged picture repeats each
+// row) is written as its difference from it (filter 2, up), all zeros. The
+// pictures of the frame keep only the palette's entries up to the highest
+// index they use: the indices and colours are the same, and most of a
+// recorded frame's file was its palette.
 struct Indexed {
     const unsigned char* pixels;
     int source_width, source_height;
     int width, height;
     const Rgb* palette;
-    bool frame_itself;
+    bool frame_itself;  // (a pHYs chunk; packed fast, in flight)
+    bool trim_palette;
 };
+
+constexpr char filter_none = 0, filter_up = 2;
 
 int palette_entries(const Indexed& picture)
 {
-    if (!picture.frame_itself)
+    if (!picture.trim_palette)
         return 256;
     unsigned char highest = 0;
     const size_t n = size_t(picture.source_width) * size_t(picture.source_height);
@@ -69,12 +74,19 @@ void encode(const Indexed& picture, std::string& png)
     for (int x = 0; x < width; x++)
         column_of[size_t(x)] = int(long(x) * picture.source_width / width);
     std::string rows(row_bytes * size_t(height), '\0');
+    const unsigned char* above = nullptr;
     for (int y = 0; y < height; y++) {
         const unsigned char* line =
             picture.pixels + size_t(long(y) * picture.source_height / height) * size_t(picture.source_width);
-        char* out = rows.data() + size_t(y) * row_bytes + 1;
+        char* out = rows.data() + size_t(y) * row_bytes;
+        if (line == above) {
+            out[0] = filter_up;  // and zeros
+            continue;
+        }
+        out[0] = filter_none;
         for (int x = 0; x < width; x++)
-            out[x] = char(line[column_of[size_t(x)]]);
+            out[1 + x] = char(line[column_of[size_t(x)]]);
+        above = line;
     }
 
     png.assign("\x89PNG\r\n\x1a\n", 8);
@@ -123,7 +135,7 @@ bool encode_frame_png(const unsigned char* frame, std::string& png, std::string&
     const int block_w = screen ? screen_block_width : 1;
     const int block_h = screen ? screen_block_height : 1;
     return encode_or_say(Indexed{frame, frame_width, frame_height, frame_width * block_w, frame_height * block_h,
-                                 vga_palette8(), !screen},
+                                 vga_palette8(), !screen, true},
                          png, why);
 }
 
@@ -134,7 +146,7 @@ bool encode_console_png(const unsigned char* brightness, std::string& png, std::
     for (int i = 0; i < 256; i++)
         greys[i] = console_grey(i);
     return encode_or_say(Indexed{brightness, console_picture_width, console_picture_height,
-                                 frame_width * screen_block_width, frame_height * screen_block_height, greys, false},
+                                 frame_width * screen_block_width, frame_height * screen_block_height, greys, false, false},
                          png, why);
 }
 

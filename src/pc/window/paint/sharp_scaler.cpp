@@ -1,6 +1,7 @@
 #include "pc/window/paint/sharp_scaler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -12,6 +13,26 @@ namespace {
 // one rectangle: each rectangle costs the X server a request (some 1 us),
 // as much as copying some 2000 pixels, and stars are everywhere.
 constexpr int join_gap = 64;
+
+// The first index from at on where the rows a and b differ, or end; eight
+// bytes at a time (a star field's rows are nearly all alike).
+int first_change(const unsigned char* a, const unsigned char* b, int at, int end)
+{
+    for (; end - at >= 8; at += 8) {
+        uint64_t wa, wb;
+        std::memcpy(&wa, a + at, sizeof wa);
+        std::memcpy(&wb, b + at, sizeof wb);
+        if (const uint64_t d = wa ^ wb) {
+            if constexpr (std::endian::native == std::endian::little)
+                return at + std::countr_zero(d) / 8;
+            else
+                return at + std::countl_zero(d) / 8;
+        }
+    }
+    while (at < end && a[at] == b[at])
+        at++;
+    return at;
+}
 
 // a + (b - a) * weight / 256, channel by channel (8 bits each).
 uint32_t blend(uint32_t a, uint32_t b, uint32_t weight)
@@ -120,10 +141,13 @@ const std::vector<Rect>& SharpScaler::draw(const unsigned char* source, const un
         const unsigned char* was = before + sy * source_width_;
         const Span rows = row_reach_[size_t(sy)];
         int left = 0, right = -1;  // the rectangle being joined in this row
-        for (int sx = 0; sx < source_width_; sx++) {
-            if (now[sx] == was[sx])
-                continue;
-            const Span columns = column_reach_[size_t(sx)];
+        for (int sx = first_change(now, was, 0, source_width_); sx < source_width_;
+             sx = first_change(now, was, sx, source_width_)) {
+            // A run of changed pixels, drawn as one block.
+            const int first = sx;
+            while (sx < source_width_ && now[sx] != was[sx])
+                sx++;
+            const Span columns{column_reach_[size_t(first)].begin, column_reach_[size_t(sx - 1)].end};
             draw_block(source, picture, pitch, columns.begin, columns.end, rows.begin, rows.end);
             if (right >= 0 && columns.begin - right > join_gap) {
                 drawn_.push_back(Rect{left, rows.begin, right - left, rows.end - rows.begin});
