@@ -106,20 +106,39 @@ void KittyPicture::send_whole(std::string& out)
 
 void KittyPicture::send_edit(int first, int end, int left, int right, std::string& out)
 {
+    // kitty shows an edit of its image's frame only when it came in one
+    // chunk. The rows go in bands that fit one by a rough measure of their
+    // runs (a few bytes each, a couple a row), so that most are compressed
+    // once; a band that does not fit after all is halved (a row into two
+    // halves across) until each does.
+    int band = first;
+    while (band < end) {
+        size_t estimate = 0;
+        int band_end = band;
+        while (band_end < end) {
+            const size_t row = 2 + 5 * runs_.device_row(band_end).size();
+            if (band_end > band && estimate + row > bytes_a_chunk * 7 / 8)
+                break;
+            estimate += row;
+            band_end++;
+        }
+        send_band(band, band_end, left, right, out);
+        band = band_end;
+    }
+}
+
+void KittyPicture::send_band(int first, int end, int left, int right, std::string& out)
+{
     compress(first, end, left, right);
     if (data_.size() > bytes_a_chunk) {
-        // kitty shows an edit of its image's frame only when it came in one
-        // chunk: one too large goes as bands of rows, sized from this one's
-        // bytes (each band checked again), or a row as two halves.
-        const int rows = end - first;
-        if (rows > 1) {
-            const int bands = std::min(rows, int(data_.size() / (bytes_a_chunk * 3 / 4)) + 1);
-            for (int b = 0; b < bands; b++)
-                send_edit(first + rows * b / bands, first + rows * (b + 1) / bands, left, right, out);
+        if (end - first > 1) {
+            const int middle = (first + end) / 2;
+            send_band(first, middle, left, right, out);
+            send_band(middle, end, left, right, out);
         } else {
             const int middle = (left + right) / 2;
-            send_edit(first, end, left, middle, out);
-            send_edit(first, end, middle, right, out);
+            send_band(first, end, left, middle, out);
+            send_band(first, end, middle, right, out);
         }
         return;
     }

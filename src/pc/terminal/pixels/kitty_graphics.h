@@ -49,8 +49,10 @@ private:
     // Compresses the picture's rows [first, end), columns [left, right), into data_.
     void compress(int first, int end, int left, int right);
     void send_whole(std::string& out);
-    // An edit of that rectangle, in one chunk (split as needed).
+    // Edits of that rectangle, each in one chunk: bands of rows, a band
+    // split further when it does not fit.
     void send_edit(int first, int end, int left, int right, std::string& out);
+    void send_band(int first, int end, int left, int right, std::string& out);
 
     PixelPane pane_;
     PixelPicture picture_;
