@@ -16,8 +16,8 @@ namespace {
 
 constexpr char about[] =
     "Usage: talvex [--autopilot]\n"
-    "       talvex -root | -window-id ID [-seed N] [-delay USECS] [-catalogue PATH]\n"
-    "                                        (the screensaver, for XScreenSaver)\n"
+    "       talvex -root | -window-id ID [-seed N] [-delay USECS]\n"
+    "              [-catalogue PATH]          (the screensaver, for XScreenSaver)\n"
     "       talvex --help | --version\n"
     "\n"
     "A flight through a field of stars, as an old MS-DOS viewer showed it.\n"
@@ -57,7 +57,8 @@ constexpr char about[] =
     "XSCREENSAVER_WINDOW), -window-id ID (decimal or 0x hex) in that window, as\n"
     "XScreenSaver runs its hacks (--root and --window-id too). The autopilot flies,\n"
     "the console goes nowhere (not into XScreenSaver's log), and without talvex.dat\n"
-    "in the current directory the installed catalogue is flown. Its settings, in XScreenSaver's manner:\n"
+    "in the current directory the installed catalogue is flown. Its settings, in\n"
+    "XScreenSaver's manner:\n"
     "  -seed N          the autopilot's flight, 0 to 4294967295 (default: a new one)\n"
     "  -delay USECS     at least this long between pictures shown, 0 to 1000000\n"
     "                   microseconds (default 20000: every frame of the flight)\n"
