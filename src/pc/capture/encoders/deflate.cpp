@@ -78,15 +78,33 @@ void zlib_compress(const unsigned char* data, size_t n, size_t row_bytes, Packin
     fixed_code_compress(data, n, row_bytes, out);
 #else
     (void)row_bytes;
+    // One stream for each packing, made once and reset for every picture: a
+    // recording packs one a frame, and setting a stream up anew would
+    // allocate and clear its tables every frame.
     // Runs (Z_RLE) look back one byte only: a small window and hash table
-    // do (some 30 KB to set up a frame, not 256; a smaller window would have
-    // zlib slide its table every few hundred bytes), with blocks long enough
-    // for a frame's symbols.
-    z_stream z{};
+    // do (a smaller window would have zlib slide its table every few
+    // hundred bytes), with blocks long enough for a frame's symbols.
+    struct Stream {
+        z_stream z{};
+        bool made = false;
+        ~Stream()
+        {
+            if (made)
+                deflateEnd(&z);
+        }
+    };
+    thread_local Stream streams[2];
     const bool runs = packing == Packing::runs;
-    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, runs ? 12 : 15, runs ? 5 : 8,
-                     runs ? Z_RLE : Z_DEFAULT_STRATEGY) != Z_OK)
+    Stream& stream = streams[runs ? 0 : 1];
+    z_stream& z = stream.z;
+    if (!stream.made) {
+        if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, runs ? 12 : 15, runs ? 5 : 8,
+                         runs ? Z_RLE : Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::bad_alloc();
+        stream.made = true;
+    } else if (deflateReset(&z) != Z_OK) {
         throw std::bad_alloc();
+    }
     const size_t from = out.size();
     out.resize(from + deflateBound(&z, uLong(n)));
     z.next_in = const_cast<Bytef*>(data);
@@ -95,7 +113,6 @@ void zlib_compress(const unsigned char* data, size_t n, size_t row_bytes, Packin
     z.avail_out = uInt(out.size() - from);
     const int status = ::deflate(&z, Z_FINISH);
     out.resize(from + z.total_out);
-    deflateEnd(&z);
     if (status != Z_STREAM_END)  // (the bound always holds the stream)
         throw std::bad_alloc();
 #endif

@@ -73,7 +73,9 @@ void encode(const Indexed& picture, std::string& png)
     std::vector<int> column_of(static_cast<size_t>(width));
     for (int x = 0; x < width; x++)
         column_of[size_t(x)] = int(long(x) * picture.source_width / width);
-    std::string rows(row_bytes * size_t(height), '\0');
+    // Kept from picture to picture (a recording writes one a frame).
+    thread_local std::string rows;
+    rows.assign(row_bytes * size_t(height), '\0');
     const unsigned char* above = nullptr;
     for (int y = 0; y < height; y++) {
         const unsigned char* line =
@@ -84,8 +86,11 @@ void encode(const Indexed& picture, std::string& png)
             continue;
         }
         out[0] = filter_none;
-        for (int x = 0; x < width; x++)
-            out[1 + x] = char(line[column_of[size_t(x)]]);
+        if (width == picture.source_width)
+            std::memcpy(out + 1, line, size_t(width));
+        else
+            for (int x = 0; x < width; x++)
+                out[1 + x] = char(line[column_of[size_t(x)]]);
         above = line;
     }
 
@@ -109,7 +114,8 @@ void encode(const Indexed& picture, std::string& png)
         aspect += '\0';  // the unit is unknown: a ratio only
         put_chunk(png, "pHYs", aspect);
     }
-    std::string data;
+    thread_local std::string data;
+    data.clear();
     zlib_compress(reinterpret_cast<const unsigned char*>(rows.data()), rows.size(), row_bytes,
                   picture.frame_itself ? Packing::runs : Packing::smallest, data);
     put_chunk(png, "IDAT", data);
