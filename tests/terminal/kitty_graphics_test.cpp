@@ -182,6 +182,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FlightCase{"pane_1280x800", {"", 160, 50, 8, 16, {106, 0, 1067, 800}}, 0.006f},
                       FlightCase{"blocks_5x6_turning_fast", {"", 200, 75, 8, 16, {0, 0, 1600, 1200}}, 0.03f}));
 
+// The worst a frame can be: every pixel another colour than its
+// neighbours, so that a row of the picture is 320 runs. Its edit still
+// comes as edits of one chunk each, and shows exactly.
+TEST(KittyGraphics, AFrameOfNoiseIsEditedInOneChunkEach)
+{
+    std::vector<unsigned char> frame = known_frame();
+    pc::KittyPicture kitty(pc::vga_palette8());
+    kitty.set_pane(pc::PixelPane{200, 75, 8, 16});
+    KittyTerminal t(200, 75, 8, 16);
+    std::string text, why;
+    kitty.update(frame.data(), pc::FrameRows(), text);
+    ASSERT_TRUE(t.run(text, why)) << why;
+    std::vector<unsigned char> noise(frame.size());
+    for (size_t i = 0; i < noise.size(); i++)
+        noise[i] = uint8_t(1 + (i * 2654435761u >> 7) % 255);
+    text.clear();
+    kitty.update(noise.data(), pc::changed_rows(frame.data(), noise.data()), text);
+    ASSERT_TRUE(t.run(text, why)) << why;
+    EXPECT_TRUE(pane_shows(t, noise.data(), Rect{0, 0, 1600, 1200}, why)) << why;
+}
+
 TEST(KittyGraphics, NewPaneSendsTheImageWholeInPlaceOfTheOld)
 {
     const std::vector<unsigned char> frame = known_frame();

@@ -109,8 +109,9 @@ void KittyPicture::send_edit(int first, int end, int left, int right, std::strin
     // kitty shows an edit of its image's frame only when it came in one
     // chunk. The rows go in bands that fit one by a rough measure of their
     // runs (a few bytes each, a couple a row), so that most are compressed
-    // once; a band that does not fit after all is halved (a row into two
-    // halves across) until each does.
+    // once; a band that does not fit after all is halved until each does
+    // (a row into two halves across, should one row ever be too much: 320
+    // runs, the most a row can have, fit).
     int band = first;
     while (band < end) {
         size_t estimate = 0;
