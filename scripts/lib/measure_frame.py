@@ -450,9 +450,11 @@ def main():
         line += "  [rounds: %s]" % " ".join("%.3f" % v for v in figures[name])
         if name + BEFORE in med:
             was = med[name + BEFORE]
-            line += "\n  %-48s %.3f ms  (now %.2fx)  [rounds: %s]" % (
-                "  before (%s)" % before, was, value / was,
-                " ".join("%.3f" % v for v in figures[name + BEFORE]))
+            line += "\n  %-48s %.3f ms  (now %.2fx)" % ("  before (%s)" % before, was, value / was)
+            if name + BEFORE in others:
+                line += "  (%s %.3f ms)" % ("X server" if name.startswith("window") else "tmux server",
+                                          statistics.median(others[name + BEFORE]))
+            line += "  [rounds: %s]" % " ".join("%.3f" % v for v in figures[name + BEFORE])
         print(line)
     print("anchors: the program's own work a frame, timed in the floor: %d us after the 20 ms sleep, "
           "%d us warm (frames back to back) [rounds: %s; %s]" %

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Figures of the web page, printed for docs/performance-web.md: file sizes
+"""Figures of the web page, printed for docs/performance/web.md: file sizes
 (raw and gzipped), the build time, the first load of the site in bytes over
 the wire from a static server that compresses nothing and from one that
 gzips what it sends, page load to the first frame served locally, the CPU

@@ -26,9 +26,9 @@ void put16(Bytes& out, int v)
 }
 
 // A GIF of one image of w x h pixels, its data from GifLzw: the pixels in
-// runs of equal ones, or one by one.
+// runs of equal ones, or one by one; run_pixel the one of its long runs.
 enum class Feed { runs, pixels };
-Bytes our_gif(const Bytes& pixels, int w, int h, Feed feed)
+Bytes our_gif(const Bytes& pixels, int w, int h, Feed feed, unsigned char run_pixel = 0)
 {
     Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
     put16(out, w);
@@ -42,7 +42,7 @@ Bytes our_gif(const Bytes& pixels, int w, int h, Feed feed)
     put16(out, h);
     out.push_back(0);
     pc::GifLzw lzw;
-    lzw.begin(out);
+    lzw.begin(out, run_pixel);
     for (size_t i = 0; i < pixels.size();) {
         size_t j = i + 1;
         if (feed == Feed::runs)
@@ -140,6 +140,7 @@ struct Picture {
     const char* name;
     int width, height;
     std::function<unsigned char(std::mt19937&, int x, int y)> pixel;
+    unsigned char run_pixel = 0;  // the pixel of the long runs, to the encoder
 };
 
 // A pixel of a sky: lit in colour 1..255 with the chance density, else black.
@@ -160,13 +161,13 @@ TEST_P(GifLzwPicture, ComesBackExactlyAndPacksAsTightlyAsGiflib)
     for (int y = 0; y < p.height; y++)
         for (int x = 0; x < p.width; x++)
             pixels[size_t(y) * p.width + x] = p.pixel(random, x, y);
-    const Bytes runs = our_gif(pixels, p.width, p.height, Feed::runs);
+    const Bytes runs = our_gif(pixels, p.width, p.height, Feed::runs, p.run_pixel);
     Bytes back;
     std::string why;
     ASSERT_TRUE(decode(runs, back, why)) << why;
     EXPECT_TRUE(back == pixels) << "the picture differs";
     // Runs are the same LZW as the pixels one by one, only quicker.
-    EXPECT_TRUE(runs == our_gif(pixels, p.width, p.height, Feed::pixels));
+    EXPECT_TRUE(runs == our_gif(pixels, p.width, p.height, Feed::pixels, p.run_pixel));
     EXPECT_LE(runs.size(), giflib_gif(pixels, p.width, p.height).size());
 }
 
@@ -205,7 +206,17 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         // Long runs of one colour that is not black.
         Picture{"bands_of_colour", 640, 480,
-                [](std::mt19937&, int x, int y) { return (unsigned char)((x / 37 + y / 11) % 4 * 60); }}),
+                [](std::mt19937&, int x, int y) { return (unsigned char)((x / 37 + y / 11) % 4 * 60); }},
+        // A later frame of a recording: what did not change is the
+        // transparent index (here 255), with stars gone (black) and come.
+        Picture{"changes_over_transparency", 640, 480,
+                [](std::mt19937& random, int, int) {
+                    const unsigned r = unsigned(random() % 400);
+                    return r == 0 ? (unsigned char)0 : r == 1 ? (unsigned char)(1 + random() % 40) : (unsigned char)255;
+                },
+                255},
+        // Black when black is not the run pixel: one pixel like any other.
+        Picture{"black_sky_run_pixel_elsewhere", 640, 480, enlarged(0.005), 200}),
     [](const ::testing::TestParamInfo<Picture>& info) { return std::string(info.param.name); });
 
 }  // namespace

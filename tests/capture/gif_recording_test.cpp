@@ -79,10 +79,15 @@ struct Decoded {
     for (int n = 0; n < d.gif->ImageCount; n++) {
         const SavedImage& image = d.gif->SavedImages[n];
         const GifImageDesc& r = image.ImageDesc;
+        GraphicsControlBlock gcb;
+        if (DGifSavedExtensionToGCB(d.gif, n, &gcb) != GIF_OK)
+            return ::testing::AssertionFailure() << "image " << n + 1 << " has no graphic control";
         for (int y = 0; y < r.Height; y++)
-            for (int x = 0; x < r.Width; x++)
-                canvas[size_t(r.Top + y) * pc::gif_width + size_t(r.Left + x)] =
-                    image.RasterBits[size_t(y) * r.Width + size_t(x)];
+            for (int x = 0; x < r.Width; x++) {
+                const int pixel = image.RasterBits[size_t(y) * r.Width + size_t(x)];
+                if (pixel != gcb.TransparentColor)  // transparent: left as it was
+                    canvas[size_t(r.Top + y) * pc::gif_width + size_t(r.Left + x)] = (unsigned char)pixel;
+            }
         for (int y = 0; y < pc::gif_height; y++)
             for (int x = 0; x < pc::gif_width; x++)
                 if (canvas[size_t(y) * pc::gif_width + size_t(x)] !=

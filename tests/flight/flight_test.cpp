@@ -141,13 +141,10 @@ TEST(RecordedFrame, IsAnIndexedPictureWithTheVgaPaletteAndTheCrtAspect)
     EXPECT_EQ(p.height, 200u);
     EXPECT_EQ(p.bit_depth, 8);
     EXPECT_EQ(p.colour_type, 3);  // indexed
-    ASSERT_EQ(p.palette.size(), 256u * 3);
-    const pc::Rgb* vga = pc::vga_palette8();
-    for (int i = 0; i < 256; i++) {
-        EXPECT_EQ(p.palette[size_t(i) * 3], vga[i].r) << "entry " << i;
-        EXPECT_EQ(p.palette[size_t(i) * 3 + 1], vga[i].g) << "entry " << i;
-        EXPECT_EQ(p.palette[size_t(i) * 3 + 2], vga[i].b) << "entry " << i;
-    }
+    // The VGA colours up to the highest index the frame uses (a frame of
+    // every index has all 256: FramePng).
+    ASSERT_FALSE(lit_pixels(p).empty());
+    EXPECT_EQ(p.palette, vga_palette_to_highest_index(p));
     ASSERT_TRUE(p.has_aspect);
     // 5 wide to 6 high, no unit: 320 x 200 shows as 4:3.
     EXPECT_EQ(p.aspect_x * 6, p.aspect_y * 5);

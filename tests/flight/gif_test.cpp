@@ -100,6 +100,23 @@ std::vector<uint8_t> enlarged(const Picture& frame)
     return out;
 }
 
+// Draws image n over the canvas as a viewer does: its transparent pixels
+// leave what is below.
+void draw_over(GifFileType* g, int n, std::vector<uint8_t>& canvas)
+{
+    GraphicsControlBlock gcb;
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    DGifSavedExtensionToGCB(g, n, &gcb);
+    const SavedImage& image = g->SavedImages[n];
+    const GifImageDesc& d = image.ImageDesc;
+    for (int y = 0; y < d.Height; y++)
+        for (int x = 0; x < d.Width; x++) {
+            const int pixel = image.RasterBits[size_t(y) * d.Width + x];
+            if (pixel != gcb.TransparentColor)
+                canvas[size_t(d.Top + y) * gif_w + d.Left + x] = uint8_t(pixel);
+        }
+}
+
 struct Box {
     int left, top, width, height;
 };
@@ -162,14 +179,19 @@ TEST(GifRecording, HoldsEveryFrameOfTheFlightAsThePngFramesShowIt)
     // gives the frame shown; each holds just the part that changed.
     std::vector<uint8_t> canvas(size_t(gif_w) * gif_h, 0);
     std::vector<uint8_t> before;
-    int partial = 0;
+    int partial = 0, transparent = 0;
     for (int n = 0; n < g->ImageCount; n++) {
         SCOPED_TRACE("frame " + std::to_string(n + 1));
         GraphicsControlBlock gcb;
         ASSERT_EQ(DGifSavedExtensionToGCB(g, n, &gcb), GIF_OK);
         EXPECT_EQ(gcb.DelayTime, 2);
         EXPECT_EQ(gcb.DisposalMode, DISPOSE_DO_NOT);
-        EXPECT_EQ(gcb.TransparentColor, NO_TRANSPARENT_COLOR);
+        // The first image whole; later ones leave what did not change
+        // (their transparent pixels) as it was.
+        if (n == 0) {
+            EXPECT_EQ(gcb.TransparentColor, NO_TRANSPARENT_COLOR);
+        }
+        transparent += gcb.TransparentColor != NO_TRANSPARENT_COLOR;
         const SavedImage& image = g->SavedImages[n];
         const GifImageDesc& d = image.ImageDesc;
         EXPECT_EQ(d.ColorMap, nullptr);
@@ -178,9 +200,7 @@ TEST(GifRecording, HoldsEveryFrameOfTheFlightAsThePngFramesShowIt)
         ASSERT_GE(d.Top, 0);
         ASSERT_LE(d.Left + d.Width, gif_w);
         ASSERT_LE(d.Top + d.Height, gif_h);
-        for (int y = 0; y < d.Height; y++)
-            for (int x = 0; x < d.Width; x++)
-                canvas[size_t(d.Top + y) * gif_w + d.Left + x] = image.RasterBits[size_t(y) * d.Width + x];
+        draw_over(g, n, canvas);
         const std::vector<uint8_t> expected = enlarged(frames[size_t(n)]);
         ASSERT_TRUE(canvas == expected) << "the picture differs from the PNG frame";
         if (n == 0) {
@@ -199,8 +219,10 @@ TEST(GifRecording, HoldsEveryFrameOfTheFlightAsThePngFramesShowIt)
         }
         before = expected;
     }
-    // The flight really changed the picture, in parts smaller than the whole.
+    // The flight really changed the picture, in parts smaller than the whole,
+    // and the changes were stored as such.
     EXPECT_GT(partial, 10);
+    EXPECT_GT(transparent, 10);
 }
 
 TEST(GifRecording, MissingDirectoriesAreMadeAndAnImpossibleNameIsToldAtTheStart)

@@ -2,6 +2,10 @@
 
 #include <png.h>
 
+#include <algorithm>
+
+#include "pc/core/palette.h"
+
 #include <csetjmp>
 #include <cstdio>
 
@@ -103,6 +107,15 @@ std::vector<Lit> lit_pixels(const Picture& picture)
             if (const int c = picture.at(int(x), int(y)))
                 lit.push_back(Lit{int(x), int(y), c});
     return lit;
+}
+
+std::vector<uint8_t> vga_palette_to_highest_index(const Picture& picture)
+{
+    const int highest = picture.pixels.empty() ? 0 : *std::max_element(picture.pixels.begin(), picture.pixels.end());
+    std::vector<uint8_t> colours;
+    for (int i = 0; i <= highest; i++)
+        colours.insert(colours.end(), {pc::vga_palette8()[i].r, pc::vga_palette8()[i].g, pc::vga_palette8()[i].b});
+    return colours;
 }
 
 }  // namespace flight

@@ -34,4 +34,8 @@ struct Lit {
 // The pixels of a frame that are not the background (index 0), in row order.
 std::vector<Lit> lit_pixels(const Picture& picture);
 
+// The palette a picture of the frame must have: the VGA colours (red,
+// green, blue) of the indices 0 up to the highest one its pixels use.
+std::vector<uint8_t> vga_palette_to_highest_index(const Picture& picture);
+
 }  // namespace flight

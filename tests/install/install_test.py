@@ -77,7 +77,7 @@ HACK_ELEMENTS = {
 }
 # The hack's command line as the host answers it: the option, and how many
 # words follow it.
-HOST_OPTIONS = {"-root": 0, "-window-id": 1, "--autopilot": 0}
+HOST_OPTIONS = {"-root": 0, "-window-id": 1, "--autopilot": 0, "-seed": 1, "-delay": 1, "-catalogue": 1}
 
 failures = []
 expected_version = [None]  # what the installed viewer's --version says
@@ -199,6 +199,50 @@ def hack_description(root, where):
         i += 1 + HOST_OPTIONS[words[i]]
     check(answered and i == len(words) and "-root" in words,
           f"{where}: its command, {name} {' '.join(words)}, is one the host answers, with -root")
+    # The settings: a frame rate, the flight's seed and the catalogue, each
+    # an option the host answers with one value (arg="-option %").
+    settings = {el.get("id"): el for el in tree.iter() if el.tag in ("number", "file", "string")}
+    options = {el_id: shlex.split(el.get("arg", "")) for el_id, el in settings.items()}
+    check({"delay", "seed", "catalogue"} <= set(settings)
+          and all(len(o) == 2 and HOST_OPTIONS.get(o[0]) == 1 and o[1] == "%" for o in options.values()),
+          f"{where}: it offers the frame rate, the seed and the catalogue as options the host answers ({options})")
+    numbers = [el for el in settings.values() if el.tag == "number"]
+    check(all(int(el.get("low")) <= int(el.get("default")) <= int(el.get("high")) for el in numbers),
+          f"{where}: each number's default lies between its low and high")
+
+
+def hack_settings_are_answered(scratch, root):
+    """The installed viewer takes every setting of the hack description at
+    its low, default and high (a flight in SDL's offscreen driver: loaded,
+    one frame, Esc: status 1), the catalogue as its file and as its folder,
+    and refuses a number past the high or a catalogue that is none (status 2,
+    one line)."""
+    tree = ElementTree.parse(os.path.join(root, "share/xscreensaver/config/talvex.xml")).getroot()
+    numbers = {el.get("id"): el for el in tree.iter("number")}
+    arg = {el.get("id"): shlex.split(el.get("arg"))[0] for el in tree.iter() if el.get("arg", "").endswith("%")}
+    viewer = os.path.join(root, "games/talvex")
+    env = dict(os.environ, SDL_VIDEODRIVER="offscreen")
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "XSCREENSAVER_WINDOW") + tuple(n for n in os.environ if n.startswith("TALVEX_")):
+        env.pop(name, None)
+    empty = os.path.join(scratch, "settings")
+    os.makedirs(empty, exist_ok=True)
+    catalogue = os.path.join(root, "share/talvex/talvex.dat")
+    tried = []
+    for edge in ("low", "default", "high"):
+        for path in (catalogue, os.path.dirname(catalogue)):
+            words = [w for k, el in numbers.items() for w in (arg[k], el.get(edge))] + [arg["catalogue"], path]
+            r = run([viewer] + words, cwd=empty, env=env, input=b"x\x1b", timeout=60)
+            tried.append((words, r.returncode, r.stderr.decode(errors="replace").strip()))
+    check(all(code == 1 and not err for _, code, err in tried),
+          "the viewer flies with every setting at its low, default and high, and the catalogue as file or folder"
+          + "".join(f" ({w}: {c} {e})" for w, c, e in tried if c != 1 or e))
+    for words, why in (([arg["delay"], str(int(numbers["delay"].get("high")) * 100)], "-delay"),
+                       ([arg["seed"], "x"], "-seed"),
+                       ([arg["catalogue"], empty], "no readable talvex.dat")):
+        r = run([viewer] + words, cwd=empty, env=env, input=b"x\x1b", timeout=60)
+        err = r.stderr.decode(errors="replace")
+        check(r.returncode == 2 and why in err and err.count("\n") == 1 and not r.stdout,
+              f"{' '.join(words)} is refused before anything is loaded, in one line ({r.returncode}: {err.strip()})")
 
 
 def main():
@@ -263,6 +307,7 @@ def staged(scratch):
 
     fly_from_entry(scratch, dest, entry)
     hack_finds_the_catalogue(scratch, root)
+    hack_settings_are_answered(scratch, root)
 
     # The manual pages.
     pages = {
@@ -270,7 +315,9 @@ def staged(scratch):
                                        "CATALOGUE FORMAT", "TALVEX_CONSOLE=window",
                                        "TALVEX_RECORD=dir", "TALVEX_DISPLAY", "TALVEX_FRAME_TIMES",
                                        "Ctrl+PrintScreen", "Esc", "/usr/share/talvex/talvex.dat",
-                                       "Nacteno: 2000 z N hvezd", "talvex-katalog(1)"],
+                                       "Nacteno: 2000 z N hvezd", "talvex-katalog(1)",
+                                       "programs:", "xscreensaver-settings", "-seed", "-delay",
+                                       "-catalogue"],
         "share/man/man1/talvex-katalog.1.gz": ["TALVEX-KATALOG(1)", "EXIT STATUS", "OPTIONS",
                                                "--max-count", "--min-parallax", "FILES",
                                                "/usr/share/kstars/stars.dat", "talvex(6)"],
@@ -362,8 +409,10 @@ def hack_finds_the_catalogue(scratch, root):
     """The hack's command run as XScreenSaver runs it, through the link in
     its hack directory and in a directory with no talvex.dat: it loads the
     installed catalogue (beside the installed viewer, wherever the prefix
-    is), passes the key wait itself, and, with no X display here, says it
-    cannot draw on the root window (status 2)."""
+    is: without one the program would end with status 0), passes the key
+    wait itself, and, with no X display here, says it cannot draw on the
+    root window (status 2). Its console goes nowhere: not a byte of the load
+    report in XScreenSaver's log."""
     empty = os.path.join(scratch, "home")
     os.makedirs(empty, exist_ok=True)
     env = dict(os.environ, SDL_VIDEODRIVER="offscreen")
@@ -371,9 +420,7 @@ def hack_finds_the_catalogue(scratch, root):
         env.pop(name, None)
     r = run([os.path.join(root, "libexec/xscreensaver/talvex"), "-root"], cwd=empty, env=env,
             stdin=subprocess.DEVNULL, timeout=60)
-    out = r.stdout.decode("latin-1")
-    check("Nacteno: 2000 z 16001 hvezd" in out and "\x1b[" not in out,
-          "the hack in a directory without talvex.dat loads the installed catalogue")
+    check(r.stdout == b"", f"the hack writes nothing of its console ({r.stdout[:60]!r})")
     check(r.returncode == 2 and "root window" in r.stderr.decode(errors="replace"),
           f"and with no X display it says it cannot draw on the root window (status {r.returncode}) "
           + r.stderr.decode(errors="replace").strip())

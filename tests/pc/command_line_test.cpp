@@ -81,6 +81,41 @@ TEST(CommandLine, AWindowIdThatNamesNoWindowIsRefused)
     }
 }
 
+// The screensaver's settings, as XScreenSaver passes them from the hack's
+// description (-name value), or written --name=value.
+TEST(CommandLine, TheScreensaversSettings)
+{
+    const Read r = read({"-root", "-seed", "4294967295", "--delay=40000", "-catalogue", "/srv/stars"});
+    ASSERT_TRUE(r.ok) << r.why;
+    EXPECT_TRUE(r.line.root);
+    EXPECT_TRUE(r.line.seed_given);
+    EXPECT_EQ(r.line.seed, 4294967295u);
+    EXPECT_TRUE(r.line.delay_given);
+    EXPECT_EQ(r.line.delay_us, 40000);
+    EXPECT_EQ(r.line.catalogue, "/srv/stars");
+    const Read none = read({"-root"});
+    EXPECT_FALSE(none.line.seed_given || none.line.delay_given || !none.line.catalogue.empty());
+    const Read zero = read({"--seed=0", "-delay", "0"});
+    EXPECT_TRUE(zero.line.seed_given && zero.line.seed == 0 && zero.line.delay_given && zero.line.delay_us == 0);
+
+    const std::pair<std::vector<std::string>, const char*> refused[] = {
+        {{"-seed"}, "-seed : the autopilot's seed is a whole number from 0 to 4294967295"},
+        {{"-seed", "4294967296"}, "-seed 4294967296: the autopilot's seed is a whole number from 0 to 4294967295"},
+        {{"--seed=-1"}, "-seed -1: the autopilot's seed is a whole number from 0 to 4294967295"},
+        {{"-delay", "1000001"},
+         "-delay 1000001: the time between pictures is a whole number of microseconds from 0 to 1000000"},
+        {{"-delay", "2e4"}, "-delay 2e4: the time between pictures is a whole number of microseconds from 0 to 1000000"},
+        {{"-catalogue"}, "-catalogue: the catalogue (talvex.dat, or its folder) is missing"},
+        {{"--catalogue="}, "-catalogue: the catalogue (talvex.dat, or its folder) is missing"},
+    };
+    for (const auto& [words, why] : refused) {
+        const Read bad = read(words);
+        SCOPED_TRACE(testing::PrintToString(words));
+        EXPECT_FALSE(bad.ok);
+        EXPECT_EQ(bad.why, why);
+    }
+}
+
 TEST(CommandLine, WindowIdsAsXScreenSaverWritesThem)
 {
     unsigned long id = 0;

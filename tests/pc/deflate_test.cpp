@@ -1,5 +1,6 @@
-// The pictures' compressor: whatever it is given, zlib reads back exactly
-// those bytes; and the pictures it packs are small.
+// The pictures' compressors (zlib's, as each packing uses it, and our own of
+// the web page): whatever they are given, zlib reads back exactly those
+// bytes; and the pictures they pack are small.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -62,26 +63,53 @@ std::vector<Case> cases()
     };
 }
 
-TEST(Deflate, ZlibReadsBackExactlyWhatWasCompressed)
+struct Compressor {
+    const char* name;
+    void (*compress)(const unsigned char*, size_t, size_t, std::string&);
+    size_t sparse_stars_at_most;  // bytes for the rows of a picture below
+};
+
+void PrintTo(const Compressor& c, std::ostream* os) { *os << c.name; }
+
+class Deflate : public ::testing::TestWithParam<Compressor> {};
+
+TEST_P(Deflate, ZlibReadsBackExactlyWhatWasCompressed)
 {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
-        std::string stream;
-        pc::zlib_compress(reinterpret_cast<const unsigned char*>(c.data.data()), c.data.size(), c.row_bytes,
-                          stream);
-        EXPECT_EQ(inflated(stream, c.data.size()), c.data);
+        std::string stream = "kept";
+        GetParam().compress(reinterpret_cast<const unsigned char*>(c.data.data()), c.data.size(), c.row_bytes,
+                            stream);
+        ASSERT_EQ(stream.substr(0, 4), "kept");  // appended
+        EXPECT_EQ(inflated(stream.substr(4), c.data.size()), c.data);
     }
 }
 
-TEST(Deflate, APictureOfSparseStarsPacksSmall)
+TEST_P(Deflate, APictureOfSparseStarsPacksSmall)
 {
     const Case rows = cases()[4];
     std::string stream;
-    pc::zlib_compress(reinterpret_cast<const unsigned char*>(rows.data.data()), rows.data.size(), rows.row_bytes,
-                      stream);
+    GetParam().compress(reinterpret_cast<const unsigned char*>(rows.data.data()), rows.data.size(), rows.row_bytes,
+                        stream);
     // 192,600 bytes of 600 stars: a few bytes a star, a few a row.
-    EXPECT_LT(stream.size(), 5000u);
+    EXPECT_LT(stream.size(), GetParam().sparse_stars_at_most);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Compressors, Deflate,
+    ::testing::Values(Compressor{"fixed_codes", pc::fixed_code_compress, 5000},
+                      Compressor{"zlib_runs",
+                                 [](const unsigned char* d, size_t n, size_t r, std::string& out) {
+                                     pc::zlib_compress(d, n, r, pc::Packing::runs, out);
+                                 },
+                                 5000},
+                      // Each row three times: found at a row's distance.
+                      Compressor{"zlib_smallest",
+                                 [](const unsigned char* d, size_t n, size_t r, std::string& out) {
+                                     pc::zlib_compress(d, n, r, pc::Packing::smallest, out);
+                                 },
+                                 3500}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Deflate, Crc32IsTheOnePngAndZipUse)
 {

@@ -168,6 +168,35 @@ TEST_F(MachineTest, DelayPresentsTheFrameWithTheRowsThatChangedAndKeepsItsPace)
     EXPECT_EQ(frame[5 * 320 + 10], 0);
 }
 
+// -delay: at most a picture every so long, the frames between kept at their
+// pace; the picture shown is the latest frame, with every row that changed
+// since the one shown before.
+TEST_F(MachineTest, APictureIntervalShowsEveryFewFramesWithAllThatChangedMeanwhile)
+{
+    pipe.ends = false;
+    pc::HostSettings s;
+    s.picture_interval_us = 60'000;  // every third 20 ms frame
+    pc::Machine& m = make(s);
+    set_mode(0x13);
+    m.delay(20);  // the first frame: at once
+    frame[3 * 320] = 7;
+    m.delay(20);
+    frame[9 * 320] = 8;
+    m.delay(20);
+    const long long before = clock.now;
+    m.delay(20);
+    EXPECT_EQ(clock.now, before + 20'000);
+    const auto& p = screen().presents;
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[1].first, 3);
+    EXPECT_EQ(p[1].end, 10);
+    EXPECT_TRUE(p[1].rows[3] && p[1].rows[9]);
+    EXPECT_EQ(p[1].pixels[9 * 320], 8);
+    for (int i = 0; i < 6; i++)
+        m.delay(20);
+    EXPECT_EQ(p.size(), 4u);
+}
+
 // A screen that paints only around what changed gets the frame before, in
 // the rows that changed; one that does not is given none (and the machine
 // copies nothing for it).
@@ -243,9 +272,9 @@ TEST_F(MachineTest, PrintScreenSavesTheShownFrameAsAnIndexedPicture)
     EXPECT_EQ(pic.at(160 * 5 + 2, 100 * 6 + 3), 12);
     EXPECT_EQ(pic.at(4, 5), 255);
     EXPECT_EQ(pic.at(5, 6), 0);
-    const pc::Rgb* vga = pc::vga_palette8();
-    ASSERT_EQ(pic.palette.size(), 768u);
-    EXPECT_EQ(pic.palette[3 * 12], vga[12].r);
+    // The VGA colours as far as the highest index in the picture.
+    EXPECT_EQ(pic.palette, flight::vga_palette_to_highest_index(pic));
+    EXPECT_EQ(pic.palette.size(), 256u * 3);
     // The note goes after two seconds.
     clock.now += 2'100'000;
     m.delay(20);

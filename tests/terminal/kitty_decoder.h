@@ -4,8 +4,10 @@
 // zlib (o=z) and must be exactly width x height RGB pixels (f=24). a=T sends
 // and places an image at the cursor's cell with a pixel offset (X, Y) within
 // it; a=f with r=1 replaces a rectangle of an image's own frame; a=d, d=I
-// deletes an image with its placements. Every command must ask for no answer
-// (q=2) and leave the cursor where it is (C=1); anything else is a failure.
+// deletes an image with its placements. An a=f edit must come in one chunk
+// (kitty 0.26 does not repaint after one in several). Every command must ask
+// for no answer (q=2) and leave the cursor where it is (C=1); anything else
+// is a failure.
 #pragma once
 
 #include <zlib.h>
@@ -161,6 +163,11 @@ private:
         }
         pending_payload_ += payload;
         if (number(keys, "m") == 1) {
+            if (!in_chunks_ && keys.count("a") && keys.at("a") == "f") {
+                // kitty answers such an edit but does not show it.
+                why = "an edit of the image's frame (a=f) in more than one chunk";
+                return false;
+            }
             in_chunks_ = true;
             return true;
         }

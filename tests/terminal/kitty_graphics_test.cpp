@@ -130,30 +130,77 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"far_rows_apart", {10, 150}, {{40, 4}, {600, 4}}},
                       EditCase{"first_and_last", {0, 199}, {{0, 4}, {796, 4}}}));
 
-TEST(KittyGraphics, FlightKeepsOneImageShowingEveryFrame)
+struct FlightCase {
+    const char* name;
+    PaneCase pane;
+    float turn_per_frame;  // radians
+};
+
+void PrintTo(const FlightCase& c, std::ostream* os) { *os << c.name; }
+
+class KittyFlights : public ::testing::TestWithParam<FlightCase> {};
+
+// Turning moves every star, so an edit covers most rows: more than one
+// chunk's worth, which must come as edits of one chunk each (the decoder
+// refuses any other).
+TEST_P(KittyFlights, KeepOneImageShowingEveryFrame)
 {
-    const auto frames = flight_frames(40);
+    const FlightCase& c = GetParam();
+    const auto frames = flight_frames(40, c.turn_per_frame);
     pc::KittyPicture kitty(pc::vga_palette8());
-    kitty.set_pane(pc::PixelPane{160, 50, 8, 16});
-    KittyTerminal t(160, 50, 8, 16);
+    const PaneCase& p = c.pane;
+    kitty.set_pane(pc::PixelPane{p.columns, p.rows, p.cell_width, p.cell_height});
+    KittyTerminal t(p.columns, p.rows, p.cell_width, p.cell_height);
     std::string why;
     long bytes = 0, most = 0;
+    size_t edits = 0;
     std::vector<unsigned char> shown(pc::frame_bytes, 0);
     for (size_t n = 0; n < frames.size(); n++) {
         std::string text;
         kitty.update(frames[n].data(), pc::changed_rows(shown.data(), frames[n].data()), text);
         shown = frames[n];
+        const size_t before = t.commands.size();
         ASSERT_TRUE(t.run(text, why)) << "frame " << n << ": " << why;
         ASSERT_EQ(t.images.size(), 1u);
         ASSERT_EQ(t.placements.size(), 1u);
-        ASSERT_TRUE(pane_shows(t, frames[n].data(), Rect{106, 0, 1067, 800}, why)) << "frame " << n << ": " << why;
+        ASSERT_TRUE(pane_shows(t, frames[n].data(), p.picture, why)) << "frame " << n << ": " << why;
         if (n > 0) {
             bytes += long(text.size());
             most = std::max(most, long(text.size()));
+            edits += t.commands.size() - before;
         }
     }
-    std::printf("kitty, 1280 x 800 pane: %ld bytes a frame on average, %ld at most\n",
-                bytes / long(frames.size() - 1), most);
+    // Some frame needed more than one chunk's worth of edits.
+    EXPECT_GT(most, pc::kitty_chunk);
+    std::printf("kitty, %d x %d picture: %ld bytes a frame on average, %ld at most, %.1f edits a frame\n",
+                p.picture.width, p.picture.height, bytes / long(frames.size() - 1), most,
+                double(edits) / double(frames.size() - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flights, KittyFlights,
+    ::testing::Values(FlightCase{"pane_1280x800", {"", 160, 50, 8, 16, {106, 0, 1067, 800}}, 0.006f},
+                      FlightCase{"blocks_5x6_turning_fast", {"", 200, 75, 8, 16, {0, 0, 1600, 1200}}, 0.03f}));
+
+// The worst a frame can be: every pixel another colour than its
+// neighbours, so that a row of the picture is 320 runs. Its edit still
+// comes as edits of one chunk each, and shows exactly.
+TEST(KittyGraphics, AFrameOfNoiseIsEditedInOneChunkEach)
+{
+    std::vector<unsigned char> frame = known_frame();
+    pc::KittyPicture kitty(pc::vga_palette8());
+    kitty.set_pane(pc::PixelPane{200, 75, 8, 16});
+    KittyTerminal t(200, 75, 8, 16);
+    std::string text, why;
+    kitty.update(frame.data(), pc::FrameRows(), text);
+    ASSERT_TRUE(t.run(text, why)) << why;
+    std::vector<unsigned char> noise(frame.size());
+    for (size_t i = 0; i < noise.size(); i++)
+        noise[i] = uint8_t(1 + (i * 2654435761u >> 7) % 255);
+    text.clear();
+    kitty.update(noise.data(), pc::changed_rows(frame.data(), noise.data()), text);
+    ASSERT_TRUE(t.run(text, why)) << why;
+    EXPECT_TRUE(pane_shows(t, noise.data(), Rect{0, 0, 1600, 1200}, why)) << why;
 }
 
 TEST(KittyGraphics, NewPaneSendsTheImageWholeInPlaceOfTheOld)

@@ -2,7 +2,8 @@
 // VT340 (sixel) and kitty (its graphics protocol, on Mesa's software
 // OpenGL), each choosing by itself from the terminal's answers. A screenshot
 // of the terminal must hold the recorded frame pixel for pixel (each frame
-// pixel its block) for a still frame and after a flight; after Esc, Ctrl+C
+// pixel its block) for a still frame, after a flight and after a turn with
+// the mouse; after Esc, Ctrl+C
 // and SIGTERM the screen holds no picture, the terminal's settings are as
 // before and it reports every mode the program changed as it was.
 #include <gtest/gtest.h>
@@ -297,6 +298,23 @@ TEST_P(RealTerminal, ShowsTheFrameExactlyStillAndFlownThenEscRestores)
     const Picture flown = still_frame("after the stop");
     EXPECT_NE(flown.pixels, start.pixels) << "the flight did not move";
     expect_screen_shows(flown);
+    xdotool({"key", "Escape"});
+    expect_restored(1);
+}
+
+TEST_P(RealTerminal, TurnedWithTheMouseShowsTheFrameExactly)
+{
+    const Picture start = still_frame("at the start");
+    // The pointer into the picture and across it: every report turns the
+    // view, every star moves, and each frame's picture is sent anew.
+    xdotool({"mousemove", "--window", std::to_string(window_), "200", "150"});
+    for (int i = 0; i < 6; i++) {
+        xdotool({"mousemove_relative", "--", "30", "12"});
+        pause_ms(60);
+    }
+    const Picture turned = still_frame("after the turn");
+    EXPECT_NE(turned.pixels, start.pixels) << "the view did not turn";
+    expect_screen_shows(turned);
     xdotool({"key", "Escape"});
     expect_restored(1);
 }

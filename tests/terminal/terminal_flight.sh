@@ -562,8 +562,16 @@ while at < len(png):
     if kind == b"IDAT":
         data += png[at + 8:at + 8 + n]
     at += 12 + n
-rows = zlib.decompress(data)
-pixel = lambda x, y: rows[y * (w + 1) + 1 + x]
+raw, rows, above = zlib.decompress(data), bytearray(), bytes(w)
+for y in range(h):
+    # Each row unfiltered (0) or as its difference from the row above (2, up).
+    kind, line = raw[y * (w + 1)], raw[y * (w + 1) + 1:(y + 1) * (w + 1)]
+    assert kind in (0, 2), "row %d has the filter %d" % (y, kind)
+    if kind == 2:
+        line = bytes((a + b) & 255 for a, b in zip(line, above))
+    rows += line
+    above = line
+pixel = lambda x, y: rows[y * w + x]
 for column, row, depth in stars:
     got = pixel(column * 5 + 2, row * 6 + 3)
     assert got == depth // 1000, "pixel %d, %d is %d" % (column, row, got)

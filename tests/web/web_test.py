@@ -357,7 +357,7 @@ def case_keys_flight(args):
     out, status, frames = native(args.native, bundled(args), FLIGHT_KEYS, record=True)
     check(status == 1 and len(frames) == len(FLIGHT_KEYS) - 1,
           "native: status %d, %d frames" % (status, len(frames)))
-    palette = frames[0][0]
+    palette = frames[-1][0]  # (a frame's palette ends at the highest index it uses)
     with Page(args, args.site) as p:
         p.wait_key_wait()
         p.type_at_once(FLIGHT_KEYS.decode())
@@ -389,9 +389,9 @@ def downloaded(p, folder, name, timeout=10):
 
 def case_captures(args):
     """The Screenshot button and PrintScreen hand the PC's own picture to the
-    browser: talvex0001.png, 1600 x 1200, 8-bit indexed with the VGA palette,
-    a frame the page showed in blocks of 5 x 6; Ctrl+Alt+F5 twice records
-    talvex0001.gif, 640 x 480, whole."""
+    browser: talvex0001.png, 1600 x 1200, 8-bit indexed with the VGA palette
+    (to the highest index used), a frame the page showed in blocks of 5 x 6;
+    Ctrl+Alt+F5 twice records talvex0001.gif, 640 x 480, whole."""
     out, status, frames = native(args.native, bundled(args), b"x\x1b", record=True)
     palette = frames[0][0]
     downloads = tempfile.mkdtemp(prefix="talvex-web-downloads-")
@@ -406,7 +406,11 @@ def case_captures(args):
             png = downloaded(p, downloads, "talvex0001.png")
             w, h, colour, plte, pixels = decode_png(png)
             check((w, h, colour) == (1600, 1200, 3), "the screenshot is %d x %d of colour type %d" % (w, h, colour))
-            check(plte == palette, "the screenshot's palette is not the VGA palette")
+            # The VGA colours to the highest index it uses, as the native
+            # frame's palette is to its own.
+            common = min(len(plte), len(palette))
+            check(plte[:common] == palette[:common] and len(plte) == 3 * (max(pixels) + 1),
+                  "the screenshot's palette is not the VGA palette to its highest index")
             picture = bytes(pixels[(y * 6 + 3) * 1600 + x * 5 + 2] for y in range(200) for x in range(320))
             blocks = all(pixels[(y * 1600) + x] == picture[(y // 6) * 320 + x // 5]
                          for y in range(0, 1200, 7) for x in range(0, 1600, 3))

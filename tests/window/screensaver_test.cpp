@@ -151,8 +151,7 @@ TEST_F(Screensaver, ItDrawsIntoAWindowSomeoneElseMadeAndLeavesItsTitle)
         XFree(name);
         // The autopilot flies: no key wait held it, and nobody typed.
         const Outcome o = running.wait(0);
-        EXPECT_NE(o.output.find("Nacteno: 2000 z"), std::string::npos);  // the console goes to the log
-        EXPECT_EQ(o.output.find("\x1b["), std::string::npos);           // with nothing for a terminal
+        EXPECT_EQ(o.output, "");  // the console goes nowhere, not into XScreenSaver's log
         XDestroyWindow(display_, w);
         XSync(display_, False);
         std::system(("rm -rf " + scratch_.file("rec")).c_str());

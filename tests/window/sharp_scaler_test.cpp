@@ -29,9 +29,10 @@ TEST(SharpScaler, AFramePixelIsASharpBlockAtThreeTimesAndThreePointSix)
     pc::SharpScaler s;
     s.set_picture(960, 720, palette.data());
     std::vector<uint32_t> picture(960 * 720, 0x12345678u);
-    const pc::Rect r = s.draw(frame.data(), nullptr, nullptr, picture.data(), 960, false);
-    EXPECT_EQ(r.w, 960);
-    EXPECT_EQ(r.h, 720);
+    const std::vector<pc::Rect> drawn = s.draw(frame.data(), nullptr, nullptr, picture.data(), 960, false);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].w, 960);
+    EXPECT_EQ(drawn[0].h, 720);
     // Across: columns 150, 151, 152 exactly, no blur at all.
     const int middle = int(100.5 * 3.6);
     for (int x = 145; x < 158; x++)
@@ -81,19 +82,33 @@ TEST_P(SharpScalerSizes, DrawingTheChangesGivesTheSamePictureAsDrawingAll)
         for (size_t i = 0; i < frame.size(); i++)
             row_changed[i / 320] = row_changed[i / 320] || frame[i] != last[i] || step % 7 == 3;
         const std::vector<uint32_t> before = a;
-        const pc::Rect r = changes.draw(frame.data(), last.data(), row_changed, a.data(), pitch, false);
+        const std::vector<pc::Rect> drawn =
+            changes.draw(frame.data(), last.data(), row_changed, a.data(), pitch, false);
         all.draw(frame.data(), nullptr, nullptr, b.data(), pitch, true);
         ASSERT_EQ(a, b) << "step " << step;
         if (moved == 0) {
-            EXPECT_EQ(r.w * r.h, 0);
+            EXPECT_TRUE(drawn.empty());
         }
-        // Nothing outside the rectangle reported changed.
+        // Nothing outside the rectangles reported changed, and they cover
+        // less than the whole picture when few pixels moved.
+        std::vector<bool> reported(size_t(w) * size_t(h), false);
+        long area = 0;
+        for (const pc::Rect& r : drawn) {
+            ASSERT_TRUE(r.x >= 0 && r.y >= 0 && r.w > 0 && r.h > 0 && r.x + r.w <= w && r.y + r.h <= h);
+            area += long(r.w) * r.h;
+            for (int y = r.y; y < r.y + r.h; y++)
+                for (int x = r.x; x < r.x + r.w; x++)
+                    reported[size_t(y) * size_t(w) + size_t(x)] = true;
+        }
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++)
-                if (x < r.x || x >= r.x + r.w || y < r.y || y >= r.y + r.h) {
+                if (!reported[size_t(y) * size_t(w) + size_t(x)]) {
                     ASSERT_EQ(a[size_t(y) * size_t(pitch) + size_t(x)], before[size_t(y) * size_t(pitch) + size_t(x)])
                         << "step " << step << " at " << x << ", " << y;
                 }
+        if (moved > 0 && moved < 300) {
+            EXPECT_LT(area, long(w) * h / 2) << "step " << step;
+        }
     }
 }
 

@@ -462,7 +462,7 @@ const std::string controls_title = "talvex - mouse turns, left button faster, ri
 
 // A screenshot is the frame as a 4:3 screen showed it: 1600 x 1200, every
 // frame pixel a block of 5 x 6 of its palette index, 8-bit indexed with the
-// VGA palette, square pixels.
+// VGA palette (to the highest index used), square pixels.
 void expect_screen_picture_of(const Picture& shot, const Picture& frame)
 {
     ASSERT_EQ(shot.width, 1600u);
@@ -470,10 +470,7 @@ void expect_screen_picture_of(const Picture& shot, const Picture& frame)
     EXPECT_EQ(shot.bit_depth, 8);
     EXPECT_EQ(shot.colour_type, 3);  // palette
     EXPECT_FALSE(shot.has_aspect);
-    std::vector<uint8_t> vga;
-    for (int i = 0; i < 256; i++)
-        vga.insert(vga.end(), {pc::vga_palette8()[i].r, pc::vga_palette8()[i].g, pc::vga_palette8()[i].b});
-    EXPECT_EQ(shot.palette, vga);
+    EXPECT_EQ(shot.palette, vga_palette_to_highest_index(shot));
     ASSERT_FALSE(lit_pixels(frame).empty());
     int wrong = 0;
     for (int y = 0; y < 1200; y++)

@@ -16,7 +16,8 @@ namespace {
 
 constexpr char about[] =
     "Usage: talvex [--autopilot]\n"
-    "       talvex -root | -window-id ID     (the screensaver, for XScreenSaver)\n"
+    "       talvex -root | -window-id ID [-seed N] [-delay USECS]\n"
+    "              [-catalogue PATH]          (the screensaver, for XScreenSaver)\n"
     "       talvex --help | --version\n"
     "\n"
     "A flight through a field of stars, as an old MS-DOS viewer showed it.\n"
@@ -60,10 +61,18 @@ constexpr char about[] =
     "The screensaver: -root draws on the root window (or in the window named by\n"
     "XSCREENSAVER_WINDOW), -window-id ID (decimal or 0x hex) in that window, as\n"
     "XScreenSaver runs its hacks (--root and --window-id too). The autopilot flies,\n"
-    "the console is not shown (it goes to standard output only when that is no\n"
-    "terminal), and without talvex.dat in the current directory the installed\n"
-    "catalogue is flown. Other arguments are ignored, as the original program\n"
-    "ignored them.\n"
+    "the console goes nowhere (not into XScreenSaver's log), and without talvex.dat\n"
+    "in the current directory the installed catalogue is flown. Its settings, in\n"
+    "XScreenSaver's manner:\n"
+    "  -seed N          the autopilot's flight, 0 to 4294967295 (default: a new one)\n"
+    "  -delay USECS     at least this long between pictures shown, 0 to 1000000\n"
+    "                   microseconds (default 20000: every frame of the flight)\n"
+    "  -catalogue PATH  fly this talvex.dat, or the one in this folder\n"
+    "(These work outside the screensaver too.) To add talvex to XScreenSaver: in\n"
+    "~/.xscreensaver (run xscreensaver-settings once to make it), add the line\n"
+    "  talvex -root \\n\\\n"
+    "to the programs: list; then pick Talvex in xscreensaver-settings.\n"
+    "Other arguments are ignored, as the original program ignored them.\n"
     "\n"
     "Exit status:\n"
     "  0  the catalogue could not be loaded (the message says why); --help, --version\n"
@@ -135,6 +144,28 @@ bool parse_window_id(const char* text, unsigned long& id)
     return true;
 }
 
+namespace {
+
+// A whole number from 0 to most, all digits.
+bool whole_number(const char* text, unsigned long long most, unsigned long long& n)
+{
+    n = 0;
+    if (!text || !*text)
+        return false;
+    for (const char* p = text; *p; p++) {
+        if (*p < '0' || *p > '9')
+            return false;
+        n = n * 10 + unsigned(*p - '0');
+        if (n > most)
+            return false;
+    }
+    return true;
+}
+
+constexpr unsigned long long longest_delay_us = 1000000;
+
+}  // namespace
+
 bool read_command_line(int argc, char* const* argv, CommandLine& out, std::string& why)
 {
     CommandLine read;
@@ -142,18 +173,50 @@ bool read_command_line(int argc, char* const* argv, CommandLine& out, std::strin
         const char* name = option_name(argv[i]);
         if (!name)
             continue;
+        // An option with a value: "-name value" or "--name=value".
+        const auto valued = [&](const char* option, const char*& value) {
+            const size_t n = std::strlen(option);
+            if (std::strncmp(name, option, n) != 0 || (name[n] != '\0' && name[n] != '='))
+                return false;
+            value = name[n] == '=' ? name + n + 1 : (i + 1 < argc ? argv[++i] : nullptr);
+            return true;
+        };
+        const char* value = nullptr;
+        unsigned long long n = 0;
         if (std::strcmp(name, "autopilot") == 0) {
             read.autopilot = true;
         } else if (std::strcmp(name, "root") == 0) {
             read.root = true;
-        } else if (std::strcmp(name, "window-id") == 0 || std::strncmp(name, "window-id=", 10) == 0) {
-            const char* id = name[9] == '=' ? name + 10 : (i + 1 < argc ? argv[++i] : nullptr);
-            if (!parse_window_id(id, read.window_id)) {
-                why = shown(id ? std::string("-window-id ") + id + ": not a window's ID (decimal, or 0x and hex digits)"
-                               : "-window-id: the window's ID is missing");
+        } else if (valued("window-id", value)) {
+            if (!parse_window_id(value, read.window_id)) {
+                why = shown(value ? std::string("-window-id ") + value +
+                                        ": not a window's ID (decimal, or 0x and hex digits)"
+                                  : "-window-id: the window's ID is missing");
                 return false;
             }
             read.window_id_given = true;
+        } else if (valued("seed", value)) {
+            if (!whole_number(value, 0xFFFFFFFFull, n)) {
+                why = shown(std::string("-seed ") + (value ? value : "") +
+                            ": the autopilot's seed is a whole number from 0 to 4294967295");
+                return false;
+            }
+            read.seed_given = true;
+            read.seed = uint32_t(n);
+        } else if (valued("delay", value)) {
+            if (!whole_number(value, longest_delay_us, n)) {
+                why = shown(std::string("-delay ") + (value ? value : "") +
+                            ": the time between pictures is a whole number of microseconds from 0 to 1000000");
+                return false;
+            }
+            read.delay_given = true;
+            read.delay_us = long(n);
+        } else if (valued("catalogue", value)) {
+            if (!value || !*value) {
+                why = "-catalogue: the catalogue (talvex.dat, or its folder) is missing";
+                return false;
+            }
+            read.catalogue = value;
         }
     }
     out = read;

@@ -26,6 +26,8 @@ struct HostSettings {
     // someone else made, or on the root window (screensaver_window 0).
     bool screensaver = false;
     unsigned long screensaver_window = 0;
+    // At least this long between pictures shown (-delay; 0: every frame).
+    long picture_interval_us = 0;
     // The key wait before the flight hands it to the autopilot after this
     // long without a key (0: never): the page's attract mode.
     long long attract_after_ms = 0;

@@ -341,9 +341,17 @@ void Machine::steer_without_mouse(long long now_us)
 
 void Machine::delay(unsigned ms)
 {
-    const long long deadline = ports_.clock.now_us() + 1000LL * ms;
-    if (screen_ && !text_mode_)
+    const long long now = ports_.clock.now_us();
+    const long long deadline = now + 1000LL * ms;
+    // A picture at most every picture_interval_us (a millisecond early is in
+    // time: frames come 20 ms apart and a little more); the frame's changes
+    // wait for the next one.
+    const bool due = presented_us_ < 0 || redraw_all_ ||
+                     now - presented_us_ >= settings_.picture_interval_us - 1000;
+    if (screen_ && !text_mode_ && due) {
+        presented_us_ = now;
         present();
+    }
     ports_.console.flush();
     ports_.clock.sleep_until_us(deadline);
     take_input(0);

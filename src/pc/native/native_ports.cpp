@@ -170,11 +170,9 @@ void StdoutConsole::give_up(const std::string& why)
     std::exit(2);
 }
 
-void ScreensaverConsole::write(const char* text, size_t n)
-{
-    if (!isatty(STDOUT_FILENO))
-        std::fwrite(text, 1, n, stdout);
-}
+// The screensaver's console goes nowhere: a hack's standard output is
+// XScreenSaver's log, and the load report every start is nobody's news.
+void ScreensaverConsole::write(const char*, size_t) {}
 
 void ScreensaverConsole::flush() { std::fflush(stdout); }
 

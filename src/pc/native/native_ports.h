@@ -44,10 +44,9 @@ private:
     int hint_columns_ = 0, hint_rows_ = 0;  // the terminal's size when it was shown
 };
 
-// The screensaver's console: nobody reads it, so nothing is put in the way
-// of a terminal that may not be the screensaver's own (no clearing, no
-// text); to a file or a pipe (XScreenSaver's log) the bytes go as they
-// are.
+// The screensaver's console: nobody reads it, so nothing is written
+// anywhere: not in the way of a terminal that may not be the screensaver's
+// own (no clearing, no text), nor into XScreenSaver's log.
 class ScreensaverConsole : public Console {
 public:
     void write(const char* text, size_t n) override;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -85,12 +86,39 @@ bool read_screensaver(const pc::CommandLine& command, pc::HostSettings& settings
     return true;
 }
 
-// A path the host writes to, made absolute before the screensaver changes
-// to the installed catalogue's directory.
+// A path the host writes to, made absolute before the current directory
+// changes (to the installed catalogue's, or the one -catalogue names).
 void keep_absolute(std::string& path, const std::string& from)
 {
     if (!path.empty() && path[0] != '/')
         path = from + "/" + path;
+}
+
+// -catalogue PATH: the folder holding the talvex.dat to fly, or that file
+// itself, becomes the current directory (the program reads talvex.dat
+// there). False, with why, when it is neither.
+bool go_to_catalogue(const std::string& path, std::string& why)
+{
+    struct stat st {};
+    std::string folder = path;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        const size_t slash = path.rfind('/');
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (name != "talvex.dat") {
+            why = pc::shown("-catalogue " + path + ": the program reads only a file named talvex.dat (or give its folder)");
+            return false;
+        }
+        folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    }
+    if (chdir(folder.c_str()) != 0) {
+        why = pc::shown("-catalogue " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    if (access("talvex.dat", R_OK) != 0) {
+        why = pc::shown("-catalogue " + path + ": no readable talvex.dat there: " + std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -120,6 +148,21 @@ int main(int argc, char** argv)
     }
     if (command.autopilot)
         settings.autopilot = true;
+    if (command.seed_given) {
+        settings.autopilot_seed_given = true;
+        settings.autopilot_seed = command.seed;
+    }
+    if (command.delay_given)
+        settings.picture_interval_us = command.delay_us;
+    char here[PATH_MAX];
+    if ((settings.screensaver || !command.catalogue.empty()) && getcwd(here, sizeof here)) {
+        keep_absolute(settings.record, here);
+        keep_absolute(settings.frame_times, here);
+    }
+    if (!command.catalogue.empty() && !go_to_catalogue(command.catalogue, error)) {
+        std::fprintf(stderr, "talvex: %s\n", error.c_str());
+        return 2;
+    }
 
     // The screensaver's terminal, if it has one, is not its own: it is left
     // as it is (not even its settings are looked at), and its keys to
@@ -136,11 +179,6 @@ int main(int argc, char** argv)
         console = std::make_unique<pc::ScreensaverConsole>();
         keys = std::make_unique<pc::NoKeys>();
         signal(SIGPIPE, SIG_IGN);
-        char here[PATH_MAX];
-        if (getcwd(here, sizeof here)) {
-            keep_absolute(settings.record, here);
-            keep_absolute(settings.frame_times, here);
-        }
         pc::use_installed_catalogue();
     } else {
         auto on_stdout = std::make_unique<pc::StdoutConsole>();

@@ -2,6 +2,12 @@
 
 #include "pc/capture/encoders/deflate_codes.h"
 
+#ifndef __EMSCRIPTEN__
+#include <zlib.h>
+
+#include <new>
+#endif
+
 namespace pc {
 
 namespace {
@@ -65,7 +71,54 @@ uint32_t adler32_of(const unsigned char* data, size_t n)
 
 }  // namespace
 
-void zlib_compress(const unsigned char* data, size_t n, size_t row_bytes, std::string& out)
+void zlib_compress(const unsigned char* data, size_t n, size_t row_bytes, Packing packing, std::string& out)
+{
+#ifdef __EMSCRIPTEN__
+    (void)packing;
+    fixed_code_compress(data, n, row_bytes, out);
+#else
+    (void)row_bytes;
+    // One stream for each packing, made once and reset for every picture: a
+    // recording packs one a frame, and setting a stream up anew would
+    // allocate and clear its tables every frame.
+    // Runs (Z_RLE) look back one byte only: a small window and hash table
+    // do (a smaller window would have zlib slide its table every few
+    // hundred bytes), with blocks long enough for a frame's symbols.
+    struct Stream {
+        z_stream z{};
+        bool made = false;
+        ~Stream()
+        {
+            if (made)
+                deflateEnd(&z);
+        }
+    };
+    thread_local Stream streams[2];
+    const bool runs = packing == Packing::runs;
+    Stream& stream = streams[runs ? 0 : 1];
+    z_stream& z = stream.z;
+    if (!stream.made) {
+        if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, runs ? 12 : 15, runs ? 5 : 8,
+                         runs ? Z_RLE : Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::bad_alloc();
+        stream.made = true;
+    } else if (deflateReset(&z) != Z_OK) {
+        throw std::bad_alloc();
+    }
+    const size_t from = out.size();
+    out.resize(from + deflateBound(&z, uLong(n)));
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = uInt(n);
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + from);
+    z.avail_out = uInt(out.size() - from);
+    const int status = ::deflate(&z, Z_FINISH);
+    out.resize(from + z.total_out);
+    if (status != Z_STREAM_END)  // (the bound always holds the stream)
+        throw std::bad_alloc();
+#endif
+}
+
+void fixed_code_compress(const unsigned char* data, size_t n, size_t row_bytes, std::string& out)
 {
     zlib_header(out);
     BitWriter w(out);

@@ -54,12 +54,21 @@ void put_header(std::vector<unsigned char>& out)
 }
 
 // A frame's graphic control extension (shown for 2 cs, then left in place
-// under the next one, no transparent colour: its index byte, unused, is
-// 0xFF as giflib writes it) and its image descriptor (no colour table of
-// its own, not interlaced).
-void put_image_start(std::vector<unsigned char>& out, int left, int top, int width, int height)
+// under the next one; with a transparent index, whose pixels leave the one
+// below as it was, or none: the index byte, unused, is then 0xFF as giflib
+// writes it) and its image descriptor (no colour table of its own, not
+// interlaced).
+constexpr int no_transparency = -1;
+void put_image_start(std::vector<unsigned char>& out, int left, int top, int width, int height, int transparent)
 {
-    static const unsigned char control[] = {0x21, 0xF9, 4, 1 << 2, delay_cs, 0, 0xFF, 0};
+    const unsigned char control[] = {0x21,
+                                     0xF9,
+                                     4,
+                                     (unsigned char)(1 << 2 | (transparent >= 0)),
+                                     delay_cs,
+                                     0,
+                                     (unsigned char)(transparent >= 0 ? transparent : 0xFF),
+                                     0};
     out.insert(out.end(), control, control + sizeof control);
     out.push_back(0x2C);
     put16(out, left);
@@ -102,54 +111,77 @@ bool changed_span(const unsigned char* a, const unsigned char* b, Span& s)
 // The first picture row showing frame row r.
 int first_row_of(int r) { return (r * gif_height + frame_height - 1) / frame_height; }
 
-// The first pixel from p on that is not 0 (black), or end; eight at a time.
-const unsigned char* first_lit(const unsigned char* p, const unsigned char* end)
+// The first pixel from at on where the frames a and b differ, or end; eight
+// at a time.
+int first_change(const unsigned char* a, const unsigned char* b, int at, int end)
 {
-    for (; end - p >= 8; p += 8) {
-        uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        if (word != 0) {
+    for (; end - at >= 8; at += 8) {
+        uint64_t wa, wb;
+        std::memcpy(&wa, a + at, sizeof wa);
+        std::memcpy(&wb, b + at, sizeof wb);
+        if (const uint64_t d = wa ^ wb) {
             if constexpr (std::endian::native == std::endian::little)
-                return p + std::countr_zero(word) / 8;
+                return at + std::countr_zero(d) / 8;
             else
-                return p + std::countl_zero(word) / 8;
+                return at + std::countl_zero(d) / 8;
         }
     }
-    while (p < end && *p == 0)
-        p++;
-    return p;
+    while (at < end && a[at] == b[at])
+        at++;
+    return at;
+}
+
+// An index that no pixel of the span takes where it changed from before to
+// frame, for the pixels that did not change; no_transparency when every
+// index is taken.
+int free_index(const unsigned char* before, const unsigned char* frame, const Span& s)
+{
+    bool taken[256] = {};
+    for (int r = s.y0; r <= s.y1; r++) {
+        const unsigned char* a = before + r * frame_width;
+        const unsigned char* b = frame + r * frame_width;
+        for (int x = first_change(a, b, s.x0, s.x1 + 1); x <= s.x1; x = first_change(a, b, x + 1, s.x1 + 1))
+            taken[b[x]] = true;
+    }
+    for (int i = 255; i >= 0; i--)
+        if (!taken[i])
+            return i;
+    return no_transparency;
 }
 
 // The picture rows of frame rows y0 to y1 over frame columns x0 to x1, to
 // the encoder: each frame pixel twice across, each frame row on its two or
-// three picture rows, and the black between stars (also from the end of one
-// row into the next) as runs. The lit pixels of a frame row are found once
-// for all its picture rows.
-void pack_rows(const unsigned char* frame, const Span& s, GifLzw& lzw)
+// three picture rows. The pixels that are as before are runs of the run
+// pixel (also from the end of one row into the next): with before all black
+// and run pixel 0 that is the whole picture, with before the frame shown
+// and the transparent index what changed. The changes of a frame row are
+// found once for all its picture rows.
+void pack_rows(const unsigned char* before, const unsigned char* frame, const Span& s, unsigned char run_pixel,
+               GifLzw& lzw)
 {
-    int black = 0;
-    short lit[frame_width];
+    int same = 0;
+    short changed[frame_width];
     for (int r = s.y0; r <= s.y1; r++) {
+        const unsigned char* a = before + r * frame_width;
         const unsigned char* row = frame + r * frame_width;
-        const unsigned char* end = row + s.x1 + 1;
         int count = 0;
-        for (const unsigned char* p = first_lit(row + s.x0, end); p < end; p = first_lit(p + 1, end))
-            lit[count++] = short(p - row);
+        for (int x = first_change(a, row, s.x0, s.x1 + 1); x <= s.x1; x = first_change(a, row, x + 1, s.x1 + 1))
+            changed[count++] = short(x);
         for (int y = first_row_of(r); y < first_row_of(r + 1); y++) {
             int x = s.x0;
             for (int i = 0; i < count; i++) {
-                black += 2 * (lit[i] - x);
-                lzw.put_run(0, black);
-                black = 0;
-                x = lit[i];
+                same += 2 * (changed[i] - x);
+                lzw.put_run(run_pixel, same);
+                same = 0;
+                x = changed[i];
                 lzw.put(row[x]);
                 lzw.put(row[x]);
                 x++;
             }
-            black += 2 * (s.x1 + 1 - x);
+            same += 2 * (s.x1 + 1 - x);
         }
     }
-    lzw.put_run(0, black);
+    lzw.put_run(run_pixel, same);
 }
 
 }  // namespace
@@ -259,13 +291,20 @@ bool GifRecording::add(const unsigned char* frame, std::string& why)
     const int width = unchanged ? 1 : (s.x1 + 1) * 2 - left;
     const int height = unchanged ? 1 : first_row_of(s.y1 + 1) - top;
 
+    // After the first frame the pixels that did not change are transparent,
+    // the few that did (stars gone and come) are written.
+    static const unsigned char black[frame_bytes] = {};
+    const int transparent = have_previous_ && !unchanged ? free_index(previous_, frame, s) : no_transparency;
+    const unsigned char* before = transparent == no_transparency ? black : previous_;
+    const unsigned char run_pixel = transparent == no_transparency ? 0 : (unsigned char)transparent;
+
     pending_.clear();
-    put_image_start(pending_, left, top, width, height);
-    lzw_->begin(pending_);
+    put_image_start(pending_, left, top, width, height, transparent);
+    lzw_->begin(pending_, run_pixel);
     if (unchanged)
         lzw_->put(frame[0]);
     else
-        pack_rows(frame, s, *lzw_);
+        pack_rows(before, frame, s, run_pixel, *lzw_);
     lzw_->end();
     pending_.push_back(trailer);
     int error = 0;

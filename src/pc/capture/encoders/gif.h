@@ -1,7 +1,8 @@
 // A flight as one animated GIF, the way users share it: every frame shown,
 // 2 centiseconds each (the program's 20 ms frame), the VGA palette as the
-// global colour table, only the rectangle that changed stored for a frame,
-// looping forever.
+// global colour table, only the rectangle that changed stored for a frame
+// (its pixels that did not change transparent, so that the few that did
+// pack small), looping forever.
 //
 // The picture is 640 x 480, so that every viewer shows the 4:3 shape of the
 // VGA screen with square pixels (the aspect byte of a GIF is ignored by

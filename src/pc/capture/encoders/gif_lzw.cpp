@@ -21,9 +21,10 @@ GifLzw::GifLzw()
     }
 }
 
-void GifLzw::begin(std::vector<unsigned char>& out)
+void GifLzw::begin(std::vector<unsigned char>& out, unsigned char run_pixel)
 {
     out_ = &out;
+    run_pixel_ = run_pixel;
     out.push_back(8);  // the minimum code size: pixels of 8 bits
     block_at_ = out.size();
     out.push_back(0);
@@ -69,7 +70,7 @@ void GifLzw::clear_table()
     next_code_ = first_free;
     code_bits_ = 9;
     longest_run_ = 1;
-    zero_runs_[1] = 0;  // the code of the pixel 0 alone
+    zero_runs_[1] = run_pixel_;  // the code of the run pixel alone
 }
 
 void GifLzw::write_code(unsigned code)
@@ -111,11 +112,11 @@ void GifLzw::end_string(unsigned char pixel, unsigned slot)
         code_bits_++;
     const int code = next_code_++;
     made_prefix_[code] = current_;
-    if (pixel == 0 && run_ > 0) {
+    if (pixel == run_pixel_ && run_ > 0) {
         // current_ is the longest run of zeros: this one is longer.
         zero_runs_[++longest_run_] = uint16_t(code);
         made_slot_[code] = in_zero_runs;
-    } else if (pixel == 0) {
+    } else if (pixel == run_pixel_) {
         const uint16_t head = zero_head_[current_];
         zero_child_[current_] = uint16_t(code);
         zero_head_[code] = head;
@@ -156,7 +157,7 @@ void GifLzw::put_zeros(int count)
     if (count <= 0)
         return;
     if (current_ == none) {
-        current_ = 0;
+        current_ = run_pixel_;
         run_ = 1;
         count--;
     }
@@ -190,8 +191,8 @@ void GifLzw::put_zeros(int count)
             count -= length - at;
             current_ = tail;
         }
-        end_string(0, 0);
-        current_ = 0;
+        end_string(run_pixel_, 0);
+        current_ = run_pixel_;
         run_ = 1;
         count--;
     }

@@ -4,10 +4,12 @@
 // cut into the format's data sub-blocks of at most 255 bytes.
 //
 // A frame of the flight is a black sky with a few hundred stars, so most
-// pixels come in long runs of index 0. put_run hands such a run over as its
-// length: the table always holds the runs of 0 of every length up to the
-// longest one made so far, so a run costs a step for each code it ends in,
-// not one for each pixel. Any other pixel is looked up in a hash table.
+// pixels come in long runs of one index, the image's run pixel (0, black,
+// or the transparent index that leaves what did not change). put_run hands
+// such a run over as its length: the table always holds the runs of that
+// pixel of every length up to the longest one made so far, so a run costs a
+// step for each code it ends in, not one for each pixel. Any other pixel is
+// looked up in a hash table. (Below, "zero" is the run pixel.)
 #pragma once
 
 #include <cstddef>
@@ -21,13 +23,14 @@ public:
     GifLzw();
 
     // Starts an image's data at the end of out: the minimum code size (8)
-    // and a clear code. The bytes go to out until end().
-    void begin(std::vector<unsigned char>& out);
+    // and a clear code. The bytes go to out until end(). Runs of run_pixel
+    // are the image's long ones.
+    void begin(std::vector<unsigned char>& out, unsigned char run_pixel = 0);
 
     // The next pixel of the image, left to right and top to bottom.
     void put(unsigned char pixel)
     {
-        if (pixel == 0)
+        if (pixel == run_pixel_)
             put_zeros(1);
         else
             put_other(pixel);
@@ -36,7 +39,7 @@ public:
     // The next count pixels, all the same.
     void put_run(unsigned char pixel, int count)
     {
-        if (pixel == 0) {
+        if (pixel == run_pixel_) {
             put_zeros(count);
             return;
         }
@@ -68,6 +71,7 @@ private:
     void write_byte(unsigned char byte);
 
     std::vector<unsigned char>* out_ = nullptr;
+    unsigned char run_pixel_ = 0;
     std::size_t block_at_ = 0;  // the length byte of the sub-block being filled
     uint64_t bits_ = 0;    // bits not yet whole bytes, the first lowest
     int bit_count_ = 0;

@@ -38,15 +38,33 @@ void put_chunk(std::string& out, const char* type, const std::string& data)
 // picture pixels that fall on it (blocks of 5 x 6 for the frame; of 2 or 3
 // x 3 for the console's 640 x 400), with a palette of 256 colours and, for
 // the frame itself, the chunk that gives its 5:6 pixel aspect. Every row is
-// a filter byte (0, none: indexed pictures compress best unfiltered) and
-// its pixels.
+// a filter byte and its pixels: indexed pictures compress best unfiltered,
+// but a row the same as the one above (an enlarged picture repeats each
+// row) is written as its difference from it (filter 2, up), all zeros. The
+// pictures of the frame keep only the palette's entries up to the highest
+// index they use: the indices and colours are the same, and most of a
+// recorded frame's file was its palette.
 struct Indexed {
     const unsigned char* pixels;
     int source_width, source_height;
     int width, height;
     const Rgb* palette;
-    bool aspect_5_6;
+    bool frame_itself;  // (a pHYs chunk; packed fast, in flight)
+    bool trim_palette;
 };
+
+constexpr char filter_none = 0, filter_up = 2;
+
+int palette_entries(const Indexed& picture)
+{
+    if (!picture.trim_palette)
+        return 256;
+    unsigned char highest = 0;
+    const size_t n = size_t(picture.source_width) * size_t(picture.source_height);
+    for (size_t i = 0; i < n; i++)
+        highest = picture.pixels[i] > highest ? picture.pixels[i] : highest;
+    return highest + 1;
+}
 
 void encode(const Indexed& picture, std::string& png)
 {
@@ -55,13 +73,25 @@ void encode(const Indexed& picture, std::string& png)
     std::vector<int> column_of(static_cast<size_t>(width));
     for (int x = 0; x < width; x++)
         column_of[size_t(x)] = int(long(x) * picture.source_width / width);
-    std::string rows(row_bytes * size_t(height), '\0');
+    // Kept from picture to picture (a recording writes one a frame).
+    thread_local std::string rows;
+    rows.assign(row_bytes * size_t(height), '\0');
+    const unsigned char* above = nullptr;
     for (int y = 0; y < height; y++) {
         const unsigned char* line =
             picture.pixels + size_t(long(y) * picture.source_height / height) * size_t(picture.source_width);
-        char* out = rows.data() + size_t(y) * row_bytes + 1;
-        for (int x = 0; x < width; x++)
-            out[x] = char(line[column_of[size_t(x)]]);
+        char* out = rows.data() + size_t(y) * row_bytes;
+        if (line == above) {
+            out[0] = filter_up;  // and zeros
+            continue;
+        }
+        out[0] = filter_none;
+        if (width == picture.source_width)
+            std::memcpy(out + 1, line, size_t(width));
+        else
+            for (int x = 0; x < width; x++)
+                out[1 + x] = char(line[column_of[size_t(x)]]);
+        above = line;
     }
 
     png.assign("\x89PNG\r\n\x1a\n", 8);
@@ -71,20 +101,23 @@ void encode(const Indexed& picture, std::string& png)
     header += std::string("\x08\x03\x00\x00\x00", 5);  // 8 bits, indexed, deflate, no filter choice, no interlace
     put_chunk(png, "IHDR", header);
     std::string colours;
-    for (int i = 0; i < 256; i++)
+    const int entries = palette_entries(picture);
+    for (int i = 0; i < entries; i++)
         colours += {char(picture.palette[i].r), char(picture.palette[i].g), char(picture.palette[i].b)};
     put_chunk(png, "PLTE", colours);
     // A pixel is 5 units wide and 6 high: 320 x 200 shows as 4:3. (The
     // enlarged pictures have square pixels.)
-    if (picture.aspect_5_6) {
+    if (picture.frame_itself) {
         std::string aspect;
         put_u32(aspect, 5);
         put_u32(aspect, 6);
         aspect += '\0';  // the unit is unknown: a ratio only
         put_chunk(png, "pHYs", aspect);
     }
-    std::string data;
-    zlib_compress(reinterpret_cast<const unsigned char*>(rows.data()), rows.size(), row_bytes, data);
+    thread_local std::string data;
+    data.clear();
+    zlib_compress(reinterpret_cast<const unsigned char*>(rows.data()), rows.size(), row_bytes,
+                  picture.frame_itself ? Packing::runs : Packing::smallest, data);
     put_chunk(png, "IDAT", data);
     put_chunk(png, "IEND", "");
 }
@@ -108,7 +141,7 @@ bool encode_frame_png(const unsigned char* frame, std::string& png, std::string&
     const int block_w = screen ? screen_block_width : 1;
     const int block_h = screen ? screen_block_height : 1;
     return encode_or_say(Indexed{frame, frame_width, frame_height, frame_width * block_w, frame_height * block_h,
-                                 vga_palette8(), !screen},
+                                 vga_palette8(), !screen, true},
                          png, why);
 }
 
@@ -119,7 +152,7 @@ bool encode_console_png(const unsigned char* brightness, std::string& png, std::
     for (int i = 0; i < 256; i++)
         greys[i] = console_grey(i);
     return encode_or_say(Indexed{brightness, console_picture_width, console_picture_height,
-                                 frame_width * screen_block_width, frame_height * screen_block_height, greys, false},
+                                 frame_width * screen_block_width, frame_height * screen_block_height, greys, false, false},
                          png, why);
 }
 

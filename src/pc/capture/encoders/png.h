@@ -1,9 +1,10 @@
-// Pictures of the mode 13h frame as PNG files, 8-bit indexed with the 256 VGA
-// colours as the palette (so the indices are kept exactly): the frame itself,
-// 320 x 200 with a pHYs chunk giving the 5:6 pixel aspect (for tools that
-// compare frames), or as it looked on a 4:3 screen, each pixel a block of
-// 5 x 6, 1600 x 1200 (for people: most viewers ignore the pHYs chunk); and
-// the console as a window shows it, at the same size.
+// Pictures of the mode 13h frame as PNG files, 8-bit indexed with the VGA
+// colours as the palette (so the indices are kept exactly; it ends at the
+// highest index the picture uses): the frame itself, 320 x 200 with a pHYs
+// chunk giving the 5:6 pixel aspect (for tools that compare frames), or as
+// it looked on a 4:3 screen, each pixel a block of 5 x 6, 1600 x 1200 (for
+// people: most viewers ignore the pHYs chunk); and the console as a window
+// shows it, at the same size, with all 256 greys.
 #pragma once
 
 #include <string>

@@ -11,6 +11,9 @@ namespace {
 // 60 bytes, a black row of the picture a few.
 constexpr int rows_joined_across = 24;
 
+// kitty_chunk base64 characters carry this many bytes.
+constexpr size_t bytes_a_chunk = kitty_chunk / 4 * 3;
+
 void append_base64(const std::string& data, size_t begin, size_t end, std::string& out)
 {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -38,8 +41,6 @@ void append_base64(const std::string& data, size_t begin, size_t end, std::strin
 // first, every chunk says whether more follow.
 void append_command(const char* keys, const std::string& data, std::string& out)
 {
-    // kitty_chunk base64 characters carry this many bytes.
-    constexpr size_t bytes_a_chunk = kitty_chunk / 4 * 3;
     size_t at = 0;
     bool first = true;
     do {
@@ -73,33 +74,79 @@ void KittyPicture::set_pane(const PixelPane& pane)
 static_assert(kitty_image_id == 31262, "the removal below names the image by its number");
 const char* KittyPicture::remove_text() { return "\x1b_Ga=d,d=I,i=31262,q=2\x1b\\"; }
 
-void KittyPicture::send_rows(int first, int end, bool whole, std::string& out)
+void KittyPicture::compress(int first, int end, int left, int right)
 {
-    const int width = picture_.width;
     deflate_.begin();
     for (int y = first; y < end; y++) {
-        int x = 0;
+        int x = left;
         for (const PixelRun& r : runs_.device_row(y)) {
-            deflate_.zeros(3L * (r.x0 - x));
-            deflate_.pixels(runs_.palette()[r.colour], r.x1 - r.x0);
-            x = r.x1;
+            const int x0 = std::max(r.x0, left), x1 = std::min(r.x1, right);
+            if (x0 >= x1)
+                continue;
+            deflate_.zeros(3L * (x0 - x));
+            deflate_.pixels(runs_.palette()[r.colour], x1 - x0);
+            x = x1;
         }
-        deflate_.zeros(3L * (width - x));
+        deflate_.zeros(3L * (right - x));
     }
     data_.clear();
     deflate_.finish(data_);
+}
+
+void KittyPicture::send_whole(std::string& out)
+{
+    compress(0, picture_.height, 0, picture_.width);
+    // Sent and shown at once, in place of any image of the same numbers; the
+    // cursor stays (C=1), and the terminal answers nothing (q=2).
     char keys[160];
-    if (whole) {
-        // Sent and shown at once, in place of any image of the same numbers;
-        // the cursor stays (C=1), and the terminal answers nothing (q=2).
-        std::snprintf(keys, sizeof keys, "a=T,i=%u,p=%u,f=24,o=z,s=%d,v=%d,X=%d,Y=%d,C=1,q=2",
-                      kitty_image_id, kitty_placement_id, width, end - first, picture_.offset_x,
-                      picture_.offset_y);
-    } else {
-        // The rows [first, end) of the image's own frame, replaced.
-        std::snprintf(keys, sizeof keys, "a=f,i=%u,r=1,x=0,y=%d,s=%d,v=%d,f=24,o=z,q=2", kitty_image_id, first,
-                      width, end - first);
+    std::snprintf(keys, sizeof keys, "a=T,i=%u,p=%u,f=24,o=z,s=%d,v=%d,X=%d,Y=%d,C=1,q=2", kitty_image_id,
+                  kitty_placement_id, picture_.width, picture_.height, picture_.offset_x, picture_.offset_y);
+    append_command(keys, data_, out);
+}
+
+void KittyPicture::send_edit(int first, int end, int left, int right, std::string& out)
+{
+    // kitty shows an edit of its image's frame only when it came in one
+    // chunk. The rows go in bands that fit one by a rough measure of their
+    // runs (a few bytes each, a couple a row), so that most are compressed
+    // once; a band that does not fit after all is halved until each does
+    // (a row into two halves across, should one row ever be too much: 320
+    // runs, the most a row can have, fit).
+    int band = first;
+    while (band < end) {
+        size_t estimate = 0;
+        int band_end = band;
+        while (band_end < end) {
+            const size_t row = 2 + 5 * runs_.device_row(band_end).size();
+            if (band_end > band && estimate + row > bytes_a_chunk * 7 / 8)
+                break;
+            estimate += row;
+            band_end++;
+        }
+        send_band(band, band_end, left, right, out);
+        band = band_end;
     }
+}
+
+void KittyPicture::send_band(int first, int end, int left, int right, std::string& out)
+{
+    compress(first, end, left, right);
+    if (data_.size() > bytes_a_chunk) {
+        if (end - first > 1) {
+            const int middle = (first + end) / 2;
+            send_band(first, middle, left, right, out);
+            send_band(middle, end, left, right, out);
+        } else {
+            const int middle = (left + right) / 2;
+            send_band(first, end, left, middle, out);
+            send_band(first, end, middle, right, out);
+        }
+        return;
+    }
+    // The rectangle of the image's own frame, replaced.
+    char keys[160];
+    std::snprintf(keys, sizeof keys, "a=f,i=%u,r=1,x=%d,y=%d,s=%d,v=%d,f=24,o=z,q=2", kitty_image_id, left, first,
+                  right - left, end - first);
     append_command(keys, data_, out);
 }
 
@@ -115,7 +162,7 @@ void KittyPicture::update(const unsigned char* frame, const FrameRows& changed, 
         std::snprintf(place, sizeof place, "\x1b[%d;%dH", picture_.row + 1, picture_.column + 1);
         out += "\x1b[?2026h\x1b[2J";
         out += place;
-        send_rows(0, picture_.height, true, out);
+        send_whole(out);
         out += "\x1b[?2026l";
         return;
     }
@@ -130,7 +177,7 @@ void KittyPicture::update(const unsigned char* frame, const FrameRows& changed, 
         if (row_changed) {
             const int b = runs_.device_rows_begin(y), e = runs_.device_rows_end(y);
             if (first >= 0 && b - end > rows_joined_across) {
-                send_rows(first, end, false, out);
+                send_edit(first, end, 0, picture_.width, out);
                 first = -1;
             }
             if (first < 0)
@@ -139,7 +186,7 @@ void KittyPicture::update(const unsigned char* frame, const FrameRows& changed, 
         }
     }
     if (first >= 0)
-        send_rows(first, std::min(end, picture_.height), false, out);
+        send_edit(first, std::min(end, picture_.height), 0, picture_.width, out);
     out += "\x1b[?2026l";
 }
 

@@ -4,6 +4,8 @@
 // terminal scales nothing and every frame pixel is an exact block. Later
 // frames edit the image's rows that changed in place (a=f on its root frame),
 // so the terminal holds one image the whole flight; the way out deletes it.
+// Every edit fits one chunk: kitty (0.26) does not repaint after an edit
+// that came in several.
 #pragma once
 
 #include <string>
@@ -44,7 +46,13 @@ public:
     static const char* remove_text();
 
 private:
-    void send_rows(int first, int end, bool whole, std::string& out);
+    // Compresses the picture's rows [first, end), columns [left, right), into data_.
+    void compress(int first, int end, int left, int right);
+    void send_whole(std::string& out);
+    // Edits of that rectangle, each in one chunk: bands of rows, a band
+    // split further when it does not fit.
+    void send_edit(int first, int end, int left, int right, std::string& out);
+    void send_band(int first, int end, int left, int right, std::string& out);
 
     PixelPane pane_;
     PixelPicture picture_;

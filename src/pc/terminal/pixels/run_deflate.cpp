@@ -1,7 +1,6 @@
 #include "pc/terminal/pixels/run_deflate.h"
 
 #include <algorithm>
-#include <queue>
 
 #include "pc/capture/encoders/deflate_codes.h"
 
@@ -41,51 +40,64 @@ int distance_code(int distance)
 
 // Huffman code lengths of at most limit bits for the symbols' counts; every
 // symbol counted gets a code, and the code is complete (at least two codes,
-// the second one made up when only one symbol is used).
+// the second one made up when only one symbol is used). The leaves sorted
+// by count and the joined nodes, which come in order, are two queues: the
+// two lightest of their fronts are joined next. (A band of a picture is a
+// few kilobytes, so this is done often: no allocation.)
 void code_lengths(const uint32_t* given, int n, int limit, uint8_t* lengths)
 {
-    std::vector<uint32_t> counts(given, given + n);
+    constexpr int most = 286;
+    uint32_t counts[most];
+    std::copy(given, given + n, counts);
     int used = 0;
-    for (uint32_t c : counts)
-        used += c > 0;
+    for (int i = 0; i < n; i++)
+        used += counts[i] > 0;
     for (int i = 0; used < 2 && i < n; i++)
-        if (counts[size_t(i)] == 0) {
-            counts[size_t(i)] = 1;
+        if (counts[i] == 0) {
+            counts[i] = 1;
             used++;
         }
     for (;;) {
-        // Nodes 0..n-1 are the symbols, the rest joined pairs.
-        std::vector<int> parent(size_t(2 * n), -1);
-        using Node = std::pair<uint64_t, int>;
-        std::priority_queue<Node, std::vector<Node>, std::greater<Node>> queue;
+        // Nodes 0..n-1 are the symbols, n.. the joined ones.
+        uint64_t weight[2 * most];
+        int parent[2 * most];
+        int leaves[most];
+        int leaf_count = 0;
         for (int i = 0; i < n; i++)
-            if (counts[size_t(i)] > 0)
-                queue.push({counts[size_t(i)], i});
-        int next = n;
-        while (queue.size() > 1) {
-            const Node a = queue.top();
-            queue.pop();
-            const Node b = queue.top();
-            queue.pop();
-            parent[size_t(a.second)] = next;
-            parent[size_t(b.second)] = next;
-            queue.push({a.first + b.first, next++});
+            if (counts[i] > 0) {
+                weight[i] = counts[i];
+                leaves[leaf_count++] = i;
+            }
+        std::sort(leaves, leaves + leaf_count, [&](int a, int b) { return weight[a] < weight[b]; });
+        int next_leaf = 0, next_joined = n, joined_end = n;
+        const auto lightest = [&]() {
+            if (next_leaf < leaf_count && (next_joined == joined_end || weight[leaves[next_leaf]] <= weight[next_joined]))
+                return leaves[next_leaf++];
+            return next_joined++;
+        };
+        for (int k = 1; k < leaf_count; k++) {
+            const int a = lightest(), b = lightest();
+            weight[joined_end] = weight[a] + weight[b];
+            parent[a] = parent[b] = joined_end;
+            joined_end++;
         }
+        const int root = joined_end - 1;
+        // Depths from the root down: a joined node comes after its children.
+        int depth[2 * most];
+        depth[root] = 0;
+        for (int node = root - 1; node >= n; node--)
+            depth[node] = depth[parent[node]] + 1;
         int longest = 0;
         for (int i = 0; i < n; i++) {
-            int depth = 0;
-            if (counts[size_t(i)] > 0)
-                for (int p = i; parent[size_t(p)] >= 0; p = parent[size_t(p)])
-                    depth++;
-            lengths[i] = uint8_t(depth);
-            longest = std::max(longest, depth);
+            lengths[i] = counts[i] > 0 ? uint8_t(depth[parent[i]] + 1) : 0;
+            longest = std::max(longest, int(lengths[i]));
         }
         if (longest <= limit)
             return;
         // Too deep: flatten the counts and build again.
-        for (uint32_t& c : counts)
-            if (c > 0)
-                c = c / 2 + 1;
+        for (int i = 0; i < n; i++)
+            if (counts[i] > 0)
+                counts[i] = counts[i] / 2 + 1;
     }
 }
 

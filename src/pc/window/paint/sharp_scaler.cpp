@@ -1,12 +1,38 @@
 #include "pc/window/paint/sharp_scaler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
 namespace pc {
 
 namespace {
+
+// Blocks of one source row this close (picture pixels) go to the screen as
+// one rectangle: each rectangle costs the X server a request (some 1 us),
+// as much as copying some 2000 pixels, and stars are everywhere.
+constexpr int join_gap = 64;
+
+// The first index from at on where the rows a and b differ, or end; eight
+// bytes at a time (a star field's rows are nearly all alike).
+int first_change(const unsigned char* a, const unsigned char* b, int at, int end)
+{
+    for (; end - at >= 8; at += 8) {
+        uint64_t wa, wb;
+        std::memcpy(&wa, a + at, sizeof wa);
+        std::memcpy(&wb, b + at, sizeof wb);
+        if (const uint64_t d = wa ^ wb) {
+            if constexpr (std::endian::native == std::endian::little)
+                return at + std::countr_zero(d) / 8;
+            else
+                return at + std::countl_zero(d) / 8;
+        }
+    }
+    while (at < end && a[at] == b[at])
+        at++;
+    return at;
+}
 
 // a + (b - a) * weight / 256, channel by channel (8 bits each).
 uint32_t blend(uint32_t a, uint32_t b, uint32_t weight)
@@ -87,11 +113,12 @@ void SharpScaler::draw_block(const unsigned char* source, uint32_t* picture, int
     }
 }
 
-Rect SharpScaler::draw(const unsigned char* source, const unsigned char* before, const bool* row_changed,
-                       uint32_t* picture, int pitch, bool all)
+const std::vector<Rect>& SharpScaler::draw(const unsigned char* source, const unsigned char* before,
+                                           const bool* row_changed, uint32_t* picture, int pitch, bool all)
 {
+    drawn_.clear();
     if (width_ == 0 || height_ == 0)
-        return Rect{0, 0, 0, 0};
+        return drawn_;
     if (all || !have_drawn_ || !before || !row_changed) {
         // Rows that read the same source row alone are copies of the one above.
         for (int y = 0; y < height_; y++) {
@@ -104,29 +131,36 @@ Rect SharpScaler::draw(const unsigned char* source, const unsigned char* before,
             draw_block(source, picture, pitch, 0, width_, y, y + 1);
         }
         have_drawn_ = true;
-        return Rect{0, 0, width_, height_};
+        drawn_.push_back(Rect{0, 0, width_, height_});
+        return drawn_;
     }
-    int left = width_, right = 0, top = height_, bottom = 0;
     for (int sy = 0; sy < source_height_; sy++) {
         if (!row_changed[sy])
             continue;
         const unsigned char* now = source + sy * source_width_;
         const unsigned char* was = before + sy * source_width_;
         const Span rows = row_reach_[size_t(sy)];
-        for (int sx = 0; sx < source_width_; sx++) {
-            if (now[sx] == was[sx])
-                continue;
-            const Span columns = column_reach_[size_t(sx)];
+        int left = 0, right = -1;  // the rectangle being joined in this row
+        for (int sx = first_change(now, was, 0, source_width_); sx < source_width_;
+             sx = first_change(now, was, sx, source_width_)) {
+            // A run of changed pixels, drawn as one block.
+            const int first = sx;
+            while (sx < source_width_ && now[sx] != was[sx])
+                sx++;
+            const Span columns{column_reach_[size_t(first)].begin, column_reach_[size_t(sx - 1)].end};
             draw_block(source, picture, pitch, columns.begin, columns.end, rows.begin, rows.end);
-            left = std::min(left, columns.begin);
-            right = std::max(right, columns.end);
-            top = std::min(top, rows.begin);
-            bottom = std::max(bottom, rows.end);
+            if (right >= 0 && columns.begin - right > join_gap) {
+                drawn_.push_back(Rect{left, rows.begin, right - left, rows.end - rows.begin});
+                right = -1;
+            }
+            if (right < 0)
+                left = columns.begin;
+            right = columns.end;
         }
+        if (right >= 0)
+            drawn_.push_back(Rect{left, rows.begin, right - left, rows.end - rows.begin});
     }
-    if (right <= left || bottom <= top)
-        return Rect{0, 0, 0, 0};
-    return Rect{left, top, right - left, bottom - top};
+    return drawn_;
 }
 
 }  // namespace pc

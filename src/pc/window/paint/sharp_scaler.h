@@ -26,10 +26,12 @@ public:
     // Draws the source into the picture (pitch in pixels): everything when
     // all is set or nothing was drawn before; otherwise only around the
     // pixels of the rows flagged in row_changed that differ from before (the
-    // source drawn last). Returns the rows and columns drawn (w or h 0 when
-    // nothing changed).
-    Rect draw(const unsigned char* source, const unsigned char* before, const bool* row_changed,
-              uint32_t* picture, int pitch, bool all);
+    // source drawn last). Returns the rectangles drawn (none when nothing
+    // changed): the blocks around the changed pixels, those of a source row
+    // that lie close joined, so that the copy to the screen follows what
+    // changed in a few dozen rectangles.
+    const std::vector<Rect>& draw(const unsigned char* source, const unsigned char* before, const bool* row_changed,
+                                  uint32_t* picture, int pitch, bool all);
 
 private:
     // One output column (or row) reads two neighbouring source columns
@@ -50,6 +52,7 @@ private:
     uint32_t colours_[256] = {};
     std::vector<Tap> columns_, rows_;
     std::vector<Span> column_reach_, row_reach_;
+    std::vector<Rect> drawn_;
     bool have_drawn_ = false;
 };
 

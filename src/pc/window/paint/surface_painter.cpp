@@ -59,7 +59,7 @@ void SurfacePainter::paint_frame(const FrameUpdate& frame, bool all)
     } else {
         lifted = overlay_.lift(static_cast<uint32_t*>(s->pixels), s->pitch / 4);
     }
-    const Rect changed =
+    const std::vector<Rect>& changed =
         frame_scaler_.draw(frame.pixels, frame.before, frame.row_changed, picture_origin(), s->pitch / 4, full);
     const Rect laid = lay_notice();
     if (SDL_MUSTLOCK(s))
@@ -67,17 +67,17 @@ void SurfacePainter::paint_frame(const FrameUpdate& frame, bool all)
     fresh_ = false;
     if (full) {
         SDL_UpdateWindowSurface(window_);
-    } else {
-        SDL_Rect rects[3];
-        int n = 0;
-        if (changed.w > 0 && changed.h > 0)
-            rects[n++] = SDL_Rect{picture_.x + changed.x, picture_.y + changed.y, changed.w, changed.h};
-        for (const Rect& r : {lifted, laid})
-            if (r.w > 0 && r.h > 0)
-                rects[n++] = SDL_Rect{r.x, r.y, r.w, r.h};
-        if (n > 0)
-            SDL_UpdateWindowSurfaceRects(window_, rects, n);
+        return;
     }
+    // Only what changed goes to the screen, and where the notice was or is.
+    rects_.clear();
+    for (const Rect& c : changed)
+        rects_.push_back(SDL_Rect{picture_.x + c.x, picture_.y + c.y, c.w, c.h});
+    for (const Rect& r : {lifted, laid})
+        if (r.w > 0 && r.h > 0)
+            rects_.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
+    if (!rects_.empty())
+        SDL_UpdateWindowSurfaceRects(window_, rects_.data(), int(rects_.size()));
 }
 
 void SurfacePainter::paint_console(const uint8_t* picture)

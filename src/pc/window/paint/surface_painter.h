@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include <vector>
+
 #include "pc/window/paint/notice_line.h"
 #include "pc/window/paint/painter.h"
 #include "pc/window/paint/sharp_scaler.h"
@@ -40,6 +42,7 @@ private:
     uint32_t greys_[256] = {};    // the console's brightness, 0 black to light grey
     SharpScaler frame_scaler_;
     SharpScaler console_scaler_;
+    std::vector<SDL_Rect> rects_;  // the window's rectangles to update
     bool fresh_ = true;  // a new surface: paint everything
     NoticeOverlay overlay_;  // the notice as laid over the surface
 };

@@ -1,0 +1,123 @@
+#!/usr/bin/python3
+"""What the screensaver costs a second, beside XScreenSaver's own hacks.
+
+Each flight draws on the root window of an 800 x 600 Xvfb of its own, as
+XScreenSaver runs a hack (talvex -root, with the bundled catalogue); the
+anchors are XScreenSaver's rocks and wormhole (point fly-throughs at 50 Hz)
+where xscreensaver-data is installed. The flights of a round run at the same
+time, ROUNDS rounds; each is sampled for SECONDS after a second and a half
+of warming up: the CPU time of the hack's threads and of its X server
+(/proc/PID/task/*/schedstat), in ms a second.
+
+    scripts/measure screensaver [BUILD_DIR] [SECONDS] [ROUNDS]   (build 10 3)
+
+With BEFORE=BUILD_DIR the talvex of that build flies beside, in the same
+rounds. EXTRA="-delay 40000" passes options to this build's talvex.
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import flight_cpu  # noqa: E402
+
+HACKS = "/usr/libexec/xscreensaver"
+WARM_S = 1.5
+
+
+class Xvfb:
+    def __init__(self):
+        r, w = os.pipe()
+        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "800x600x24",
+                                         "-nolisten", "tcp"], pass_fds=(w,),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        with os.fdopen(r) as f:
+            number = f.readline().strip()
+        if not number:
+            raise SystemExit("Xvfb did not start")
+        self.display = ":" + number
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+
+
+def fly(argv, directory, seconds, result, name):
+    xvfb = Xvfb()
+    try:
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("WAYLAND_DISPLAY", "XSCREENSAVER_WINDOW", "TALVEX_RECORD", "TALVEX_FRAME_TIMES")}
+        env.update(DISPLAY=xvfb.display, SDL_VIDEODRIVER="x11")
+        hack = subprocess.Popen(argv, cwd=directory, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(WARM_S)
+            if hack.poll() is not None:
+                raise SystemExit("%s ended at once" % name)
+            c0, x0, t0 = flight_cpu.cpu_ns(hack.pid), flight_cpu.cpu_ns(xvfb.process.pid), time.monotonic()
+            time.sleep(seconds)
+            c1, x1, t1 = flight_cpu.cpu_ns(hack.pid), flight_cpu.cpu_ns(xvfb.process.pid), time.monotonic()
+            result[name] = ((c1 - c0) / 1e6 / (t1 - t0), (x1 - x0) / 1e6 / (t1 - t0))
+        finally:
+            hack.terminate()
+            hack.wait()
+    finally:
+        xvfb.close()
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else "build"
+    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 10
+    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    talvex = os.path.join(build if os.path.isabs(build) else os.path.join(root, build), "talvex")
+    if not os.access(talvex, os.X_OK):
+        raise SystemExit("no %s: build first" % talvex)
+    if not shutil.which("Xvfb"):
+        raise SystemExit("no Xvfb")
+    flights = {"talvex -root": [talvex, "-root"] + os.environ.get("EXTRA", "").split()}
+    before = os.environ.get("BEFORE")
+    if before:
+        flights["talvex -root (before)"] = [os.path.join(os.path.abspath(before), "talvex"), "-root"]
+    for hack in ("rocks", "wormhole"):
+        if os.access(os.path.join(HACKS, hack), os.X_OK):
+            flights[hack] = [os.path.join(HACKS, hack), "-root"]
+    scratch = tempfile.mkdtemp(prefix="talvex-saver-")
+    figures = {}
+    try:
+        for r in range(rounds):
+            result = {}
+            threads = [threading.Thread(target=fly, args=(argv, scratch, seconds, result, name))
+                       for name, argv in flights.items()]
+            for t in threads:
+                t.start()
+            for t in threads:
+                t.join()
+            for name in flights:
+                figures.setdefault(name, []).append(result[name])
+            print("round %d: " % (r + 1) + ", ".join("%s %.1f + %.1f" % (n, *result[n]) for n in flights),
+                  flush=True)
+    finally:
+        shutil.rmtree(scratch)
+    print()
+    print("CPU ms a second on an 800 x 600 root window, the hack + its X server, median of %d rounds of %g s:"
+          % (rounds, seconds))
+    anchor = statistics.median(sum(v) for v in figures["rocks"]) if "rocks" in figures else None
+    for name, values in figures.items():
+        hack = statistics.median(v[0] for v in values)
+        server = statistics.median(v[1] for v in values)
+        total = statistics.median(sum(v) for v in values)
+        line = "  %-28s %5.1f + %5.1f = %5.1f ms" % (name, hack, server, total)
+        if anchor:
+            line += "  (%.2fx rocks)" % (total / anchor)
+        print(line)
+
+
+if __name__ == "__main__":
+    main()
