@@ -1,0 +1,42 @@
+# Windows: the program on Win32's own window, console and timer
+# (talvex.exe), the screensaver (talvex.scr) and the converter
+# (talvex-katalog.exe), built with MinGW-w64 (cmake/mingw-w64.cmake) and
+# linked statically, so that they need no DLL beside them. Included from the
+# top CMakeLists.txt. The folders: ports/ (console, keys, clock, screens,
+# captures), window/ (the Win32 window and its keys and font), start/ (the
+# two programs' mains), posix/ (what MinGW lacks of POSIX), resources/.
+set(windows_dir ${CMAKE_CURRENT_LIST_DIR})
+enable_language(RC)
+
+# The POSIX calls the file I/O and the converter use that MinGW lacks
+# (posix/posix_calls.h), put before each of their sources.
+set(posix_calls -include ${windows_dir}/posix/posix_calls.h)
+foreach(target talvex_io talvex_pc_core talvex_pc_dos talvex_program)
+  target_compile_options(${target} PRIVATE ${posix_calls})
+endforeach()
+add_link_options(-static -static-libgcc -static-libstdc++)
+
+# The adapters: Windows' ports, the window, and the pieces of the other
+# adapters that hold no device (the sharp scaler and the window's geometry,
+# the terminal's safe text).
+talvex_sources(windows_sources pc/windows/ports pc/windows/window)
+add_library(talvex_pc_windows STATIC ${windows_sources}
+  src/pc/window/paint/sharp_scaler.cpp src/pc/window/window_geometry.cpp
+  src/pc/terminal/tty/terminal_text.cpp)
+target_compile_definitions(talvex_pc_windows PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+                           _WIN32_WINNT=0x0A00)
+target_link_libraries(talvex_pc_windows PUBLIC talvex_pc_core user32 gdi32 shell32 ole32 advapi32)
+
+# The program's main, under another name: the host's mains call it.
+add_library(talvex_program_main STATIC src/program/main.cpp)
+target_compile_definitions(talvex_program_main PRIVATE main=talvex_program_main)
+target_compile_options(talvex_program_main PRIVATE ${posix_calls})
+target_link_libraries(talvex_program_main PUBLIC talvex_program talvex_pc_dos)
+
+add_library(talvex_windows_start STATIC ${windows_dir}/start/run_pc.cpp)
+target_link_libraries(talvex_windows_start PUBLIC talvex_program_main talvex_pc_windows)
+
+# talvex.exe: a console program, so that cmd waits for it and its console
+# is the program's text screen.
+add_executable(talvex ${windows_dir}/start/talvex_main.cpp ${windows_dir}/resources/talvex.rc)
+target_link_libraries(talvex PRIVATE talvex_windows_start)
