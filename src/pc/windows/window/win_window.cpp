@@ -28,6 +28,12 @@ constexpr wchar_t window_class[] = L"talvex";
 // desk's tremor is not a user).
 constexpr int saver_move_pixels = 4;
 
+bool running_under_wine()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
 class WinWindow : public Screen {
 public:
     ~WinWindow() override;
@@ -80,6 +86,12 @@ private:
     bool full_screen_ = false;
     WINDOWPLACEMENT placement_ = {};
     LONG_PTR style_ = 0;
+    // Wine reports the first raw motion after the pointer is taken as the
+    // pointer's whole distance from the window's corner: that one is no
+    // motion of the user's.
+    const bool wine_ = running_under_wine();
+    bool captured_ = false;
+    bool first_raw_pending_ = false;
     POINT saver_start_ = {0, 0};
     bool saver_start_known_ = false;
 };
@@ -342,6 +354,9 @@ void WinWindow::apply_capture()
     if (saver())
         return;
     const bool capture = cursor_hidden_ && focused_ && !showing_console_;
+    if (capture && !captured_ && wine_)
+        first_raw_pending_ = true;
+    captured_ = capture;
     if (capture) {
         RECT r;
         GetClientRect(hwnd_, &r);
@@ -405,6 +420,10 @@ void WinWindow::raw_input(LPARAM l)
     const RAWMOUSE& m = raw.data.mouse;
     if (m.usFlags & MOUSE_MOVE_ABSOLUTE)
         return;  // a tablet or a remote desktop: it has no counts to give
+    if (first_raw_pending_) {
+        first_raw_pending_ = false;
+        return;
+    }
     if (focused_ && input_ && (m.lLastX != 0 || m.lLastY != 0))
         input_->mouse.add_motion(m.lLastX, m.lLastY);
 }
