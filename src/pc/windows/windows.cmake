@@ -40,3 +40,16 @@ target_link_libraries(talvex_windows_start PUBLIC talvex_program_main talvex_pc_
 # is the program's text screen.
 add_executable(talvex ${windows_dir}/start/talvex_main.cpp ${windows_dir}/resources/talvex.rc)
 target_link_libraries(talvex PRIVATE talvex_windows_start)
+
+# talvex.scr: a program of Windows' own subsystem (no console), the
+# screensaver of Windows' conventions.
+add_executable(talvex_scr ${windows_dir}/start/screensaver_main.cpp ${windows_dir}/start/saver_options.cpp
+               ${windows_dir}/start/saver_dialog.cpp ${windows_dir}/resources/talvex_scr.rc)
+target_link_libraries(talvex_scr PRIVATE talvex_windows_start comctl32)
+target_link_options(talvex_scr PRIVATE -mwindows)
+set_target_properties(talvex_scr PROPERTIES OUTPUT_NAME talvex SUFFIX .scr)
+
+# For the tests under Wine: a window that holds the screensaver's preview.
+add_executable(preview_host ${PROJECT_SOURCE_DIR}/tests/windows/preview_host.cpp)
+target_compile_definitions(preview_host PRIVATE UNICODE _UNICODE)
+target_link_options(preview_host PRIVATE -municode)

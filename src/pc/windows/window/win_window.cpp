@@ -7,6 +7,7 @@
 #include "pc/windows/window/win_window.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
