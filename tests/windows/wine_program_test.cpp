@@ -5,6 +5,7 @@
 // each.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <ostream>
@@ -257,5 +258,56 @@ TEST_F(WineWindow, MouseCountsTurnTheViewByAThousandthOfARadianEach)
     EXPECT_EQ(best, 50);
     EXPECT_LE(differing_best, 2);
 }
+
+}  // namespace
+
+namespace {
+
+// The converter on Windows writes the Linux converter's bytes: to a file,
+// from gzip, and to standard output (untranslated, CR LF as it stands).
+struct Conversion {
+    friend void PrintTo(const Conversion& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+class WineKatalog : public ::testing::TestWithParam<Conversion> {};
+
+TEST_P(WineKatalog, WritesTheLinuxConvertersBytes)
+{
+    Wine wine;
+    ASSERT_TRUE(wine.ready()) << wine.why_not();
+    Scratch scratch;
+    const std::string stars = read_file(TALVEX_KATALOG_FIXTURES "/mini_stars.dat");
+    for (const char* side : {"linux", "windows"}) {
+        mkdir(scratch.file(side).c_str(), 0777);
+        scratch.write(std::string(side) + "/mini_stars.dat", stars);
+        gzFile gz = gzopen(scratch.file(std::string(side) + "/mini_stars.dat.gz").c_str(), "wb");
+        ASSERT_TRUE(gz);
+        ASSERT_EQ(gzwrite(gz, stars.data(), unsigned(stars.size())), int(stars.size()));
+        gzclose(gz);
+    }
+    Launch l;
+    l.program = TALVEX_KATALOG;
+    l.arguments = GetParam().arguments;
+    l.directory = scratch.file("linux");
+    const Outcome linux = run(l, limit_ms);
+    const Outcome windows = wine.run(
+        wine.launch(windows_program("talvex-katalog.exe"), scratch.file("windows"), "", {}, GetParam().arguments), limit_ms);
+    ASSERT_EQ(linux.status, 0) << linux.errors;
+    EXPECT_EQ(windows.status, 0) << windows.errors;
+    EXPECT_EQ(windows.output, linux.output);
+    EXPECT_EQ(windows.errors, linux.errors);
+    EXPECT_EQ(read_file(scratch.file("windows/talvex.dat")), read_file(scratch.file("linux/talvex.dat")));
+}
+
+const Conversion conversions[] = {
+    {"to_a_file", {"-i", "mini_stars.dat", "-p", "1", "--repeat=off", "-P", "sun"}},
+    {"from_gzip", {"-i", "mini_stars.dat.gz", "-p", "1"}},
+    {"to_standard_output", {"-i", "mini_stars.dat", "-p", "1", "-R", "off", "-P", "sun", "-o", "-"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Conversions, WineKatalog, ::testing::ValuesIn(conversions),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -15,6 +15,19 @@ foreach(target talvex_io talvex_pc_core talvex_pc_dos talvex_program)
   target_compile_options(${target} PRIVATE ${posix_calls})
 endforeach()
 add_link_options(-static -static-libgcc -static-libstdc++)
+# Every file and standard stream untranslated (MinGW's binmode.o sets the C
+# library's default mode): no line end is rewritten, in or out.
+find_file(mingw_binmode binmode.o PATHS ${CMAKE_FIND_ROOT_PATH}/lib REQUIRED NO_DEFAULT_PATH)
+link_libraries(${mingw_binmode})
+
+# The converter, talvex-katalog.exe, from its own sources, with what else
+# it asks of POSIX (posix/katalog_calls.h, posix/include/sys/ioctl.h) and
+# MinGW's zlib (libz-mingw-w64-dev).
+add_subdirectory(src/katalog)
+target_compile_options(talvex_katalog_lib PRIVATE -include ${windows_dir}/posix/katalog_calls.h)
+target_compile_options(talvex-katalog PRIVATE -include ${windows_dir}/posix/katalog_calls.h)
+target_include_directories(talvex_katalog_lib PRIVATE ${windows_dir}/posix/include)
+target_sources(talvex-katalog PRIVATE ${windows_dir}/posix/binary_streams.cpp)
 
 # The adapters: Windows' ports, the window, and the pieces of the other
 # adapters that hold no device (the sharp scaler and the window's geometry,
@@ -38,7 +51,8 @@ target_link_libraries(talvex_windows_start PUBLIC talvex_program_main talvex_pc_
 
 # talvex.exe: a console program, so that cmd waits for it and its console
 # is the program's text screen.
-add_executable(talvex ${windows_dir}/start/talvex_main.cpp ${windows_dir}/resources/talvex.rc)
+add_executable(talvex ${windows_dir}/start/talvex_main.cpp ${windows_dir}/posix/binary_streams.cpp
+               ${windows_dir}/resources/talvex.rc)
 target_link_libraries(talvex PRIVATE talvex_windows_start)
 
 # talvex.scr: a program of Windows' own subsystem (no console), the

@@ -50,6 +50,7 @@
 #define ELOOP 114
 #endif
 #ifndef F_GETFL
+#define F_GETFD 1
 #define F_GETFL 3
 #define F_SETFL 4
 #endif
