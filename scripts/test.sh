@@ -13,6 +13,12 @@ echo "== build build-web"
 JOBS=$jobs scripts/build-web.sh build-web
 web_site=$PWD/build-web/site
 
+# The Windows programs and packages (MinGW-w64), which the Wine tests of both
+# builds run.
+echo "== build build-windows"
+JOBS=$jobs scripts/build-windows.sh build-windows
+windows_build=$PWD/build-windows
+
 run() {
   local dir=$1; shift
   echo "== build $dir"
@@ -25,8 +31,8 @@ run() {
 # (scripts/run.sh builds the same directory without the tests: they are
 # asked for here.)
 run build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEX_TESTS=ON -DTALVEX_BENCH=ON \
-  -DTALVEX_WEB_SITE="$web_site"
+  -DTALVEX_WEB_SITE="$web_site" -DTALVEX_WINDOWS_BUILD="$windows_build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTALVEX_SANITIZE=ON -DTALVEX_TESTS=ON -DTALVEX_BENCH=OFF \
-  -DTALVEX_WEB_SITE="$web_site"
+  -DTALVEX_WEB_SITE="$web_site" -DTALVEX_WINDOWS_BUILD="$windows_build"
 exit $status

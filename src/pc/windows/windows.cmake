@@ -67,3 +67,30 @@ set_target_properties(talvex_scr PROPERTIES OUTPUT_NAME talvex SUFFIX .scr)
 add_executable(preview_host ${PROJECT_SOURCE_DIR}/tests/windows/preview_host.cpp)
 target_compile_definitions(preview_host PRIVATE UNICODE _UNICODE)
 target_link_options(preview_host PRIVATE -municode)
+
+# The packages (cmake --build DIR --target windows_packages, in DIR/packages):
+# the portable zip and the installer.
+find_program(makensis makensis REQUIRED)
+find_program(zip_program zip REQUIRED)
+set(packages ${CMAKE_BINARY_DIR}/packages)
+file(MAKE_DIRECTORY ${packages})
+set(portable ${packages}/talvex-${PROJECT_VERSION}-windows-x64)
+set(portable_zip ${portable}.zip)
+set(installer ${packages}/talvex-${PROJECT_VERSION}-setup.exe)
+set(package_sources ${PROJECT_SOURCE_DIR}/data/talvex.dat ${PROJECT_SOURCE_DIR}/LICENSE
+    ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${PROJECT_SOURCE_DIR}/packaging/windows/talvex.nsi)
+add_custom_command(OUTPUT ${portable_zip}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${portable} ${portable_zip}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${portable}/data
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:talvex> $<TARGET_FILE:talvex_scr> $<TARGET_FILE:talvex-katalog>
+          ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${portable}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${portable}/LICENSE.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/data/talvex.dat ${portable}/data
+  COMMAND ${zip_program} -q -r -X -9 ${portable_zip} talvex-${PROJECT_VERSION}-windows-x64
+  WORKING_DIRECTORY ${packages}
+  DEPENDS talvex talvex_scr talvex-katalog ${package_sources} VERBATIM)
+add_custom_command(OUTPUT ${installer}
+  COMMAND ${makensis} -V2 -DVERSION=${PROJECT_VERSION} -DPROGRAMS=${CMAKE_BINARY_DIR}
+          -DSOURCE=${PROJECT_SOURCE_DIR} -DOUTFILE=${installer} ${PROJECT_SOURCE_DIR}/packaging/windows/talvex.nsi
+  DEPENDS talvex talvex_scr talvex-katalog ${package_sources} VERBATIM)
+add_custom_target(windows_packages DEPENDS ${portable_zip} ${installer})
