@@ -45,6 +45,13 @@ std::string Wine::xdotool(std::vector<std::string> arguments, int timeout_ms) co
 
 unsigned long Wine::find_window(const std::string& name) const
 {
-    const std::string id = xdotool({"search", "--sync", "--onlyvisible", "--name", name}, 60000);
-    return std::strtoul(id.c_str(), nullptr, 10);
+    // Asked again until it is there (a search can fail while Wine is
+    // still making its windows).
+    for (int waited = 0; waited < 60000; waited += 100) {
+        const std::string id = xdotool({"search", "--onlyvisible", "--name", name}, 10000);
+        if (const unsigned long found = std::strtoul(id.c_str(), nullptr, 10))
+            return found;
+        flight::pause_ms(100);
+    }
+    return 0;
 }

@@ -311,3 +311,59 @@ INSTANTIATE_TEST_SUITE_P(Conversions, WineKatalog, ::testing::ValuesIn(conversio
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Started with a console of its own, as from Explorer or the Start menu
+// (start gives it one that nobody typed in), it shows the console in its
+// window: the load report in the text mode's grey, the key wait there.
+TEST(WineConsoleWindow, ConsoleOfItsOwnIsShownInTheWindow)
+{
+    Wine wine;
+    ASSERT_TRUE(wine.ready()) << wine.why_not();
+    Scratch scratch;
+    scratch.write("talvex.dat", catalogue(sky));
+    // (start runs it in the folder /d names, as a shortcut's "Start in".)
+    std::string folder = "Z:" + scratch.path();
+    std::replace(folder.begin(), folder.end(), '/', '\\');
+    Running talvex(wine.launch("start", scratch.path(), "", {}, {"/wait", "/d", folder, "/unix", talvex_exe()}));
+    ASSERT_TRUE(talvex.started());
+    const unsigned long window = wine.find_window("^talvex");
+    ASSERT_NE(window, 0ul);
+    // Text, and only grey on black: every lit pixel a share of the text
+    // mode's light grey.
+    const auto shows_console = [&] {
+        WindowImage image;
+        std::string why;
+        if (!grab_window(wine.display(), window, image, why))
+            return false;
+        int lit = 0;
+        for (uint32_t p : image.pixels) {
+            const uint32_t r = p >> 16, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (r != g || g != b || r > 0xAA)
+                return false;
+            lit += p != 0;
+        }
+        return lit >= 500;
+    };
+    const auto wait_for = [&](const auto& condition) {
+        for (int waited = 0; waited < limit_ms; waited += 100) {
+            if (condition())
+                return true;
+            pause_ms(100);
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_for(shows_console)) << "the console is not in the window";
+    // A key in the window flies (the picture is the frame's), Esc ends the
+    // flight (the console is back), and a key ends that last screen.
+    wine.xdotool({"key", "--window", std::to_string(window), "x"});
+    ASSERT_TRUE(wait_for([&] { return !shows_console() && !talvex.ended(); })) << "no flight";
+    wine.xdotool({"key", "--window", std::to_string(window), "Escape"});
+    ASSERT_TRUE(wait_for(shows_console)) << "the console did not come back";
+    wine.xdotool({"key", "--window", std::to_string(window), "x"});
+    const Outcome o = talvex.wait(30000);
+    EXPECT_FALSE(o.timed_out);
+}
+
+}  // namespace
