@@ -41,6 +41,7 @@ Section "talvex"
   File "${SOURCE}\packaging\windows\README.txt"
   SetOutPath "$INSTDIR\data"
   File "${SOURCE}\data\talvex.dat"
+  File "/oname=COPYING.txt" "${SOURCE}\data\COPYING"
 
   ; The screensaver where Windows lists screensavers (the system folder);
   ; it finds the catalogue through InstallDir.
@@ -84,6 +85,7 @@ Section "Uninstall"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\data\talvex.dat"
+  Delete "$INSTDIR\data\COPYING.txt"
   RMDir "$INSTDIR\data"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"

@@ -67,7 +67,7 @@ TEST(WineInstaller, InstallsAndUninstallsSilentlyLeavingNothing)
 
     const Outcome setup = wine.run(wine.launch(windows_program(TALVEX_INSTALLER), scratch.path(), "", {}, {"/S"}), limit_ms);
     ASSERT_EQ(setup.status, 0) << setup.errors;
-    for (const char* file : {"talvex.exe", "talvex.scr", "talvex-katalog.exe", "data/talvex.dat", "LICENSE.txt",
+    for (const char* file : {"talvex.exe", "talvex.scr", "talvex-katalog.exe", "data/talvex.dat", "data/COPYING.txt", "LICENSE.txt",
                              "README.txt", "uninstall.exe"})
         EXPECT_TRUE(exists(installed + "/" + file)) << file;
     EXPECT_TRUE(exists(drive_c + "/windows/system32/talvex.scr"));

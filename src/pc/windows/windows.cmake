@@ -77,7 +77,7 @@ file(MAKE_DIRECTORY ${packages})
 set(portable ${packages}/talvex-${PROJECT_VERSION}-windows-x64)
 set(portable_zip ${portable}.zip)
 set(installer ${packages}/talvex-${PROJECT_VERSION}-setup.exe)
-set(package_sources ${PROJECT_SOURCE_DIR}/data/talvex.dat ${PROJECT_SOURCE_DIR}/LICENSE
+set(package_sources ${PROJECT_SOURCE_DIR}/data/talvex.dat ${PROJECT_SOURCE_DIR}/data/COPYING ${PROJECT_SOURCE_DIR}/LICENSE
     ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${PROJECT_SOURCE_DIR}/packaging/windows/talvex.nsi)
 add_custom_command(OUTPUT ${portable_zip}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${portable} ${portable_zip}
@@ -86,6 +86,7 @@ add_custom_command(OUTPUT ${portable_zip}
           ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${portable}
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${portable}/LICENSE.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/data/talvex.dat ${portable}/data
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/data/COPYING ${portable}/data/COPYING.txt
   COMMAND ${zip_program} -q -r -X -9 ${portable_zip} talvex-${PROJECT_VERSION}-windows-x64
   WORKING_DIRECTORY ${packages}
   DEPENDS talvex talvex_scr talvex-katalog ${package_sources} VERBATIM)
