@@ -38,7 +38,7 @@ add_library(talvex_pc_windows STATIC ${windows_sources}
   src/pc/terminal/tty/terminal_text.cpp)
 target_compile_definitions(talvex_pc_windows PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
                            _WIN32_WINNT=0x0A00)
-target_link_libraries(talvex_pc_windows PUBLIC talvex_pc_core user32 gdi32 shell32 ole32 advapi32)
+target_link_libraries(talvex_pc_windows PUBLIC talvex_pc_core user32 gdi32 shell32 ole32 advapi32 winmm)
 
 # The program's main, under another name: the host's mains call it.
 add_library(talvex_program_main STATIC src/program/main.cpp)

@@ -4,6 +4,7 @@
 #include <io.h>
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <timeapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -246,12 +247,18 @@ WinClock::WinClock()
     // A high-resolution timer where Windows has one (10, 1803 on), else
     // the ordinary kind.
     timer_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
-    if (!timer_)
+    if (!timer_) {
+        // The ordinary kind fires at the system's tick (15.6 ms unless asked
+        // for 1 ms): a 20 ms wait would take two ticks.
         timer_ = CreateWaitableTimerW(nullptr, TRUE, nullptr);
+        fine_ticks_ = timeBeginPeriod(1) == TIMERR_NOERROR;
+    }
 }
 
 WinClock::~WinClock()
 {
+    if (fine_ticks_)
+        timeEndPeriod(1);
     if (timer_)
         CloseHandle(timer_);
 }
@@ -263,18 +270,28 @@ long long WinClock::now_us()
     return t.QuadPart / frequency_ * 1000000 + t.QuadPart % frequency_ * 1000000 / frequency_;
 }
 
+// A timer fires a little late, by about the same amount each time (some
+// 1.3 ms under Wine, less on Windows with a high-resolution timer): each
+// wait asks for the time left less the lateness seen so far, so that it
+// ends within about half a millisecond of the deadline, and never spins.
 void WinClock::sleep_until_us(long long deadline)
 {
     for (;;) {
-        const long long left = deadline - now_us();
-        if (left <= 0)
+        const long long start = now_us();
+        const long long left = deadline - start;
+        if (left <= 500)
             return;
+        const long long ask = std::max<long long>(0, left - lateness_us_);
         LARGE_INTEGER due;
-        due.QuadPart = -left * 10;  // relative, in 100 ns
+        due.QuadPart = -ask * 10;  // relative, in 100 ns
         if (timer_ && SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE))
             WaitForSingleObject(timer_, INFINITE);
         else
-            Sleep(DWORD((left + 999) / 1000));
+            Sleep(DWORD((ask + 999) / 1000));
+        // The estimate follows the median lateness in small steps, so one
+        // wait made very late (a busy machine) moves it only a little.
+        const long long late = now_us() - start - ask;
+        lateness_us_ = std::clamp<long long>(lateness_us_ + (late > lateness_us_ ? 20 : -20), 0, 3000);
     }
 }
 

@@ -94,6 +94,8 @@ public:
 private:
     long long frequency_ = 1;
     HANDLE timer_ = nullptr;
+    bool fine_ticks_ = false;  // the system's tick set to 1 ms while the clock lives
+    long long lateness_us_ = 500;  // how late the timer fires (its median)
 };
 
 // The window of the flight (or the screensaver's).
