@@ -28,6 +28,39 @@ HANDLE console_handle(DWORD which)
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
 #endif
 
+// The console as it was before the program changed it, put back at the end
+// and also when Ctrl+C, Ctrl+Break or closing the console ends the program
+// at once (Windows then ends it from a thread of its own).
+struct ConsoleAsItWas {
+    HANDLE out = nullptr, in = nullptr;
+    DWORD out_mode = 0, in_mode = 0;
+    UINT code_page = 0;
+};
+ConsoleAsItWas as_it_was;
+
+void put_console_back()
+{
+    if (as_it_was.in)
+        SetConsoleMode(as_it_was.in, as_it_was.in_mode);
+    if (as_it_was.out) {
+        SetConsoleMode(as_it_was.out, as_it_was.out_mode);
+        SetConsoleOutputCP(as_it_was.code_page);
+    }
+}
+
+BOOL WINAPI console_ended(DWORD)
+{
+    put_console_back();
+    return FALSE;  // and Windows ends the program, as it would have
+}
+
+void restore_at_ctrl_c()
+{
+    static bool set = false;
+    if (!set)
+        set = SetConsoleCtrlHandler(console_ended, TRUE);
+}
+
 }  // namespace
 
 // --- the console ----------------------------------------------------------
@@ -39,12 +72,18 @@ WinConsole::WinConsole(bool quiet) : quiet_(quiet)
     _setmode(_fileno(stderr), _O_BINARY);
     console_ = console_handle(STD_OUTPUT_HANDLE);
     if (console_ && !quiet_) {
-        // UTF-8 text as it is, and the clear and the hint as control
-        // sequences; both put back at the end.
+        // UTF-8 text as it is, put back at the end. No control sequence
+        // is needed: the text is made safe (no control character but tab,
+        // line end, carriage return and backspace reaches the console), the
+        // clear blanks the console's cells, the hint is in its title.
         old_code_page_ = GetConsoleOutputCP();
         SetConsoleOutputCP(CP_UTF8);
         GetConsoleMode(console_, &old_mode_);
-        SetConsoleMode(console_, old_mode_ | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+        SetConsoleMode(console_, (old_mode_ | ENABLE_PROCESSED_OUTPUT) & ~ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+        as_it_was.out = console_;
+        as_it_was.out_mode = old_mode_;
+        as_it_was.code_page = old_code_page_;
+        restore_at_ctrl_c();
     }
 }
 
@@ -58,6 +97,7 @@ WinConsole::~WinConsole()
         std::fflush(stdout);
         SetConsoleMode(console_, old_mode_);
         SetConsoleOutputCP(old_code_page_);
+        as_it_was.out = nullptr;
     }
 }
 
@@ -80,12 +120,22 @@ void WinConsole::clear()
 {
     if (!console_ || quiet_)
         return;
-    std::fputs("\x1b[2J\x1b[H", stdout);
     std::fflush(stdout);
     line_open_ = false;
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (GetConsoleScreenBufferInfo(console_, &info))
-        text_.cleared(info.srWindow.Right - info.srWindow.Left + 1, info.srWindow.Bottom - info.srWindow.Top + 1);
+    if (!GetConsoleScreenBufferInfo(console_, &info))
+        return;
+    // The cells of the console's window blanked, the cursor at its top
+    // left (what the clear sequence does on a terminal).
+    const SMALL_RECT& w = info.srWindow;
+    const DWORD width = DWORD(w.Right - w.Left + 1);
+    for (SHORT y = w.Top; y <= w.Bottom; y++) {
+        DWORD done;
+        FillConsoleOutputCharacterW(console_, L' ', width, COORD{w.Left, y}, &done);
+        FillConsoleOutputAttribute(console_, info.wAttributes, width, COORD{w.Left, y}, &done);
+    }
+    SetConsoleCursorPosition(console_, COORD{w.Left, w.Top});
+    text_.cleared(info.srWindow.Right - info.srWindow.Left + 1, info.srWindow.Bottom - info.srWindow.Top + 1);
 }
 
 void WinConsole::flush()
@@ -143,6 +193,9 @@ WinKeys::WinKeys()
     if (GetConsoleMode(in_, &old_mode_)) {
         // Key by key, no echo; Ctrl+C still ends the program.
         console_ = true;
+        as_it_was.in = in_;
+        as_it_was.in_mode = old_mode_;
+        restore_at_ctrl_c();
         SetConsoleMode(in_, (old_mode_ & ~(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT |
                                            ENABLE_WINDOW_INPUT | ENABLE_QUICK_EDIT_MODE)) |
                                 ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS);
@@ -154,8 +207,10 @@ WinKeys::WinKeys()
 
 WinKeys::~WinKeys()
 {
-    if (console_)
+    if (console_) {
         SetConsoleMode(in_, old_mode_);
+        as_it_was.in = nullptr;
+    }
 }
 
 void WinKeys::read_bytes(HANDLE in, std::shared_ptr<Bytes> shared)

@@ -20,10 +20,10 @@
 
 namespace pc {
 
-// Standard output as the program's console. To a console, in UTF-8 and
-// with its control sequences on, the text made safe as on a terminal (pc/
-// terminal/tty/terminal_text.h), and the hint in the console's title; to a
-// file or a pipe, byte for byte as the program wrote it.
+// Standard output as the program's console. To a console, in UTF-8, the
+// text made safe as on a terminal (pc/terminal/tty/terminal_text.h), and
+// the hint in the console's title; to a file or a pipe, byte for byte as
+// the program wrote it.
 class WinConsole : public Console {
 public:
     // quiet: the screensaver's, which shows no text where someone might
