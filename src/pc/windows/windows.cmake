@@ -14,7 +14,7 @@ set(posix_calls -include ${windows_dir}/posix/posix_calls.h)
 foreach(target talvex_io talvex_pc_core talvex_pc_dos talvex_program)
   target_compile_options(${target} PRIVATE ${posix_calls})
 endforeach()
-add_link_options(-static -static-libgcc -static-libstdc++)
+add_link_options(-static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
 # Every file and standard stream untranslated (MinGW's binmode.o sets the C
 # library's default mode): no line end is rewritten, in or out.
 find_file(mingw_binmode binmode.o PATHS ${CMAKE_FIND_ROOT_PATH}/lib REQUIRED NO_DEFAULT_PATH)
