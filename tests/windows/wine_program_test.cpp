@@ -367,3 +367,36 @@ TEST(WineConsoleWindow, ConsoleOfItsOwnIsShownInTheWindow)
 }
 
 }  // namespace
+
+namespace {
+
+// The capture keys write into the current folder: Ctrl+F5 a picture of the
+// frame (1600 x 1200, the VGA palette), Ctrl+Shift+F5 starts and stops a
+// recording.
+TEST_F(WineWindow, CaptureKeysWriteToTheCurrentFolder)
+{
+    const std::string id = std::to_string(window_);
+    wine_.xdotool({"key", "--window", id, "ctrl+F5"});
+    Picture shot;
+    std::string why;
+    for (int waited = 0; waited < limit_ms && !read_picture(scratch_.file("talvex0001.png"), shot, why); waited += 100)
+        pause_ms(100);
+    ASSERT_TRUE(read_picture(scratch_.file("talvex0001.png"), shot, why)) << why;
+    EXPECT_EQ(shot.width, 1600u);
+    EXPECT_EQ(shot.height, 1200u);
+    EXPECT_EQ(shot.palette.size(), 768u);
+    wine_.xdotool({"key", "--window", id, "ctrl+shift+F5"});
+    frame_after_a_while();
+    wine_.xdotool({"key", "--window", id, "ctrl+shift+F5"});
+    std::string gif;
+    for (int waited = 0; waited < limit_ms; waited += 100) {
+        gif = read_file(scratch_.file("talvex0001.gif"));
+        if (gif.size() > 6 && gif.back() == ';')
+            break;
+        pause_ms(100);
+    }
+    EXPECT_EQ(gif.substr(0, 6), "GIF89a");
+    EXPECT_EQ(gif.empty() ? ' ' : gif.back(), ';') << "the recording did not end";
+}
+
+}  // namespace

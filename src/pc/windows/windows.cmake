@@ -52,12 +52,12 @@ target_link_libraries(talvex_windows_start PUBLIC talvex_program_main talvex_pc_
 # talvex.exe: a console program, so that cmd waits for it and its console
 # is the program's text screen.
 add_executable(talvex ${windows_dir}/start/talvex_main.cpp ${windows_dir}/posix/binary_streams.cpp
-               ${windows_dir}/resources/talvex.rc)
+               ${windows_dir}/posix/open_shared.cpp ${windows_dir}/resources/talvex.rc)
 target_link_libraries(talvex PRIVATE talvex_windows_start)
 
 # talvex.scr: a program of Windows' own subsystem (no console), the
 # screensaver of Windows' conventions.
-add_executable(talvex_scr ${windows_dir}/start/screensaver_main.cpp ${windows_dir}/start/saver_options.cpp
+add_executable(talvex_scr ${windows_dir}/start/screensaver_main.cpp ${windows_dir}/posix/open_shared.cpp ${windows_dir}/start/saver_options.cpp
                ${windows_dir}/start/saver_dialog.cpp ${windows_dir}/resources/talvex_scr.rc)
 target_link_libraries(talvex_scr PRIVATE talvex_windows_start comctl32)
 target_link_options(talvex_scr PRIVATE -mwindows)

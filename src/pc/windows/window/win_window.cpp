@@ -527,6 +527,8 @@ LRESULT WinWindow::message(HWND hwnd, UINT msg, WPARAM w, LPARAM l)
         const unsigned vk = unsigned(w);
         if (msg == WM_SYSKEYDOWN && vk == VK_F4)
             break;  // Alt+F4 closes the window, as everywhere
+        if (vk == VK_SNAPSHOT)
+            return 0;  // taken when it is let go: Windows tells no press of it
         KeyQueue decoded;
         const int repeats = std::max(1, int(l & 0xFFFF));
         HostKey host = HostKey::none;
@@ -541,6 +543,11 @@ LRESULT WinWindow::message(HWND hwnd, UINT msg, WPARAM w, LPARAM l)
     case WM_KEYUP:
         if (msg == WM_SYSKEYUP && w == VK_F10)
             return 0;  // F10 opens no menu: it is the program's
+        if (w == VK_SNAPSHOT && !saver()) {
+            KeyQueue none;
+            in.host_key(virtual_key_pressed(VK_SNAPSHOT, modifiers(), none));
+            return 0;
+        }
         break;
     case WM_CHAR:
     case WM_SYSCHAR: {
