@@ -83,6 +83,7 @@ private:
     bool have_frame_ = false;
 
     bool focused_ = false;
+    bool snapshot_pressed_ = false;  // PrintScreen's press was told (not only its release)
     bool cursor_hidden_ = false;
     bool full_screen_ = false;
     WINDOWPLACEMENT placement_ = {};
@@ -528,7 +529,7 @@ LRESULT WinWindow::message(HWND hwnd, UINT msg, WPARAM w, LPARAM l)
         if (msg == WM_SYSKEYDOWN && vk == VK_F4)
             break;  // Alt+F4 closes the window, as everywhere
         if (vk == VK_SNAPSHOT)
-            return 0;  // taken when it is let go: Windows tells no press of it
+            snapshot_pressed_ = true;  // (and taken below, with the keys held now)
         KeyQueue decoded;
         const int repeats = std::max(1, int(l & 0xFFFF));
         HostKey host = HostKey::none;
@@ -543,9 +544,14 @@ LRESULT WinWindow::message(HWND hwnd, UINT msg, WPARAM w, LPARAM l)
     case WM_KEYUP:
         if (msg == WM_SYSKEYUP && w == VK_F10)
             return 0;  // F10 opens no menu: it is the program's
+        // Windows often tells no press of PrintScreen, only its release:
+        // then that is the press.
         if (w == VK_SNAPSHOT && !saver()) {
-            KeyQueue none;
-            in.host_key(virtual_key_pressed(VK_SNAPSHOT, modifiers(), none));
+            if (!snapshot_pressed_) {
+                KeyQueue none;
+                in.host_key(virtual_key_pressed(VK_SNAPSHOT, modifiers(), none));
+            }
+            snapshot_pressed_ = false;
             return 0;
         }
         break;
