@@ -18,8 +18,16 @@ packages=(
 if [ "${1:-}" = package ]; then
   packages+=(dpkg-dev lintian)
 fi
+# The Windows programs (MinGW-w64 with POSIX threads, its zlib for the
+# converter's gzip input), their zip and installer (NSIS), and Wine, which
+# runs them in the tests.
+windows=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nsis zip wine wine64)
+if [ "${1:-}" = windows ]; then
+  packages=(cmake make "${windows[@]}")
+fi
 # The tests, the benchmark and the fuzzers.
-if [ "${1:-}" != run ] && [ "${1:-}" != package ]; then
+if [ "${1:-}" != run ] && [ "${1:-}" != package ] && [ "${1:-}" != windows ]; then
+  packages+=("${windows[@]}")
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libpng-dev
     xvfb xdotool x11-utils tmux libx11-dev libxss-dev xterm kitty libgl1-mesa-dri

@@ -19,6 +19,14 @@ if ! JOBS=$jobs scripts/build-web.sh build-web; then
 fi
 web_site=$PWD/build-web/site
 
+# The Windows programs and packages (MinGW-w64), which the Wine tests of both
+# builds run.
+echo "== build build-windows"
+if ! JOBS=$jobs scripts/build-windows.sh build-windows; then
+  results+=("build-windows=build-failed")
+fi
+windows_build=$PWD/build-windows
+
 run() {
   local dir=$1; shift
   echo "== build $dir"
@@ -37,10 +45,10 @@ run() {
 # (scripts/run.sh builds the same directory without the tests: they are
 # asked for here.)
 run build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEX_TESTS=ON -DTALVEX_BENCH=ON \
-  -DTALVEX_WEB_SITE="$web_site"
+  -DTALVEX_WEB_SITE="$web_site" -DTALVEX_WINDOWS_BUILD="$windows_build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTALVEX_SANITIZE=ON -DTALVEX_TESTS=ON -DTALVEX_BENCH=OFF \
-  -DTALVEX_WEB_SITE="$web_site"
+  -DTALVEX_WEB_SITE="$web_site" -DTALVEX_WINDOWS_BUILD="$windows_build"
 
 echo "== summary"
 /usr/bin/python3 scripts/test_summary.py "${results[@]}" || status=1

@@ -11,6 +11,10 @@ namespace pc {
 
 namespace {
 
+// The system's write, as a WriteFunction (its own type differs from one
+// system to another).
+ssize_t system_write(int fd, const void* bytes, size_t size) { return ::write(fd, bytes, size); }
+
 // Writes all n bytes by as many calls of write_some(bytes, count, done so
 // far) as it takes: a call cut short by a signal is made again, one that
 // writes nothing counts as a full disk.
@@ -37,7 +41,7 @@ bool write_fully(const void* data, size_t n, WriteSome write_some)
 
 bool write_all(int fd, const void* data, size_t n, WriteFunction write_function)
 {
-    const WriteFunction write_some = write_function ? write_function : ::write;
+    const WriteFunction write_some = write_function ? write_function : system_write;
     return write_fully(data, n, [fd, write_some](const char* p, size_t count, size_t) { return write_some(fd, p, count); });
 }
 
