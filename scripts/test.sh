@@ -51,5 +51,5 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   -DTALVEX_WEB_SITE="$web_site" -DTALVEX_WINDOWS_BUILD="$windows_build"
 
 echo "== summary"
-/usr/bin/python3 scripts/test_summary.py "${results[@]}" || status=1
+/usr/bin/python3 scripts/lib/test_summary.py "${results[@]}" || status=1
 exit $status

@@ -5,9 +5,9 @@
 # catalogue. CPU is the process's own user + system time (and, for Wine,
 # its wineserver's), divided by the frames shown. Wine is not Windows: the
 # figure is a report, not a goal.
-#   scripts/measure-wine-frame.sh [BUILD_DIR] [WINDOWS_BUILD_DIR] [SECONDS]
+#   scripts/measure wine-frame [BUILD_DIR] [WINDOWS_BUILD_DIR] [SECONDS]
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 build=$(realpath "${1:-build}")
 windows=$(realpath "${2:-build-windows}")
 seconds=${3:-10}
