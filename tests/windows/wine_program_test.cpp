@@ -385,6 +385,33 @@ TEST_F(WineWindow, CaptureKeysWriteToTheCurrentFolder)
     EXPECT_EQ(shot.width, 1600u);
     EXPECT_EQ(shot.height, 1200u);
     EXPECT_EQ(shot.palette, vga_palette_to_highest_index(shot));
+    // The window says so in a line over the bottom of its picture (never
+    // in the frame or the screenshot: the palette above has no such
+    // letters), and the line goes after a few seconds.
+    auto white_below = [&](int& count) {
+        WindowImage image;
+        std::string why;
+        if (!grab_window(wine_.display(), window_, image, why))
+            return false;
+        count = 0;
+        for (int y = image.height * 3 / 4; y < image.height; y++)
+            for (int x = 0; x < image.width; x++)
+                count += image.at(x, y) == 0xFFFFFFu ? 1 : 0;
+        return true;
+    };
+    int shown = 0;
+    for (int waited = 0; waited < limit_ms && shown < 300; waited += 50) {
+        ASSERT_TRUE(white_below(shown));
+        if (shown < 300)
+            pause_ms(50);
+    }
+    EXPECT_GE(shown, 300) << "no notice over the picture";
+    int left = shown;
+    for (int waited = 0; waited < 10000 && left >= shown / 4; waited += 200) {
+        pause_ms(200);
+        ASSERT_TRUE(white_below(left));
+    }
+    EXPECT_LT(left, shown / 4) << "the notice stayed";
     wine_.xdotool({"key", "--window", id, "ctrl+shift+F5"});
     frame_after_a_while();
     wine_.xdotool({"key", "--window", id, "ctrl+shift+F5"});

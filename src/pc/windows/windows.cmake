@@ -30,11 +30,12 @@ target_include_directories(talvex_katalog_lib PRIVATE ${windows_dir}/posix/inclu
 target_sources(talvex-katalog PRIVATE ${windows_dir}/posix/binary_streams.cpp)
 
 # The adapters: Windows' ports, the window, and the pieces of the other
-# adapters that hold no device (the sharp scaler and the window's geometry,
+# adapters that hold no device (the sharp scaler, the notice laid over the
+# picture and the window's geometry,
 # the terminal's safe text).
 talvex_sources(windows_sources pc/windows/ports pc/windows/window)
 add_library(talvex_pc_windows STATIC ${windows_sources}
-  src/pc/window/paint/sharp_scaler.cpp src/pc/window/window_geometry.cpp
+  src/pc/window/paint/sharp_scaler.cpp src/pc/window/paint/notice_overlay.cpp src/pc/window/window_geometry.cpp
   src/pc/terminal/tty/terminal_text.cpp)
 target_compile_definitions(talvex_pc_windows PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
                            _WIN32_WINNT=0x0A00)

@@ -16,6 +16,7 @@
 #include "pc/window/paint/sharp_scaler.h"
 #include "pc/window/window_geometry.h"
 #include "pc/windows/window/console_font.h"
+#include "pc/windows/window/notice_text.h"
 #include "pc/windows/window/win_keys.h"
 #include "pc/windows/window/win_text.h"
 
@@ -48,6 +49,7 @@ public:
     bool console_picture(unsigned char* brightness) override;
     void toggle_full_screen() override;
     void show_cursor(bool shown) override;
+    void show_notice(const std::string& text) override;
 
     LRESULT message(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
 
@@ -55,6 +57,7 @@ private:
     bool saver() const { return kind_ == WindowKind::saver || kind_ == WindowKind::preview; }
     void resized();
     void paint(HDC dc, bool all);
+    void lay_notice();
     void apply_capture();
     void raw_input(LPARAM l);
     void user_acted();
@@ -81,6 +84,14 @@ private:
     std::vector<uint8_t> console_;  // the console's picture, as last shown
     std::vector<uint8_t> frame_;    // the frame as last presented
     bool have_frame_ = false;
+
+    // The host's notice over the picture (never in the frame): its text,
+    // its letters as made for the picture's size, and what it covers.
+    std::string notice_;
+    NoticePicture notice_picture_;
+    Rect notice_made_for_ = {0, 0, 0, 0};
+    bool notice_changed_ = false;
+    NoticeOverlay overlay_;
 
     bool focused_ = false;
     bool snapshot_pressed_ = false;  // PrintScreen's press was told (not only its release)
@@ -244,6 +255,11 @@ void WinWindow::resized()
         frame_scaler_.draw(frame_.data(), nullptr, nullptr, pixels_.data(), picture_.w, true);
         scaled_all_ = false;
     }
+    // The pixels are new: the notice is laid afresh, its letters made for
+    // the new size.
+    overlay_.forget();
+    if (!scaled_all_)
+        lay_notice();
     InvalidateRect(hwnd_, nullptr, FALSE);
     apply_capture();
 }
@@ -274,12 +290,20 @@ void WinWindow::present(const FrameUpdate& frame)
     const bool all = frame.all || scaled_all_ || from_console || !have_frame_;
     frame_.assign(frame.pixels, frame.pixels + frame_bytes);
     have_frame_ = true;
-    if (!all && !frame.changed())
+    if (!all && !frame.changed() && !notice_changed_)
         return;
+    // What the notice covered is put back first, so that the picture under
+    // it is as the scaler knows it.
+    if (all)
+        overlay_.forget();
+    else
+        overlay_.lift(pixels_.data(), picture_.w);
     const std::vector<Rect>& drawn =
         frame_scaler_.draw(frame.pixels, frame.before, frame.row_changed, pixels_.data(), picture_.w, all);
     scaled_all_ = false;
-    if (drawn.empty())
+    const bool notice_moved = notice_changed_;
+    lay_notice();
+    if (drawn.empty() && !notice_moved)
         return;
     if (HDC dc = GetDC(hwnd_)) {
         paint(dc, from_console);
@@ -296,11 +320,44 @@ void WinWindow::show_console(const TextConsole& console)
     showing_console_ = true;
     console_scaler_.draw(console_.data(), nullptr, nullptr, pixels_.data(), picture_.w, true);
     scaled_all_ = false;
+    overlay_.forget();
+    lay_notice();
     if (HDC dc = GetDC(hwnd_)) {
         paint(dc, true);
         ReleaseDC(hwnd_, dc);
     }
     apply_capture();
+}
+
+void WinWindow::show_notice(const std::string& text)
+{
+    if (text == notice_)
+        return;
+    notice_ = text;
+    notice_made_for_ = Rect{0, 0, 0, 0};
+    notice_changed_ = true;
+    // The console is painted only when it changes: the notice shows at once.
+    if (showing_console_) {
+        overlay_.lift(pixels_.data(), picture_.w);
+        lay_notice();
+        if (HDC dc = GetDC(hwnd_)) {
+            paint(dc, false);
+            ReleaseDC(hwnd_, dc);
+        }
+    }
+}
+
+// Lays the notice (its letters made again when the picture's size
+// changed) over the picture just drawn.
+void WinWindow::lay_notice()
+{
+    notice_changed_ = false;
+    if (notice_made_for_.w != picture_.w || notice_made_for_.h != picture_.h) {
+        notice_picture_ = notice_text(notice_, picture_.w, picture_.h);
+        notice_made_for_ = Rect{0, 0, picture_.w, picture_.h};
+    }
+    overlay_.lay(notice_picture_.coverage.empty() ? nullptr : &notice_picture_, pixels_.data(), picture_.w,
+                 picture_.w, picture_.h);
 }
 
 bool WinWindow::console_picture(unsigned char* brightness)
