@@ -14,6 +14,7 @@
 
 #include "pc/core/clock.h"
 #include "pc/capture/pictures_folder.h"
+#include "pc/native/way_home.h"
 #include "pc/terminal/tty/terminal_session.h"
 #include "pc/terminal/terminal_display.h"
 #include "pc/window/window.h"
@@ -259,18 +260,6 @@ std::string small_file(const std::string& path)
     return text;
 }
 
-std::string working_directory()
-{
-    std::string path(256, '\0');
-    while (!getcwd(path.data(), path.size())) {
-        if (errno != ERANGE || path.size() > 65536)
-            return "";
-        path.resize(path.size() * 2);
-    }
-    path.resize(std::strlen(path.c_str()));
-    return path;
-}
-
 // Makes a folder unless it is there; 0 or the errno.
 int make_folder(const std::string& path)
 {
@@ -306,7 +295,7 @@ std::string users_pictures(const std::string& home)
 // the notice say where a capture went.
 CaptureDirectory CaptureFolder::directory()
 {
-    const std::string here = working_directory();
+    const std::string here = current_directory();
     const std::string here_named = here.empty() ? "." : here;
     // (getcwd names no directory that was removed.)
     const std::string here_told = here.empty() ? "the current directory" : "the current directory " + here;

@@ -27,18 +27,6 @@
 
 namespace pc {
 
-namespace {
-
-std::string this_executable()
-{
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return "";
-    path[n] = '\0';
-    return path;
-}
-
 std::string current_directory()
 {
     std::string path(256, '\0');
@@ -48,6 +36,18 @@ std::string current_directory()
         path.resize(path.size() * 2);
     }
     path.resize(std::strlen(path.c_str()));
+    return path;
+}
+
+namespace {
+
+std::string this_executable()
+{
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return "";
+    path[n] = '\0';
     return path;
 }
 

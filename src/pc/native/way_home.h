@@ -20,6 +20,10 @@ std::string way_home();
 // talvex.dat first); the configured place when none does.
 std::string bundled_catalogue_directory(bool& found);
 
+// The current directory's whole path; "" when it has none (it was
+// removed) or it is too long.
+std::string current_directory();
+
 // A path as the shell takes it, in single quotes unless it needs none;
 // control characters (C0, DEL, C1) shown as '?', so that it stays on one
 // line and cannot steer a terminal.

@@ -11,6 +11,7 @@
 
 #include "pc/capture/capture_files.h"
 #include "pc/capture/encoders/gif_lzw.h"
+#include "pc/core/first_change.h"
 #include "pc/core/palette.h"
 #include "pc/config/paths.h"
 #include "io/write_all.h"
@@ -111,25 +112,6 @@ bool changed_span(const unsigned char* a, const unsigned char* b, Span& s)
 // The first picture row showing frame row r.
 int first_row_of(int r) { return (r * gif_height + frame_height - 1) / frame_height; }
 
-// The first pixel from at on where the frames a and b differ, or end; eight
-// at a time.
-int first_change(const unsigned char* a, const unsigned char* b, int at, int end)
-{
-    for (; end - at >= 8; at += 8) {
-        uint64_t wa, wb;
-        std::memcpy(&wa, a + at, sizeof wa);
-        std::memcpy(&wb, b + at, sizeof wb);
-        if (const uint64_t d = wa ^ wb) {
-            if constexpr (std::endian::native == std::endian::little)
-                return at + std::countr_zero(d) / 8;
-            else
-                return at + std::countl_zero(d) / 8;
-        }
-    }
-    while (at < end && a[at] == b[at])
-        at++;
-    return at;
-}
 
 // An index that no pixel of the span takes where it changed from before to
 // frame, for the pixels that did not change; no_transparency when every

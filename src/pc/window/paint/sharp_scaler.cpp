@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "pc/core/first_change.h"
+
 namespace pc {
 
 namespace {
@@ -13,26 +15,6 @@ namespace {
 // one rectangle: each rectangle costs the X server a request (some 1 us),
 // as much as copying some 2000 pixels, and stars are everywhere.
 constexpr int join_gap = 64;
-
-// The first index from at on where the rows a and b differ, or end; eight
-// bytes at a time (a star field's rows are nearly all alike).
-int first_change(const unsigned char* a, const unsigned char* b, int at, int end)
-{
-    for (; end - at >= 8; at += 8) {
-        uint64_t wa, wb;
-        std::memcpy(&wa, a + at, sizeof wa);
-        std::memcpy(&wb, b + at, sizeof wb);
-        if (const uint64_t d = wa ^ wb) {
-            if constexpr (std::endian::native == std::endian::little)
-                return at + std::countr_zero(d) / 8;
-            else
-                return at + std::countl_zero(d) / 8;
-        }
-    }
-    while (at < end && a[at] == b[at])
-        at++;
-    return at;
-}
 
 // a + (b - a) * weight / 256, channel by channel (8 bits each).
 uint32_t blend(uint32_t a, uint32_t b, uint32_t weight)
