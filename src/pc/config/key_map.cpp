@@ -42,6 +42,18 @@ const NamedKey* find_named_key(std::string_view name)
     return nullptr;
 }
 
+bool push_named_key(std::string_view name, KeyQueue& keys)
+{
+    const NamedKey* named = find_named_key(name);
+    if (!named)
+        return false;
+    if (named->extended)
+        keys.push_extended(named->code);
+    else
+        keys.push(named->code);
+    return true;
+}
+
 std::string named_keys_json()
 {
     std::string json = "{";

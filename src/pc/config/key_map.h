@@ -11,6 +11,8 @@
 
 namespace pc {
 
+class KeyQueue;
+
 struct NamedKey {
     const char* name;  // "Enter", "ArrowUp", "F1", ...
     uint8_t code;      // the code, or the scan code of an extended key
@@ -22,6 +24,9 @@ extern const int named_key_count;
 
 // The key of that name; nullptr when there is none.
 const NamedKey* find_named_key(std::string_view name);
+
+// Queues the codes of the key of that name; false when there is none.
+bool push_named_key(std::string_view name, KeyQueue& keys);
 
 // The table as JSON ({"Enter":[13],"ArrowUp":[0,72],...}), for the page.
 std::string named_keys_json();

@@ -41,16 +41,9 @@ constexpr WindowKey keypad_keys[] = {
 template <size_t n>
 bool push_named(const WindowKey (&table)[n], SDL_Keycode key, KeyQueue& keys)
 {
-    for (const WindowKey& k : table) {
-        if (k.key != key)
-            continue;
-        const NamedKey* named = find_named_key(k.name);
-        if (named->extended)
-            keys.push_extended(named->code);
-        else
-            keys.push(named->code);
-        return true;
-    }
+    for (const WindowKey& k : table)
+        if (k.key == key)
+            return push_named_key(k.name, keys);
     return false;
 }
 
@@ -63,19 +56,13 @@ HostKey key_pressed(SDL_Keycode key, uint16_t modifiers, KeyQueue& keys)
     const bool alt = modifiers & KMOD_ALT;
     const bool ctrl = modifiers & KMOD_CTRL;
     const bool shift = modifiers & KMOD_SHIFT;
-    if (alt && is_enter(key))
-        return HostKey::full_screen;
-    // PrintScreen takes a picture; with Ctrl it starts or stops a recording.
-    // Desktops often keep PrintScreen for themselves: Ctrl+F5 takes the
-    // picture and Ctrl+F6 records, as in a terminal (kitty keeps
-    // Ctrl+Shift+F5 for itself); Ctrl+Shift+F5 and Ctrl+Alt+F5 (as DOSBox
-    // users know it, where an X server leaves it) record too.
-    if (key == SDLK_PRINTSCREEN)
-        return ctrl ? HostKey::record : HostKey::screenshot;
-    if (key == SDLK_F5 && ctrl)
-        return alt || shift ? HostKey::record : HostKey::screenshot;
-    if (key == SDLK_F6 && ctrl)
-        return HostKey::record;
+    const WindowKeyName name = is_enter(key)                 ? WindowKeyName::enter
+                               : key == SDLK_PRINTSCREEN     ? WindowKeyName::print_screen
+                               : key == SDLK_F5              ? WindowKeyName::f5
+                               : key == SDLK_F6              ? WindowKeyName::f6
+                                                             : WindowKeyName::other;
+    if (const HostKey host = host_key_of(name, ctrl, alt, shift); host != HostKey::none)
+        return host;
     if (key == SDLK_TAB && shift) {
         keys.push_extended(scan::shift_tab);
         return HostKey::none;

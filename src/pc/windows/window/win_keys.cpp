@@ -21,35 +21,28 @@ constexpr VirtualKey virtual_keys[] = {
     {0x7A, "F11"},      {0x7B, "F12"},
 };
 
-constexpr unsigned vk_tab = 0x09, vk_return = 0x0D, vk_snapshot = 0x2C, vk_f5 = 0x74;
+constexpr unsigned vk_tab = 0x09, vk_return = 0x0D, vk_snapshot = 0x2C, vk_f5 = 0x74, vk_f6 = 0x75;
 
 }  // namespace
 
 HostKey virtual_key_pressed(unsigned vk, KeyModifiers modifiers, KeyQueue& keys)
 {
-    if (modifiers.alt && vk == vk_return)
-        return HostKey::full_screen;
-    // PrintScreen takes a picture; with Ctrl it starts or stops a recording.
-    // Ctrl+F5 and Ctrl+Shift+F5 (or Ctrl+Alt+F5) do the same, for keyboards
-    // and desktops that keep PrintScreen.
-    if (vk == vk_snapshot)
-        return modifiers.ctrl ? HostKey::record : HostKey::screenshot;
-    if (vk == vk_f5 && modifiers.ctrl)
-        return modifiers.alt || modifiers.shift ? HostKey::record : HostKey::screenshot;
+    const WindowKeyName name = vk == vk_return     ? WindowKeyName::enter
+                               : vk == vk_snapshot ? WindowKeyName::print_screen
+                               : vk == vk_f5       ? WindowKeyName::f5
+                               : vk == vk_f6       ? WindowKeyName::f6
+                                                   : WindowKeyName::other;
+    if (const HostKey host = host_key_of(name, modifiers.ctrl, modifiers.alt, modifiers.shift); host != HostKey::none)
+        return host;
     if (vk == vk_tab && modifiers.shift) {
         keys.push_extended(scan::shift_tab);
         return HostKey::none;
     }
-    for (const VirtualKey& k : virtual_keys) {
-        if (k.vk != vk)
-            continue;
-        const NamedKey* named = find_named_key(k.name);
-        if (named->extended)
-            keys.push_extended(named->code);
-        else
-            keys.push(named->code);
-        break;
-    }
+    for (const VirtualKey& k : virtual_keys)
+        if (k.vk == vk) {
+            push_named_key(k.name, keys);
+            break;
+        }
     return HostKey::none;
 }
 
