@@ -39,14 +39,29 @@ if [ "${1:-}" != run ] && [ "${1:-}" != package ] && [ "${1:-}" != windows ]; th
   )
 fi
 
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+# pg_sphere 1.2.0 (bookworm's postgresql-15-pgsphere) still declares two "@"
+# operators for old DaCHS versions whose commutator "@>" is already that of
+# "<@"; PostgreSQL 15.20 (bookworm-security) refuses that, so CREATE EXTENSION
+# pg_sphere fails, and with it DaCHS' setup (its postinst, "dachs init" in the
+# TAP tests). Drop them, as pgsphere 1.4 did (DaCHS no longer uses them).
+fix_pg_sphere() {
+  local f
+  for f in /usr/share/postgresql/*/extension/pg_sphere--1.2.0.sql; do
+    [ -f "$f" ] && perl -0ne 'exit !/CREATE OPERATOR @ \(\s*LEFTARG\s*=\s*(bigint|spoint),\s*RIGHTARG\s*=\s*smoc,/' "$f" ||
+      continue
+    "${sudo[@]}" perl -0pi -e 's/CREATE OPERATOR @ \(\s*LEFTARG\s*=\s*(bigint|spoint),\s*RIGHTARG\s*=\s*smoc,.*?\);\n//gs' "$f"
+  done
+}
+fix_pg_sphere
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -qq
 apt_install() {
@@ -64,13 +79,15 @@ for p in "${missing[@]}"; do
 done
 [ ${#rest[@]} -eq 0 ] || apt_install "${rest[@]}"
 if [ $dachs = yes ]; then
-  apt_install postgresql
+  apt_install postgresql postgresql-pgsphere
+  fix_pg_sphere
   cluster=$(pg_lsclusters -h | awk 'NR == 1 {print $1 " " $2}')
   started=no
   if [ -n "$cluster" ] && ! pg_lsclusters -h | awk 'NR == 1 {exit $4 != "online"}'; then
     "${sudo[@]}" pg_ctlcluster $cluster start
     started=yes
+    trap '"${sudo[@]}" pg_ctlcluster $cluster stop' EXIT  # also when DaCHS fails
   fi
   apt_install gavodachs2-server || "${sudo[@]}" dpkg --configure -a
-  [ $started = no ] || "${sudo[@]}" pg_ctlcluster $cluster stop
+  [ $started = no ] || { "${sudo[@]}" pg_ctlcluster $cluster stop; trap - EXIT; }
 fi

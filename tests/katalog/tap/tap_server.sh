@@ -106,7 +106,7 @@ start() {
     run=$(mktemp -d /tmp/talvex-tap.XXXXXX)  # global: the trap below needs it
     echo "$run" >"$dir/runtime"
     trap 'status=$?; [ $status -eq 0 ] || { echo "tap_server.sh: start failed; logs:" >&2;
-          tail -n 20 "$run"/*.log "$run"/gavo/logs/* 2>/dev/null >&2; stop; }' EXIT
+          tail -n 20 "$run"/*.log "$run"/gavo/logs/* 2>/dev/null >&2 || true; stop; }' EXIT
     mkdir -p "$run/pg" "$run/sock"
     chmod 755 "$run"
     chown postgres "$run/pg" "$run/sock"
