@@ -6,11 +6,10 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <thread>
+
+#include "katalog/status_line.h"
 
 namespace katalog {
 
@@ -23,29 +22,16 @@ class Progress {
 public:
     // Starts the line's thread when fd is a terminal.
     Progress(int fd, const ProgressCounts& counts, uint64_t total_bytes, int total_files);
-    ~Progress();  // stop()
-    Progress(const Progress&) = delete;
-    Progress& operator=(const Progress&) = delete;
 
     // Ends the line's thread and clears the line, if one was written.
-    void stop();
+    void stop() { line_.stop(); }
 
     // The line for these figures (without its "\r" and clearing).
     static std::string line(uint64_t bytes, uint64_t total_bytes, int files, int total_files,
                             double seconds);
 
 private:
-    void run();
-
-    int fd_;
-    const ProgressCounts& counts_;
-    uint64_t total_bytes_;
-    int total_files_;
-    std::mutex mutex_;
-    std::condition_variable stopped_;
-    bool stop_ = false;
-    bool written_ = false;
-    std::thread thread_;
+    StatusLine line_;
 };
 
 }  // namespace katalog

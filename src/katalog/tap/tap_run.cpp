@@ -1,13 +1,10 @@
 #include "katalog/tap/tap_run.h"
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <array>
-#include <chrono>
 #include <cstdio>
-
-#include "io/write_all.h"
+#include <mutex>
 
 namespace katalog {
 
@@ -21,8 +18,6 @@ std::mutex failure_mutex;
 std::string first_failure;
 
 void on_signal(int) { interrupted.store(true); }
-
-constexpr auto period = std::chrono::milliseconds(250);
 
 }  // namespace
 
@@ -52,7 +47,7 @@ std::string TapRun::failure() const
     return failed.load() ? first_failure : std::string();
 }
 
-TapRun::TapRun(int fd, int parts) : fd_(fd)
+TapRun::TapRun(int fd, int parts)
 {
     for (int p = 0; p < parts; p++)
         parts_.push_back(std::make_unique<TapPartStatus>());
@@ -75,8 +70,7 @@ TapRun::TapRun(int fd, int parts) : fd_(fd)
         if (old_term.sa_handler != SIG_IGN)
             ::sigaction(SIGTERM, &action, nullptr);
     }
-    if (::isatty(fd))
-        thread_ = std::thread([this] { run(); });
+    line_.emplace(fd, [this](double seconds) { return line_now(seconds); });
 }
 
 TapRun::~TapRun() { stop(); }
@@ -91,17 +85,8 @@ int TapRun::jobs() const
 
 void TapRun::stop()
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-    }
-    stopped_.notify_all();
-    if (thread_.joinable())
-        thread_.join();
-    if (written_) {
-        (void)pc::write_all(fd_, "\r\033[K");
-        written_ = false;
-    }
+    if (line_)
+        line_->stop();
     if (signals_taken_) {
         ::sigaction(SIGINT, &old_int, nullptr);
         ::sigaction(SIGTERM, &old_term, nullptr);
@@ -138,22 +123,15 @@ std::string TapRun::line(const std::vector<TapPhase>& phases, long rows, double 
     return text + time;
 }
 
-void TapRun::run()
+std::string TapRun::line_now(double seconds) const
 {
-    const auto began = std::chrono::steady_clock::now();
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!stopped_.wait_for(lock, period, [&] { return stop_; })) {
-        std::vector<TapPhase> phases;
-        long rows = 0;
-        for (const auto& p : parts_) {
-            phases.push_back(p->phase.load());
-            rows += p->rows.load();
-        }
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-        (void)pc::write_all(fd_, "\r" + line(phases, rows, seconds) + "\033[K");
-        written_ = true;
+    std::vector<TapPhase> phases;
+    long rows = 0;
+    for (const auto& p : parts_) {
+        phases.push_back(p->phase.load());
+        rows += p->rows.load();
     }
+    return line(phases, rows, seconds);
 }
 
 }  // namespace katalog

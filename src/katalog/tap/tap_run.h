@@ -5,12 +5,12 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "katalog/status_line.h"
 
 namespace katalog {
 
@@ -54,15 +54,11 @@ public:
     static std::string line(const std::vector<TapPhase>& phases, long rows, double seconds);
 
 private:
-    void run();
+    std::string line_now(double seconds) const;
 
-    int fd_;
     std::vector<std::unique_ptr<TapPartStatus>> parts_;
     bool signals_taken_ = false;
-    std::mutex mutex_;
-    std::condition_variable stopped_;
-    bool stop_ = false, written_ = false;
-    std::thread thread_;
+    std::optional<StatusLine> line_;  // made once the signals are taken
 };
 
 }  // namespace katalog
