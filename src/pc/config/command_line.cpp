@@ -5,6 +5,7 @@
 
 #include "pc/config/settings.h"
 #include "pc/config/shown.h"
+#include "pc/config/whole_number.h"
 
 #ifndef TALVEX_VERSION
 #define TALVEX_VERSION "0.1.0"
@@ -145,22 +146,6 @@ bool parse_window_id(const char* text, unsigned long& id)
 }
 
 namespace {
-
-// A whole number from 0 to most, all digits.
-bool whole_number(const char* text, unsigned long long most, unsigned long long& n)
-{
-    n = 0;
-    if (!text || !*text)
-        return false;
-    for (const char* p = text; *p; p++) {
-        if (*p < '0' || *p > '9')
-            return false;
-        n = n * 10 + unsigned(*p - '0');
-        if (n > most)
-            return false;
-    }
-    return true;
-}
 
 constexpr unsigned long long longest_delay_us = 1000000;
 

@@ -9,6 +9,7 @@
 
 #include "pc/config/paths.h"
 #include "pc/config/shown.h"
+#include "pc/config/whole_number.h"
 
 namespace pc {
 
@@ -142,11 +143,8 @@ bool zero_or_one(const char* value, std::string& why)
 // A seed: a whole number from 0 to 4294967295, in decimal.
 bool seed_number(const char* value, std::string& why)
 {
-    uint64_t n = 0;
-    const char* p = value;
-    for (; *p >= '0' && *p <= '9' && n <= 0xFFFFFFFFull; p++)
-        n = n * 10 + uint64_t(*p - '0');
-    if (*p || n > 0xFFFFFFFFull) {
+    unsigned long long n;
+    if (!whole_number(value, 0xFFFFFFFFull, n)) {
         why = "it can be a whole number from 0 to 4294967295";
         return false;
     }

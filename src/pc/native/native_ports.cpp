@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "io/read_some.h"
 #include "pc/core/clock.h"
 #include "pc/capture/pictures_folder.h"
 #include "pc/native/way_home.h"
@@ -252,9 +253,8 @@ std::string small_file(const std::string& path)
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         char buffer[4096];
         ssize_t n;
-        while (text.size() < 65536 && ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
-            if (n > 0)
-                text.append(buffer, size_t(n));
+        while (text.size() < 65536 && (n = read_some(fd, buffer, sizeof buffer)) > 0)
+            text.append(buffer, size_t(n));
     }
     close(fd);
     return text;

@@ -6,7 +6,6 @@
 // whose result is the exit status. When the program found no catalogue, the
 // host says where the bundled one is.
 #include <fcntl.h>
-#include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -154,10 +153,12 @@ int main(int argc, char** argv)
     }
     if (command.delay_given)
         settings.picture_interval_us = command.delay_us;
-    char here[PATH_MAX];
-    if ((settings.screensaver || !command.catalogue.empty()) && getcwd(here, sizeof here)) {
-        keep_absolute(settings.record, here);
-        keep_absolute(settings.frame_times, here);
+    if (settings.screensaver || !command.catalogue.empty()) {
+        const std::string here = pc::current_directory();
+        if (!here.empty()) {
+            keep_absolute(settings.record, here);
+            keep_absolute(settings.frame_times, here);
+        }
     }
     if (!command.catalogue.empty() && !go_to_catalogue(command.catalogue, error)) {
         std::fprintf(stderr, "talvex: %s\n", error.c_str());
