@@ -28,6 +28,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import flight_cpu  # noqa: E402
+from xvfb_server import Xvfb  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -93,12 +94,8 @@ def optipng_tree(path, scratch):
 
 def screenshot(talvex, scratch):
     """The 1600 x 1200 screenshot of the start view, saved with Ctrl+F5."""
-    r, w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
-    with os.fdopen(r) as f:
-        display = ":" + f.readline().strip()
+    xvfb = Xvfb()
+    display = xvfb.display
     shot = os.path.join(scratch, "talvex0001.png")
     times = os.path.join(scratch, "times")
     for path in (shot, times):
@@ -123,8 +120,7 @@ def screenshot(talvex, scratch):
         subprocess.run(["optipng", "-quiet", "-o2", shot], check=True)
         return size, os.path.getsize(shot)
     finally:
-        xvfb.kill()
-        xvfb.wait()
+        xvfb.close()
 
 
 def main():
