@@ -58,7 +58,7 @@ def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 10
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     talvex = os.path.join(build if os.path.isabs(build) else os.path.join(root, build), "talvex")
     if not os.access(talvex, os.X_OK):
         raise SystemExit("no %s: build first" % talvex)
