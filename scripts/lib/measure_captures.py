@@ -41,14 +41,6 @@ def clean_env(**extra):
     return env
 
 
-def lines(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read().count(b"\n")
-    except FileNotFoundError:
-        return 0
-
-
 def wait_until(check, what, seconds=60):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
@@ -71,10 +63,11 @@ def fly(talvex, scratch, frames, record):
                          stderr=subprocess.DEVNULL)
     p.stdin.write(keys)
     p.stdin.flush()
-    wait_until(lambda: lines(times) >= 30 or p.poll() is not None, "frame 30")
-    first, cpu0 = lines(times), flight_cpu.cpu_ns(p.pid)
-    wait_until(lambda: lines(times) >= frames - 10 or p.poll() is not None, "frame %d" % (frames - 10))
-    last, cpu1 = lines(times), flight_cpu.cpu_ns(p.pid)
+    wait_until(lambda: flight_cpu.frames_shown(times) >= 30 or p.poll() is not None, "frame 30")
+    first, cpu0 = flight_cpu.frames_shown(times), flight_cpu.cpu_ns(p.pid)
+    wait_until(lambda: flight_cpu.frames_shown(times) >= frames - 10 or p.poll() is not None,
+               "frame %d" % (frames - 10))
+    last, cpu1 = flight_cpu.frames_shown(times), flight_cpu.cpu_ns(p.pid)
     p.stdin.close()
     p.wait()
     return (cpu1 - cpu0) / 1e6 / max(1, last - first)
@@ -107,7 +100,7 @@ def screenshot(talvex, scratch):
                              stderr=subprocess.DEVNULL)
         p.stdin.write(b"x")
         p.stdin.flush()
-        wait_until(lambda: lines(times) >= 10, "the flight started")
+        wait_until(lambda: flight_cpu.frames_shown(times) >= 10, "the flight started")
         xenv = dict(os.environ, DISPLAY=display)
         window = subprocess.run(["xdotool", "search", "--sync", "--name", "^talvex"], env=xenv,
                                 stdout=subprocess.PIPE, timeout=30).stdout.split()[0]
