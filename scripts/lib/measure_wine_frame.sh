@@ -8,6 +8,7 @@
 #   scripts/measure wine-frame [BUILD_DIR] [WINDOWS_BUILD_DIR] [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/lib/xvfb.bash
 build=$(realpath "${1:-build}")
 windows=$(realpath "${2:-build-windows}")
 seconds=${3:-10}
@@ -19,11 +20,8 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-exec 3>"$scratch/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$scratch/display")
+start_xvfb "$scratch"
+export DISPLAY=$display
 export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine wineboot -i >/dev/null 2>&1; wineserver -w
 cp data/talvex.dat "$scratch/"
