@@ -53,6 +53,16 @@ def alive(pid):
         return False
 
 
+def frames_shown(path):
+    """The frames the frame times file tells of so far (0 before it is
+    made)."""
+    try:
+        with open(path, "rb") as f:
+            return f.read().count(b"\n")
+    except FileNotFoundError:
+        return 0
+
+
 class FrameTimes:
     """The frame times file as the program writes it, read as it grows."""
 

@@ -28,8 +28,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import flight_cpu  # noqa: E402
+from xvfb_server import Xvfb  # noqa: E402
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 def clean_env(**extra):
@@ -38,14 +39,6 @@ def clean_env(**extra):
                         "TALVEX_FRAME_TIMES", "SDL_VIDEODRIVER", "TALVEX_AUTOPILOT")}
     env.update(extra)
     return env
-
-
-def lines(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read().count(b"\n")
-    except FileNotFoundError:
-        return 0
 
 
 def wait_until(check, what, seconds=60):
@@ -70,10 +63,11 @@ def fly(talvex, scratch, frames, record):
                          stderr=subprocess.DEVNULL)
     p.stdin.write(keys)
     p.stdin.flush()
-    wait_until(lambda: lines(times) >= 30 or p.poll() is not None, "frame 30")
-    first, cpu0 = lines(times), flight_cpu.cpu_ns(p.pid)
-    wait_until(lambda: lines(times) >= frames - 10 or p.poll() is not None, "frame %d" % (frames - 10))
-    last, cpu1 = lines(times), flight_cpu.cpu_ns(p.pid)
+    wait_until(lambda: flight_cpu.frames_shown(times) >= 30 or p.poll() is not None, "frame 30")
+    first, cpu0 = flight_cpu.frames_shown(times), flight_cpu.cpu_ns(p.pid)
+    wait_until(lambda: flight_cpu.frames_shown(times) >= frames - 10 or p.poll() is not None,
+               "frame %d" % (frames - 10))
+    last, cpu1 = flight_cpu.frames_shown(times), flight_cpu.cpu_ns(p.pid)
     p.stdin.close()
     p.wait()
     return (cpu1 - cpu0) / 1e6 / max(1, last - first)
@@ -93,12 +87,8 @@ def optipng_tree(path, scratch):
 
 def screenshot(talvex, scratch):
     """The 1600 x 1200 screenshot of the start view, saved with Ctrl+F5."""
-    r, w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
-    with os.fdopen(r) as f:
-        display = ":" + f.readline().strip()
+    xvfb = Xvfb()
+    display = xvfb.display
     shot = os.path.join(scratch, "talvex0001.png")
     times = os.path.join(scratch, "times")
     for path in (shot, times):
@@ -110,7 +100,7 @@ def screenshot(talvex, scratch):
                              stderr=subprocess.DEVNULL)
         p.stdin.write(b"x")
         p.stdin.flush()
-        wait_until(lambda: lines(times) >= 10, "the flight started")
+        wait_until(lambda: flight_cpu.frames_shown(times) >= 10, "the flight started")
         xenv = dict(os.environ, DISPLAY=display)
         window = subprocess.run(["xdotool", "search", "--sync", "--name", "^talvex"], env=xenv,
                                 stdout=subprocess.PIPE, timeout=30).stdout.split()[0]
@@ -123,8 +113,7 @@ def screenshot(talvex, scratch):
         subprocess.run(["optipng", "-quiet", "-o2", shot], check=True)
         return size, os.path.getsize(shot)
     finally:
-        xvfb.kill()
-        xvfb.wait()
+        xvfb.close()
 
 
 def main():

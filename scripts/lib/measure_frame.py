@@ -53,6 +53,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import flight_cpu  # noqa: E402
+from xvfb_server import Xvfb  # noqa: E402
 
 WARM = 60   # frames before the first sample (the speed-up takes 21)
 PANE = (170, 60)
@@ -291,24 +292,6 @@ class FloorInPane(TerminalFlight):
             time.sleep(0.05)
         os.close(self.keys)
         self.kill_server()
-
-
-class Xvfb:
-    def __init__(self):
-        r, w = os.pipe()
-        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
-                                         "-nolisten", "tcp"], pass_fds=(w,),
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(w)
-        with os.fdopen(r) as f:
-            number = f.readline().strip()
-        if not number:
-            raise SystemExit("Xvfb did not start")
-        self.display = ":" + number
-
-    def close(self):
-        self.process.kill()
-        self.process.wait()
 
 
 def work_median(err):

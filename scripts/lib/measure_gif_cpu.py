@@ -22,33 +22,17 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import flight_cpu  # noqa: E402
+
 WARM = 60      # frames flown before the first sample (the speed-up is 21)
 TAIL = 20      # frames after the last sample, before Esc
-
-
-def cpu_ns(pid):
-    total = 0
-    for tid in os.listdir("/proc/%d/task" % pid):
-        try:
-            with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
-                total += int(f.read().split()[0])
-        except (FileNotFoundError, ProcessLookupError):
-            pass
-    return total
-
-
-def lines(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read().count(b"\n")
-    except FileNotFoundError:
-        return 0
 
 
 def wait_for_frame(process, times, n):
     """Waits until n frames were shown; the frames counted at that moment."""
     while True:
-        shown = lines(times)
+        shown = flight_cpu.frames_shown(times)
         if shown >= n:
             return shown
         if process.poll() is not None:
@@ -72,9 +56,9 @@ def fly(talvex, scratch, frames, gif):
         process.stdin.write(keys)
         process.stdin.flush()
         first = wait_for_frame(process, times, WARM)
-        cpu_first = cpu_ns(process.pid)
+        cpu_first = flight_cpu.cpu_ns(process.pid)
         last = wait_for_frame(process, times, WARM + frames)
-        cpu_last = cpu_ns(process.pid)
+        cpu_last = flight_cpu.cpu_ns(process.pid)
         process.stdin.close()
         process.wait()
     size = os.path.getsize(os.path.join(scratch, "flight.gif")) if gif else 0

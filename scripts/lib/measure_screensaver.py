@@ -25,31 +25,14 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import flight_cpu  # noqa: E402
+from xvfb_server import Xvfb  # noqa: E402
 
 HACKS = "/usr/libexec/xscreensaver"
 WARM_S = 1.5
 
 
-class Xvfb:
-    def __init__(self):
-        r, w = os.pipe()
-        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "800x600x24",
-                                         "-nolisten", "tcp"], pass_fds=(w,),
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(w)
-        with os.fdopen(r) as f:
-            number = f.readline().strip()
-        if not number:
-            raise SystemExit("Xvfb did not start")
-        self.display = ":" + number
-
-    def close(self):
-        self.process.kill()
-        self.process.wait()
-
-
 def fly(argv, directory, seconds, result, name):
-    xvfb = Xvfb()
+    xvfb = Xvfb("800x600x24")
     try:
         env = {k: v for k, v in os.environ.items()
                if k not in ("WAYLAND_DISPLAY", "XSCREENSAVER_WINDOW", "TALVEX_RECORD", "TALVEX_FRAME_TIMES")}
@@ -75,7 +58,7 @@ def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 10
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     talvex = os.path.join(build if os.path.isabs(build) else os.path.join(root, build), "talvex")
     if not os.access(talvex, os.X_OK):
         raise SystemExit("no %s: build first" % talvex)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pc/core/ports.h"
+#include "pc/windows/window/pixel_bitmap.h"
 
 namespace pc {
 
@@ -16,13 +17,7 @@ constexpr int cell_height = console_picture_height / TextConsole::rows;
 ConsoleFont::ConsoleFont()
 {
     dc_ = CreateCompatibleDC(nullptr);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = console_picture_width;
-    info.bmiHeader.biHeight = -console_picture_height;  // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = pixel_bitmap_info(console_picture_width, console_picture_height);
     void* bits = nullptr;
     bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     bits_ = static_cast<uint32_t*>(bits);

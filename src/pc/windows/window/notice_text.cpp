@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "pc/windows/window/pixel_bitmap.h"
 #include "pc/windows/window/win_text.h"
 
 namespace pc {
@@ -38,13 +39,7 @@ NoticePicture notice_text(const std::string& text, int w, int h)
               DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_PATH_ELLIPSIS | DT_MODIFYSTRING);
     const int bw = std::min(w, int(measured.right) + 2 * pad);
     const int bh = std::min(h, int(measured.bottom) + pad);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = bw;
-    info.bmiHeader.biHeight = -bh;  // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = pixel_bitmap_info(bw, bh);
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (bitmap && bits) {

@@ -17,6 +17,7 @@
 #include "pc/window/window_geometry.h"
 #include "pc/windows/window/console_font.h"
 #include "pc/windows/window/notice_text.h"
+#include "pc/windows/window/pixel_bitmap.h"
 #include "pc/windows/window/win_keys.h"
 #include "pc/windows/window/win_text.h"
 
@@ -238,12 +239,7 @@ void WinWindow::resized()
     picture_.w = std::max(picture_.w, 1);
     picture_.h = std::max(picture_.h, 1);
     pixels_.assign(size_t(picture_.w) * picture_.h, 0);
-    info_.bmiHeader.biSize = sizeof info_.bmiHeader;
-    info_.bmiHeader.biWidth = picture_.w;
-    info_.bmiHeader.biHeight = -picture_.h;  // top row first
-    info_.bmiHeader.biPlanes = 1;
-    info_.bmiHeader.biBitCount = 32;
-    info_.bmiHeader.biCompression = BI_RGB;
+    info_ = pixel_bitmap_info(picture_.w, picture_.h);
     frame_scaler_.set_picture(picture_.w, picture_.h, colours_);
     console_scaler_.set_picture(picture_.w, picture_.h, greys_, console_picture_width, console_picture_height);
     scaled_all_ = true;
