@@ -168,6 +168,24 @@ std::vector<std::string> list_directory(const std::string& path)
     return names;
 }
 
+int frames_recorded(const std::string& dir)
+{
+    const std::vector<std::string> names = list_directory(dir);
+    return int(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n[0] != '.'; }));
+}
+
+bool wait_for_frames(const std::string& dir, int count, int timeout_ms, Running* running)
+{
+    for (int waited = 0; waited < timeout_ms; waited += 20) {
+        if (frames_recorded(dir) >= count)
+            return true;
+        if (running && running->ended())
+            return false;
+        pause_ms(20);
+    }
+    return false;
+}
+
 std::string read_file(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -72,6 +72,14 @@ std::vector<std::string> list_directory(const std::string& path);
 
 std::string read_file(const std::string& path);
 
+// The frames written whole into a TALVEX_RECORD directory (a frame being
+// written has a hidden name).
+int frames_recorded(const std::string& dir);
+
+// Waits up to timeout_ms until dir holds count frames; false when it does
+// not, or at once when running (if given) has ended.
+bool wait_for_frames(const std::string& dir, int count, int timeout_ms, Running* running = nullptr);
+
 // Milliseconds of sleep.
 void pause_ms(int ms);
 

@@ -147,23 +147,8 @@ protected:
         return false;
     }
 
-    int frames_so_far()
-    {
-        int n = 0;
-        for (const std::string& name : list_directory(scratch_.file("rec")))
-            n += name[0] != '.';
-        return n;
-    }
-
-    bool wait_for_frames(int count)
-    {
-        for (int waited = 0; waited < limit_ms; waited += 20) {
-            if (frames_so_far() >= count)
-                return true;
-            pause_ms(20);
-        }
-        return false;
-    }
+    int frames_so_far() { return frames_recorded(scratch_.file("rec")); }
+    bool wait_for_frames(int count) { return flight::wait_for_frames(scratch_.file("rec"), count, limit_ms); }
 
     Picture frame(int n)
     {

@@ -208,7 +208,7 @@ protected:
         return problem;
     }
 
-    int frames_so_far() { return int(list_directory(scratch_.file("rec")).size()); }
+    int frames_so_far() { return frames_recorded(scratch_.file("rec")); }
 
     // The window's title, as the window manager reads it.
     std::string title()

@@ -157,23 +157,8 @@ protected:
         }
     }
 
-    int frames_so_far()
-    {
-        const std::vector<std::string> names = list_directory(scratch_.file("rec"));
-        return int(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n[0] != '.'; }));
-    }
-
-    bool wait_for_frames(int count)
-    {
-        for (int waited = 0; waited < limit_ms; waited += 20) {
-            if (frames_so_far() >= count)
-                return true;
-            if (talvex_->ended())
-                return false;
-            pause_ms(20);
-        }
-        return false;
-    }
+    int frames_so_far() { return frames_recorded(scratch_.file("rec")); }
+    bool wait_for_frames(int count) { return flight::wait_for_frames(scratch_.file("rec"), count, limit_ms, talvex_.get()); }
 
     Picture frame_after_a_while(int frames = 10)
     {
