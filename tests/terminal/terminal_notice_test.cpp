@@ -29,6 +29,7 @@ INSTANTIATE_TEST_SUITE_P(
         SafeCase{"c0_and_del", "saved /a\x1b]2;x\x07\x7f/b", true, 80, "saved /a?]2;x??/b"},
         SafeCase{"c1_in_utf8", "/a\xc2\x9b" "1m/\xc4\x9b", true, 80, "/a?1m/\xc4\x9b"},
         SafeCase{"raw_c1_and_cut_utf8", "/a\x9b" "1m\xc4", true, 80, "/a?1m?"},
+        SafeCase{"overlong_c1", "/a\xe0\x82\x9b" "1m", true, 80, "/a???1m"},
         SafeCase{"no_utf8_locale", "/m\xc4\x9bsto", false, 80, "/m??sto"},
         SafeCase{"too_long", "saved /home/user/Pictures/talvex/talvex0001.png", true, 20, "saved /h...x0001.png"},
         SafeCase{"too_long_utf8", "\xc4\x9b\xc4\x9b\xc4\x9b\xc4\x9b\xc4\x9b\xc4\x9b", true, 5, "\xc4\x9b...\xc4\x9b"}),

@@ -136,6 +136,24 @@ protected:
         return p;
     }
 
+    // The directory the program runs in (scratch_, and the home in it)
+    // taken away; the tools run elsewhere from then on.
+    void take_away_running_directory()
+    {
+        elsewhere_ = std::make_unique<Scratch>();
+        tool_directory_ = elsewhere_->path();
+        Launch rm;
+        rm.program = "rm";
+        rm.arguments = {"-rf", scratch_.path()};
+        rm.directory = elsewhere_->path();
+        // The flight goes on recording frames there meanwhile: a frame made
+        // while rm reads the directory leaves it not empty, so rm goes again.
+        int status = -1;
+        for (int tries = 0; tries < 20 && status != 0; tries++)
+            status = run(rm, 10000).status;
+        ASSERT_EQ(status, 0);
+    }
+
     Outcome close_and_wait()
     {
         std::string why;
@@ -158,6 +176,7 @@ protected:
 
     VirtualScreen screen_;
     Scratch scratch_;
+    std::unique_ptr<Scratch> elsewhere_;  // made when scratch_ is taken away
     std::string tool_directory_;  // where xdotool runs, when not in scratch_
     std::unique_ptr<Running> talvex_;
     unsigned long window_ = 0;
@@ -611,18 +630,7 @@ TEST_F(WindowFlight, PrintScreenThatCannotWriteSaysWhyInTheTitle)
 {
     ASSERT_TRUE(wait_for_frames(3));
     // The directory the program runs in goes away: no file can be made there.
-    Scratch elsewhere;
-    tool_directory_ = elsewhere.path();
-    Launch rm;
-    rm.program = "rm";
-    rm.arguments = {"-rf", scratch_.path()};
-    rm.directory = elsewhere.path();
-    // The flight goes on recording frames there meanwhile: a frame made
-    // while rm reads the directory leaves it not empty, so rm goes again.
-    int status = -1;
-    for (int tries = 0; tries < 20 && status != 0; tries++)
-        status = run(rm, 10000).status;
-    ASSERT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(take_away_running_directory());
     // Nor in the pictures folder of a home that went with it: both places
     // are named, each with its own cause.
     xdotool({"key", "Print"});
@@ -661,16 +669,7 @@ protected:
     void expect_screenshot_in(const std::string& path)
     {
         ASSERT_TRUE(wait_for_frames(3));
-        Scratch elsewhere;
-        tool_directory_ = elsewhere.path();
-        Launch rm;
-        rm.program = "rm";
-        rm.arguments = {"-rf", scratch_.path()};
-        rm.directory = elsewhere.path();
-        int status = -1;
-        for (int tries = 0; tries < 20 && status != 0; tries++)
-            status = run(rm, 10000).status;
-        ASSERT_EQ(status, 0);
+        ASSERT_NO_FATAL_FAILURE(take_away_running_directory());
         xdotool({"key", "Print"});
         EXPECT_EQ(wait_for_title("talvex - saved " + path), "talvex - saved " + path);
         EXPECT_TRUE(access(path.c_str(), R_OK) == 0);

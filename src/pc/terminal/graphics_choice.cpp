@@ -24,6 +24,20 @@ constexpr char register_questions[] = "\x1b[?1;3;256S\x1b[c";
 
 bool starts_with(const char* text, const char* prefix) { return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
+// Whether one of the fields of text, split at separator, is value.
+bool has_field(std::string_view text, char separator, std::string_view value)
+{
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find(separator, start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (text.substr(start, end - start) == value)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 // The numbers of a control sequence's parameters ("64;1;4"); at most max.
 int numbers_of(std::string_view text, int* out, int max)
 {
@@ -167,14 +181,8 @@ bool GraphicsProbe::answer_csi(std::string_view s, char final_byte)
     if (is_private && final_byte == 'c') {
         // Primary device attributes: 4 among them is sixel graphics.
         choice_.answered = true;
-        for (size_t start = 0; start <= s.size();) {
-            size_t semicolon = s.find(';', start);
-            if (semicolon == std::string_view::npos)
-                semicolon = s.size();
-            if (s.substr(start, semicolon - start) == "4")
-                choice_.says_sixel = true;
-            start = semicolon + 1;
-        }
+        if (has_field(s, ';', "4"))
+            choice_.says_sixel = true;
         answered_round_ = true;
         return true;
     }
@@ -212,16 +220,7 @@ void GraphicsProbe::answer_apc(std::string_view s)
     char id[32];
     std::snprintf(id, sizeof id, "i=%u", kitty_query_id);
     const std::string_view keys = s.substr(1, semicolon - 1);
-    bool ours = false;
-    for (size_t start = 0; start <= keys.size();) {
-        size_t comma = keys.find(',', start);
-        if (comma == std::string_view::npos)
-            comma = keys.size();
-        if (keys.substr(start, comma - start) == id)
-            ours = true;
-        start = comma + 1;
-    }
-    if (ours && s.substr(semicolon + 1) == "OK")
+    if (has_field(keys, ',', id) && s.substr(semicolon + 1) == "OK")
         choice_.says_kitty = true;
 }
 

@@ -131,10 +131,10 @@ public:
             mouse_.forget_position();
             enter();
         }
-        fit();
+        const TerminalSize size = fit();
         if (picture_) {
             present_picture(frame.pixels);
-            keep_notice();
+            keep_notice(size);
             send();
             return;
         }
@@ -144,7 +144,7 @@ public:
         const CellRows changed = canvas_.draw(frame.pixels, rows_to_draw_, layout.width, layout.height);
         std::fill(std::begin(rows_to_draw_), std::end(rows_to_draw_), false);
         screen_.update(canvas_.cells(), out_, changed);
-        keep_notice();
+        keep_notice(size);
         send();
     }
 
@@ -190,7 +190,8 @@ public:
 private:
     // The picture and the mouse follow the terminal's size (asked for every
     // frame: a resize needs no signal handler, and the question is cheap).
-    void fit()
+    // Gives the size it fitted to.
+    TerminalSize fit()
     {
         TerminalSize size = terminal_size();
         if (size.cell_width <= 0 || size.cell_height <= 0) {
@@ -224,13 +225,14 @@ private:
         }
         if (choice_.pixel_mouse && pane_has_pixels(pane))
             mouse_.set_pixels(g);
+        return size;
     }
 
     // After the picture (which may have cleared the screen): the notice
-    // again where the terminal changed its size or was set up anew.
-    void keep_notice()
+    // again where the terminal changed its size (the one the frame was
+    // fitted to) or was set up anew.
+    void keep_notice(const TerminalSize& size)
     {
-        const TerminalSize size = terminal_size();
         if (size.rows != notice_row_ || size.columns != notice_columns_)
             draw_notice(size.columns, size.rows);
     }

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "pc/config/utf8.h"
+
 namespace pc {
 
 namespace {
@@ -12,24 +14,19 @@ constexpr int longest_title = 200;
 // The text's characters, each whole (a UTF-8 sequence, or one byte).
 std::vector<std::string> characters(const std::string& text, bool utf8)
 {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::vector<std::string> out;
     for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t n = 1;
-        if (utf8 && c >= 0xC2 && c <= 0xF4) {
-            const size_t want = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-            n = 1;
-            while (n < want && i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
-                n++;
-            if (n != want)
-                n = 1;  // cut short: one byte that is no character
+        const unsigned char c = bytes[i];
+        char32_t code = c;
+        size_t n = c < 0x80 ? 1 : utf8 ? utf8_decode(bytes + i, text.size() - i, code) : 0;
+        const bool control = code < 0x20 || code == 0x7F || (code >= 0x80 && code <= 0x9F);
+        if (n == 0 || control) {
+            out.push_back("?");  // a control, or a byte that is no character
+            i += n == 0 ? 1 : n;
+            continue;
         }
-        std::string ch = text.substr(i, n);
-        const bool control = c < 0x20 || c == 0x7F;
-        const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
-        if (control || c1 || (n == 1 && c >= 0x80))
-            ch = "?";
-        out.push_back(ch);
+        out.push_back(text.substr(i, n));
         i += n;
     }
     return out;

@@ -232,13 +232,16 @@ void TerminalKeys::finish_csi(const uint8_t* p, int n, uint8_t final_byte, KeyQu
     else if (final_byte == '@')
         modifiers |= ctrl | shift;
     // Ctrl+F5 (a picture), and Ctrl+F6, Ctrl+Shift+F5 or Ctrl+Alt+F5 (a
-    // recording) belong to the host. (kitty keeps Ctrl+Shift+F5 for itself;
-    // Ctrl+F6 reaches the program there.)
-    if ((v[0] == f5 || v[0] == f6) && (modifiers & ctrl)) {
-        if (host_sink_)
-            host_sink_(host_context_,
-                       v[0] == f6 || modifiers & (alt | shift) ? HostKey::record : HostKey::screenshot);
-        return;
+    // recording) belong to the host, as in a window. (kitty keeps
+    // Ctrl+Shift+F5 for itself; Ctrl+F6 reaches the program there.)
+    if (v[0] == f5 || v[0] == f6) {
+        const HostKey host = host_key_of(v[0] == f5 ? WindowKeyName::f5 : WindowKeyName::f6, modifiers & ctrl,
+                                         modifiers & alt, modifiers & shift);
+        if (host != HostKey::none) {
+            if (host_sink_)
+                host_sink_(host_context_, host);
+            return;
+        }
     }
     if (const uint8_t code = tilde_key(v[0]))
         keys.push_extended(code);

@@ -184,10 +184,9 @@ def served_text(name, data):
         assert "`" not in text, name + ": a template literal would lose its indentation"
         lines = [line.strip() for line in text.split("\n")]
         return "\n".join(line for line in lines if line and not line.startswith("//")).encode() + b"\n"
-    if name.endswith((".html", ".svg")):
-        return "\n".join(line.strip() for line in text.split("\n") if line.strip()).encode() + b"\n"
     if name.endswith(".css"):
         text = re.sub(r"/\*.*?\*/", "", text, flags=re.S)
+    if name.endswith((".html", ".svg", ".css")):
         return "\n".join(line.strip() for line in text.split("\n") if line.strip()).encode() + b"\n"
     return data
 

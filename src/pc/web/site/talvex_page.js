@@ -205,8 +205,8 @@ const talvexPage = (function () {
       frameCtx.putImageData(frameImage, 0, 0, 0, top, WIDTH, bottom - top + 1);
       blit(top, bottom - top + 1);
     }
-    run.frames++;
-    screenshotButton.disabled = false;
+    // The run's first frame is one a screenshot can be of.
+    if (run.frames++ === 0) screenshotButton.disabled = false;
     if (typeof window.talvexFrameHook === 'function')
       window.talvexFrameHook(frame.slice(), run.frames, performance.now());
   }
