@@ -95,14 +95,7 @@ protected:
 
     bool wait_for_frames(Running& running, size_t n)
     {
-        for (int i = 0; i < 3000; i++) {
-            if (list_directory(scratch_.file("rec")).size() >= n)
-                return true;
-            if (running.ended())
-                return false;
-            pause_ms(10);
-        }
-        return false;
+        return flight::wait_for_frames(scratch_.file("rec"), int(n), 30000, &running);
     }
 
     // What the window shows now, once the stars have had a few frames.

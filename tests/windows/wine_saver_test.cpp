@@ -32,23 +32,10 @@ protected:
         mkdir(scratch_.file("elsewhere").c_str(), 0777);
     }
 
-    // Frames written whole (a frame being written has a hidden name).
-    int frames_so_far()
-    {
-        const std::vector<std::string> names = list_directory(scratch_.file("rec"));
-        return int(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n[0] != '.'; }));
-    }
-
+    int frames_so_far() { return frames_recorded(scratch_.file("rec")); }
     bool wait_for_frames(Running& running, int count)
     {
-        for (int waited = 0; waited < limit_ms; waited += 20) {
-            if (frames_so_far() >= count)
-                return true;
-            if (running.ended())
-                return false;
-            pause_ms(20);
-        }
-        return false;
+        return flight::wait_for_frames(scratch_.file("rec"), count, limit_ms, &running);
     }
 
     // The lit pixels of a window's picture.
