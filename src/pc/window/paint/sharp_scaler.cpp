@@ -77,11 +77,20 @@ void SharpScaler::set_picture(int width, int height, const uint32_t* colours, in
 void SharpScaler::draw_block(const unsigned char* source, uint32_t* picture, int pitch, int x0, int x1, int y0,
                              int y1) const
 {
+    const uint32_t* drawn_above = nullptr;  // the row above, when it was drawn here
+    Tap above{};
     for (int y = y0; y < y1; y++) {
         const Tap ty = rows_[size_t(y)];
+        uint32_t* out = picture + size_t(y) * size_t(pitch);
+        // A row that reads the same source rows with the same weight as the
+        // one above is the same row: most rows are (a source row is several
+        // picture rows tall).
+        if (drawn_above && ty.first == above.first && ty.second == above.second && ty.weight == above.weight) {
+            std::memcpy(out + x0, drawn_above + x0, size_t(x1 - x0) * sizeof(uint32_t));
+            continue;
+        }
         const unsigned char* upper = source + ty.first * source_width_;
         const unsigned char* lower = source + ty.second * source_width_;
-        uint32_t* out = picture + size_t(y) * size_t(pitch);
         for (int x = x0; x < x1; x++) {
             const Tap tx = columns_[size_t(x)];
             const uint32_t top = blend(colours_[upper[tx.first]], colours_[upper[tx.second]], tx.weight);
@@ -92,6 +101,8 @@ void SharpScaler::draw_block(const unsigned char* source, uint32_t* picture, int
             const uint32_t bottom = blend(colours_[lower[tx.first]], colours_[lower[tx.second]], tx.weight);
             out[x] = blend(top, bottom, ty.weight);
         }
+        drawn_above = out;
+        above = ty;
     }
 }
 
@@ -102,16 +113,7 @@ const std::vector<Rect>& SharpScaler::draw(const unsigned char* source, const un
     if (width_ == 0 || height_ == 0)
         return drawn_;
     if (all || !have_drawn_ || !before || !row_changed) {
-        // Rows that read the same source row alone are copies of the one above.
-        for (int y = 0; y < height_; y++) {
-            if (y > 0 && rows_[size_t(y)].weight == 0 && rows_[size_t(y - 1)].weight == 0 &&
-                rows_[size_t(y)].first == rows_[size_t(y - 1)].first) {
-                std::memcpy(picture + size_t(y) * size_t(pitch), picture + size_t(y - 1) * size_t(pitch),
-                            size_t(width_) * sizeof(uint32_t));
-                continue;
-            }
-            draw_block(source, picture, pitch, 0, width_, y, y + 1);
-        }
+        draw_block(source, picture, pitch, 0, width_, 0, height_);
         have_drawn_ = true;
         drawn_.push_back(Rect{0, 0, width_, height_});
         return drawn_;
