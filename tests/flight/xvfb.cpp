@@ -20,7 +20,7 @@ constexpr int start_limit_ms = 15000;
 
 }  // namespace
 
-VirtualScreen::VirtualScreen()
+VirtualScreen::VirtualScreen(const std::vector<std::string>& options)
 {
     int ready[2];
     if (pipe(ready) != 0) {
@@ -29,8 +29,11 @@ VirtualScreen::VirtualScreen()
     }
     fcntl(ready[0], F_SETFD, FD_CLOEXEC);
     const std::string fd = std::to_string(ready[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                          "-nolisten", "tcp", "-noreset", nullptr};
+    std::vector<const char*> argv = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                                     "-nolisten", "tcp", "-noreset"};
+    for (const std::string& option : options)
+        argv.push_back(option.c_str());
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
         const int null = open("/dev/null", O_RDWR);
@@ -42,7 +45,7 @@ VirtualScreen::VirtualScreen()
         // Its own process group: a test that dies takes no X server along
         // into the next one, and stopping it reaches all of it.
         setpgid(0, 0);
-        execvp(argv[0], const_cast<char* const*>(argv));
+        execvp(argv[0], const_cast<char* const*>(argv.data()));
         _exit(127);
     }
     close(ready[1]);

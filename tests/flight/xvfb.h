@@ -15,7 +15,9 @@ namespace flight {
 
 class VirtualScreen {
 public:
-    VirtualScreen();
+    // With more of Xvfb's options (say "-extension", "MIT-SHM": a server
+    // without that extension).
+    explicit VirtualScreen(const std::vector<std::string>& options = {});
     ~VirtualScreen();
     VirtualScreen(const VirtualScreen&) = delete;
     VirtualScreen& operator=(const VirtualScreen&) = delete;

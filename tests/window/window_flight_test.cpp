@@ -39,6 +39,8 @@ constexpr int limit_ms = 20000;
 
 class WindowFlight : public ::testing::Test {
 protected:
+    explicit WindowFlight(const std::vector<std::string>& server_options = {}) : screen_(server_options) {}
+
     // SDL's renderer: "auto" lets the window choose (on Xvfb it scales the
     // picture itself, as there is no graphics processor).
     virtual std::string renderer() const { return "auto"; }
@@ -160,6 +162,10 @@ protected:
         EXPECT_TRUE(close_window(screen_.display(), window_, why)) << why;
         return talvex_->wait(limit_ms);
     }
+
+    // The default window shows the frame at three times its size, 4:3; a
+    // wider one keeps the shape, centred between black bars.
+    void shows_the_frame_and_fits_a_resized_window();
 
     // Where the star of each colour (one pixel each) is.
     struct Place {
@@ -373,12 +379,7 @@ void expect_picture(const WindowImage& image, const Picture& frame, int left, in
     }
 }
 
-class WindowPicture : public WindowFlight, public ::testing::WithParamInterface<const char*> {
-protected:
-    std::string renderer() const override { return GetParam(); }
-};
-
-TEST_P(WindowPicture, ShowsTheFrame4To3WithSharpPixelsAndFitsAResizedWindow)
+void WindowFlight::shows_the_frame_and_fits_a_resized_window()
 {
     const Picture frame = frame_after_a_while();
     WindowImage image;
@@ -401,6 +402,16 @@ TEST_P(WindowPicture, ShowsTheFrame4To3WithSharpPixelsAndFitsAResizedWindow)
 
     const Outcome o = close_and_wait();
     EXPECT_EQ(o.status, 1) << o.errors;
+}
+
+class WindowPicture : public WindowFlight, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::string renderer() const override { return GetParam(); }
+};
+
+TEST_P(WindowPicture, ShowsTheFrame4To3WithSharpPixelsAndFitsAResizedWindow)
+{
+    shows_the_frame_and_fits_a_resized_window();
 }
 
 // Waits up to a second for the pointer grab to come or go.
@@ -884,6 +895,19 @@ TEST_F(WindowArrows, HeldTheyTurnAndTiltTheViewAtARadianASecond)
 
 // The window's own scaling, and SDL's renderers doing it in two steps.
 INSTANTIATE_TEST_SUITE_P(Renderers, WindowPicture, ::testing::Values("auto", "opengl", "software"));
+
+// A server that shares no memory with its clients (as one on another
+// machine): the window hands it the picture the other way, and shows the
+// same.
+class WindowWithoutSharedMemory : public WindowFlight {
+protected:
+    WindowWithoutSharedMemory() : WindowFlight({"-extension", "MIT-SHM"}) {}
+};
+
+TEST_F(WindowWithoutSharedMemory, ShowsTheFrameAsWell)
+{
+    shows_the_frame_and_fits_a_resized_window();
+}
 
 TEST_F(WindowFlight, ClosingTheWindowEndsTheFlightWithStatus1)
 {

@@ -23,6 +23,7 @@ public:
     // already arrive as "added" at once, like those plugged in later.
     void start();
     bool started() const { return started_; }
+    int open_count() const { return count_; }
     void close();
 
     void added(int device_index);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pc/config/shown.h"
+#include "pc/window/x11/x11_functions.h"
 
 namespace pc {
 
@@ -46,14 +47,7 @@ bool video_driver_is(const char* name)
 template <class Function>
 Function* xlib_function(const char* name)
 {
-    if (!video_driver_is("x11"))
-        return nullptr;
-    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!xlib)
-        return nullptr;
-    void* function = dlsym(xlib, name);
-    dlclose(xlib);
-    return reinterpret_cast<Function*>(function);
+    return video_driver_is("x11") ? loaded_x11_function<Function>("libX11.so.6", name) : nullptr;
 }
 
 // The X display and window of an SDL window on X11.

@@ -21,6 +21,7 @@
 #include "pc/window/paint/surface_painter.h"
 #include "pc/window/window_geometry.h"
 #include "pc/window/window_keys.h"
+#include "pc/window/x11/x11_events.h"
 
 namespace pc {
 
@@ -69,6 +70,7 @@ private:
     void window_event(const SDL_WindowEvent& e, Input& input);
     bool pads_count() const;
     void read_pads(Input& input);
+    bool pump_whole();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -91,6 +93,9 @@ private:
 
     Gamepads pads_;
     bool pads_in_background_ = false;  // SDL's hint lets them count without the focus
+
+    X11Events x11_events_;  // the X server's events, looked for without SDL's pump
+    Uint64 whole_pump_ms_ = 0;  // when SDL's pump ran last
 };
 
 Window::~Window()
@@ -185,6 +190,8 @@ bool Window::finish_opening(std::string& why)
 {
     unseen_ = video_shows_nothing();
     pads_in_background_ = SDL_GetHintBoolean(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, SDL_FALSE);
+    if (!unseen_)
+        x11_events_.open(window_);
     if (!choose_painter(why))
         return false;
     focused_ = SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS;
@@ -366,6 +373,24 @@ bool Window::pads_count() const
     return focused_ || pads_in_background_;
 }
 
+// SDL's event pump asks the X server for events twice over and looks for
+// gamepads plugged in every time: a dozen system calls, several microseconds
+// a frame. It runs when the server sent something (one look at the
+// connection tells), while a gamepad is open (it reads them), and at least
+// every 100 ms for what SDL does in its own time (a change of focus it held
+// back, gamepads plugged in, the desktop's screensaver kept off); otherwise
+// the events SDL holds already are taken without it.
+bool Window::pump_whole()
+{
+    constexpr Uint64 longest_without_ms = 100;
+    const Uint64 now = SDL_GetTicks64();
+    if (x11_events_.is_open() && pads_.open_count() == 0 && now - whole_pump_ms_ < longest_without_ms &&
+        !x11_events_.anything_came())
+        return false;
+    whole_pump_ms_ = now;
+    return true;
+}
+
 // What the gamepads hold now, joined to the mouse's buttons.
 void Window::read_pads(Input& input)
 {
@@ -396,12 +421,14 @@ void Window::pump(Input& input)
     // could be (SDL's virtual ones, in tests).
     if (unseen_ && !pads_in_background_)
         return;
-    if (!pads_.started())
+    // Nobody plays the screensaver with a gamepad.
+    if (!pads_.started() && !foreign_)
         pads_.start();
     bool closing = false;
     KeyQueue decoded;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    const bool whole = pump_whole();
+    while (whole ? SDL_PollEvent(&e) : SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         switch (e.type) {
         case SDL_QUIT:
             closing = true;

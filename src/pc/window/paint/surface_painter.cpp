@@ -5,9 +5,37 @@
 
 namespace pc {
 
+// The painter's own shared picture at the window's size now; nullptr when
+// the window cannot have one (then never again asked).
+SDL_Surface* SurfacePainter::shared_surface()
+{
+    if (!shared_usable_)
+        return nullptr;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (shared_.is_open() && shared_.width() == w && shared_.height() == h)
+        return shared_.surface();
+    shared_usable_ = shared_.open(window_, w, h);
+    return shared_usable_ ? shared_.surface() : nullptr;
+}
+
+void SurfacePainter::show(const SDL_Rect* rects, int count)
+{
+    if (shared_.is_open()) {
+        const SDL_Rect all{0, 0, surface_->w, surface_->h};
+        shared_.put(rects ? rects : &all, rects ? count : 1);
+    } else if (rects) {
+        SDL_UpdateWindowSurfaceRects(window_, rects, count);
+    } else {
+        SDL_UpdateWindowSurface(window_);
+    }
+}
+
 bool SurfacePainter::take_surface()
 {
-    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    SDL_Surface* s = shared_surface();
+    if (!s)
+        s = SDL_GetWindowSurface(window_);
     if (!s || s->format->BytesPerPixel != 4 || s->format->Rloss || s->format->Gloss || s->format->Bloss)
         return false;
     if (s == surface_ && s->w == surface_w_ && s->h == surface_h_)
@@ -46,6 +74,7 @@ void SurfacePainter::paint_frame(const FrameUpdate& frame, bool all)
 {
     if (!take_surface())
         return;
+    shared_.wait_until_read();
     SDL_Surface* s = surface_;
     const bool full = all || fresh_;
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0)
@@ -66,7 +95,7 @@ void SurfacePainter::paint_frame(const FrameUpdate& frame, bool all)
         SDL_UnlockSurface(s);
     fresh_ = false;
     if (full) {
-        SDL_UpdateWindowSurface(window_);
+        show(nullptr, 0);
         return;
     }
     // Only what changed goes to the screen, and where the notice was or is.
@@ -77,13 +106,14 @@ void SurfacePainter::paint_frame(const FrameUpdate& frame, bool all)
         if (r.w > 0 && r.h > 0)
             rects_.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
     if (!rects_.empty())
-        SDL_UpdateWindowSurfaceRects(window_, rects_.data(), int(rects_.size()));
+        show(rects_.data(), int(rects_.size()));
 }
 
 void SurfacePainter::paint_console(const uint8_t* picture)
 {
     if (!take_surface())
         return;
+    shared_.wait_until_read();
     SDL_Surface* s = surface_;
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0)
         return;
@@ -95,7 +125,7 @@ void SurfacePainter::paint_console(const uint8_t* picture)
         SDL_UnlockSurface(s);
     // The frame painted next is painted whole.
     fresh_ = true;
-    SDL_UpdateWindowSurface(window_);
+    show(nullptr, 0);
 }
 
 }  // namespace pc

@@ -2,7 +2,8 @@
 // the X server: for windows without a graphics processor (Xvfb, a remote
 // display, OpenGL rasterized in software) and for drivers that show nothing.
 // Between frames only the picture around the pixels that changed is painted
-// again and handed on.
+// again and handed on. On X11 the memory is the painter's own where it can
+// be (pc/window/x11/shared_image.h), otherwise SDL's window surface.
 #pragma once
 
 #include <SDL.h>
@@ -12,6 +13,7 @@
 #include "pc/window/paint/notice_line.h"
 #include "pc/window/paint/painter.h"
 #include "pc/window/paint/sharp_scaler.h"
+#include "pc/window/x11/shared_image.h"
 
 namespace pc {
 
@@ -31,6 +33,9 @@ private:
     // The window's surface now (a new one after a resize); false when it
     // cannot be painted.
     bool take_surface();
+    SDL_Surface* shared_surface();
+    // Shows the rectangles of the surface (nullptr: all of it).
+    void show(const SDL_Rect* rects, int count);
     uint32_t* picture_origin() const;
     Rect lay_notice();
 
@@ -45,6 +50,8 @@ private:
     std::vector<SDL_Rect> rects_;  // the window's rectangles to update
     bool fresh_ = true;  // a new surface: paint everything
     NoticeOverlay overlay_;  // the notice as laid over the surface
+    SharedImage shared_;
+    bool shared_usable_ = true;  // not refused yet
 };
 
 }  // namespace pc
