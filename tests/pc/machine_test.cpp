@@ -168,9 +168,10 @@ TEST_F(MachineTest, DelayPresentsTheFrameWithTheRowsThatChangedAndKeepsItsPace)
     EXPECT_EQ(frame[5 * 320 + 10], 0);
 }
 
-// -delay: at most a picture every so long, the frames between kept at their
-// pace; the picture shown is the latest frame, with every row that changed
-// since the one shown before.
+// -delay: at most a picture every so long; the frames between are not
+// waited for one by one, their waits are slept in one after the picture, so
+// the flight keeps its pace; the picture shown is the latest frame, with
+// every row that changed since the one shown before.
 TEST_F(MachineTest, APictureIntervalShowsEveryFewFramesWithAllThatChangedMeanwhile)
 {
     pipe.ends = false;
@@ -178,14 +179,16 @@ TEST_F(MachineTest, APictureIntervalShowsEveryFewFramesWithAllThatChangedMeanwhi
     s.picture_interval_us = 60'000;  // every third 20 ms frame
     pc::Machine& m = make(s);
     set_mode(0x13);
+    const long long start = clock.now;
     m.delay(20);  // the first frame: at once
+    EXPECT_EQ(clock.now, start + 20'000);
     frame[3 * 320] = 7;
     m.delay(20);
     frame[9 * 320] = 8;
     m.delay(20);
-    const long long before = clock.now;
+    EXPECT_EQ(clock.now, start + 20'000) << "the frames between pictures are not waited for one by one";
     m.delay(20);
-    EXPECT_EQ(clock.now, before + 20'000);
+    EXPECT_EQ(clock.now, start + 80'000) << "four frames take four frames' time";
     const auto& p = screen().presents;
     ASSERT_EQ(p.size(), 2u);
     EXPECT_EQ(p[1].first, 3);
@@ -195,6 +198,13 @@ TEST_F(MachineTest, APictureIntervalShowsEveryFewFramesWithAllThatChangedMeanwhi
     for (int i = 0; i < 6; i++)
         m.delay(20);
     EXPECT_EQ(p.size(), 4u);
+    EXPECT_EQ(clock.now, start + 200'000);
+    // What was owed when the flight ends is not slept in the text mode.
+    m.delay(20);
+    set_mode(0x03);
+    const long long text_mode = clock.now;
+    m.delay(20);
+    EXPECT_EQ(clock.now, text_mode + 20'000);
 }
 
 // A screen that paints only around what changed gets the frame before, in

@@ -342,20 +342,28 @@ void Machine::steer_without_mouse(long long now_us)
 void Machine::delay(unsigned ms)
 {
     const long long now = ports_.clock.now_us();
-    const long long deadline = now + 1000LL * ms;
-    // A picture at most every picture_interval_us (a millisecond early is in
-    // time: frames come 20 ms apart and a little more); the frame's changes
-    // wait for the next one.
-    const bool due = presented_us_ < 0 || redraw_all_ ||
-                     now - presented_us_ >= settings_.picture_interval_us - 1000;
-    if (screen_ && !text_mode_ && due) {
-        presented_us_ = now;
+    const long long wait = 1000LL * ms;
+    const bool drawing = screen_ && !text_mode_;
+    // A picture at most every picture_interval_us (the screensaver's
+    // -delay; a millisecond early is in time). The frames between are not
+    // waited for one by one: their waits are slept in one after the next
+    // picture, so that the flight keeps its pace and the process wakes once
+    // a picture, not once a frame. The frames' changes wait for that picture.
+    const bool due = !presented_ || redraw_all_ || owed_wait_us_ + wait >= settings_.picture_interval_us - 1000;
+    if (drawing && !due) {
+        owed_wait_us_ += wait;
+        after_frame();
+        return;
+    }
+    if (drawing) {
+        presented_ = true;
         present();
     }
     ports_.console.flush();
-    ports_.clock.sleep_until_us(deadline);
+    ports_.clock.sleep_until_us(now + owed_wait_us_ + wait);
+    owed_wait_us_ = 0;
     take_input(0);
-    if (screen_ && !text_mode_)
+    if (drawing)
         after_frame();
 }
 
@@ -407,6 +415,7 @@ int Machine::int86(int number, const REGS* in, REGS* out)
 void Machine::set_mode(unsigned mode)
 {
     ports_.console.flush();
+    owed_wait_us_ = 0;  // a flight's frames are not waited for in another
     if (mode == 0x13) {
         std::memset(frame_, 0, frame_bytes);
         if (settings_.console_in_window)

@@ -90,7 +90,8 @@ private:
     TextConsole console_;
     bool console_changed_ = false;  // since it was last shown in the window
     long long console_shown_us_ = 0;
-    long long presented_us_ = -1;  // when the last picture was shown
+    bool presented_ = false;  // a picture was shown in this flight
+    long long owed_wait_us_ = 0;  // the waits of frames since the last picture, not slept yet
 
     bool input_fresh_ = false;  // input was taken in since the last key test
     long long steer_since_us_ = -1;  // arrow keys or a stick steering since
