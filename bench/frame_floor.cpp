@@ -5,7 +5,7 @@
 // costs here is the floor under every real screen: the program's own work
 // and the sleep and wake-up between frames.
 //
-//   talvex_frame_floor [--warm] [--sweep MICKEYS] [--write BYTES]
+//   talvex_frame_floor [--warm] [--sweep MICKEYS] [--write BYTES] [--x11]
 //                                        (in the catalogue's directory)
 //
 // With TALVEX_FRAME_TIMES=FILE it writes the moment each frame is shown as
@@ -20,7 +20,10 @@
 // terminal moves it: the view turns, and every star moves. With --write every
 // frame also writes BYTES bytes to standard output in one write (the cursor
 // sent home, then spaces), as a terminal display sends a frame's text: run
-// in a terminal, what that alone costs.
+// in a terminal, what that alone costs. With --x11 every frame also hands the
+// X server of DISPLAY one request that asks nothing (NoOp): what waking a
+// window's server once a frame alone costs, whatever the window shows.
+#include <X11/Xlib.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -46,6 +49,7 @@ unsigned char frame[pc::frame_bytes];
 bool warm = false;
 int sweep_mickeys = 0;
 std::vector<char> frame_text;  // written every frame with --write
+Display* x_server = nullptr;   // woken every frame with --x11
 
 // Standard input, read in large pieces; the key test looks at it without
 // waiting (one poll a frame while nothing is there), the key wait waits.
@@ -147,6 +151,10 @@ void delay(unsigned ms)
         work_us.push_back(now - work_began_us);
     if (!frame_text.empty() && write(STDOUT_FILENO, frame_text.data(), frame_text.size()) < 0 && errno != EAGAIN)
         std::exit(2);
+    if (x_server) {
+        XNoOp(x_server);
+        XFlush(x_server);
+    }
     note_frame_time(now);
     mouse.add_motion((frames_shown / 90) % 2 == 0 ? sweep_mickeys : -sweep_mickeys, 0);
     if (!warm) {
@@ -182,8 +190,14 @@ int main(int argc, char** argv)
             const int bytes = std::max(3, std::atoi(argv[++i]));
             frame_text.assign(size_t(bytes), ' ');
             std::memcpy(frame_text.data(), "\x1b[H", 3);
+        } else if (std::strcmp(argv[i], "--x11") == 0) {
+            x_server = XOpenDisplay(nullptr);
+            if (!x_server) {
+                std::fprintf(stderr, "talvex_frame_floor: cannot open the display %s\n", XDisplayName(nullptr));
+                return 2;
+            }
         } else {
-            std::fprintf(stderr, "usage: talvex_frame_floor [--warm] [--sweep MICKEYS] [--write BYTES]\n");
+            std::fprintf(stderr, "usage: talvex_frame_floor [--warm] [--sweep MICKEYS] [--write BYTES] [--x11]\n");
             return 2;
         }
     }

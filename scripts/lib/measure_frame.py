@@ -13,6 +13,9 @@ on every screen at once, ROUNDS times over:
                       every frame in one write: what the kernel and the pane
                       cost a frame's text, whatever the text;
   offscreen           build/talvex with SDL_VIDEODRIVER=offscreen, straight;
+  floor, waking X     the floor handing an X server of its own one request
+                      that asks nothing (NoOp) every frame: what waking a
+                      window's server once a frame alone costs;
   window              in a 960 x 720 window on Xvfb (SDL's x11 driver),
                       straight, and turning (xdotool moves the pointer 3
                       pixels right every 20 ms);
@@ -68,6 +71,7 @@ LABELS = {
     "floor, writing": "floor writing %d bytes a frame to a tmux pane" % PANE_TEXT,
     "floor, sweeping, writing": "floor, the mouse sweeping, writing to the pane",
     "offscreen": "offscreen (SDL_VIDEODRIVER=offscreen), straight",
+    "floor, waking X": "floor waking an X server a frame (one NoOp)",
     "window, straight": "window on Xvfb, straight",
     "window, turning": "window on Xvfb, turning",
     "terminal, still": "terminal, %d x %d tmux pane, mouse still" % PANE,
@@ -80,6 +84,7 @@ ANCHORS = {
     "floor, writing": ("floor",),
     "floor, sweeping, writing": ("floor, sweeping",),
     "offscreen": ("floor",),
+    "floor, waking X": ("floor", "offscreen"),
     "window, straight": ("floor", "offscreen"),
     "window, turning": ("floor", "offscreen"),
     "terminal, still": ("floor, writing", "offscreen"),
@@ -321,6 +326,11 @@ def fly_round(build, before, scratch, catalogue, frames, servers, round_number, 
                 for name, sweeping in (("terminal, still", False), ("terminal, sweeping", True)):
                     flights.append(TerminalFlight(name + suffix, where(name + suffix), talvex, catalogue, sweeping))
         if have_window:
+            xvfb = servers["floor, waking X"]
+            f = PipedFlight("floor, waking X", where("floor, waking X"), [floor, "--x11"],
+                            clean_env(DISPLAY=xvfb.display), catalogue)
+            f.others = (xvfb.process.pid,)
+            flights.append(f)
             for suffix, talvex in programs:
                 for name in ("window, straight" + suffix, "window, turning" + suffix):
                     xvfb = servers[name]
@@ -397,6 +407,7 @@ def main():
             names = ["window, straight", "window, turning"]
             if before:
                 names += [n + BEFORE for n in names]
+            names.append("floor, waking X")
             servers = {name: Xvfb() for name in names}
         for r in range(rounds):
             samples, cold, warm = fly_round(build, before, scratch, catalogue, frames, servers, r, have_window,
@@ -428,7 +439,7 @@ def main():
         if compared:
             line += "  " + ", ".join(compared)
         if name in others:
-            server = "X server" if name.startswith("window") else "tmux server"
+            server = "tmux server" if "terminal" in name or "writing" in name else "X server"
             line += "  (%s %.3f ms)" % (server, statistics.median(others[name]))
         line += "  [rounds: %s]" % " ".join("%.3f" % v for v in figures[name])
         if name + BEFORE in med:
@@ -439,6 +450,12 @@ def main():
                                           statistics.median(others[name + BEFORE]))
             line += "  [rounds: %s]" % " ".join("%.3f" % v for v in figures[name + BEFORE])
         print(line)
+    if "window, straight" in med and "offscreen" in med:
+        ratio = med["window, straight"] / med["offscreen"]
+        print("goal: the window, straight, at most 1.30x offscreen: %.2fx, %s" % (ratio, "met" if ratio <= 1.3 else "NOT met"))
+        if "floor, waking X" in med:
+            print("      (waking the X server once a frame, and nothing else, already costs %.2fx offscreen here)"
+                  % (med["floor, waking X"] / med["offscreen"]))
     print("anchors: the program's own work a frame, timed in the floor: %d us after the 20 ms sleep, "
           "%d us warm (frames back to back) [rounds: %s; %s]" %
           (statistics.median(work_cold), statistics.median(work_warm),
