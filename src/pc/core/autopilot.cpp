@@ -328,8 +328,12 @@ void search_turn(Autopilot& pilot, double cos_elevation, double& turn_x, double&
 
 AutopilotHands autopilot_frame(Autopilot& pilot, const unsigned char* frame)
 {
+    return autopilot_frame(pilot, autopilot_look(frame));
+}
+
+AutopilotHands autopilot_frame(Autopilot& pilot, const AutopilotView& v)
+{
     AutopilotHands hands;
-    const AutopilotView v = autopilot_look(frame);
     pilot.frame++;
     pilot.richest = std::max(double(v.stars), pilot.richest);
     const double cos_elevation = std::max(std::cos(pilot.elevation), 0.3);

@@ -95,6 +95,8 @@ int autopilot_key_wait(Autopilot& pilot, long long now_ms);
 // counts added to the mouse driver's motion. The program reads them in its
 // next frame.
 AutopilotHands autopilot_frame(Autopilot& pilot, const unsigned char* frame);
+// The same, with the frame as autopilot_look saw it.
+AutopilotHands autopilot_frame(Autopilot& pilot, const AutopilotView& view);
 
 // What one frame shows, as the autopilot sees it.
 AutopilotView autopilot_look(const unsigned char* frame);

@@ -73,6 +73,7 @@ void Cockpit::taken_in(const HandsMark& before, const Input& after)
 void Cockpit::flight_started()
 {
     flying_ = true;
+    view_known_ = false;
     flown_ = true;
     no_star_since_us_ = -1;
     stars_behind_ = false;
@@ -91,12 +92,18 @@ void Cockpit::flight_ended()
     seat_ = Seat::user;
 }
 
-void Cockpit::frame_shown(const unsigned char* frame, Input& input, long long now_us)
+void Cockpit::frame_shown(const unsigned char* frame, bool new_picture, Input& input, long long now_us)
 {
+    if (new_picture)
+        view_known_ = false;
     if (!flying_)
         return;
     if (seat_ == Seat::autopilot) {
-        const AutopilotHands hands = autopilot_frame(pilot_, frame);
+        // The same picture looks the same: looked at once.
+        if (!view_known_)
+            view_ = autopilot_look(frame);
+        view_known_ = true;
+        const AutopilotHands hands = autopilot_frame(pilot_, view_);
         if (hands.key != AutopilotHands::no_key)
             input.keys.push(uint8_t(hands.key));
         input.mouse.add_motion(hands.dx, hands.dy);

@@ -49,8 +49,10 @@ public:
 
     // Every frame of the flight, with the frame shown, after its input was
     // taken in: the autopilot's hands go into the input, or the user's
-    // view is watched for stars.
-    void frame_shown(const unsigned char* frame, Input& input, long long now_us);
+    // view is watched for stars. new_picture: the frame shown is not the
+    // one of the last call (pictures further apart than frames show one
+    // frame for several).
+    void frame_shown(const unsigned char* frame, bool new_picture, Input& input, long long now_us);
 
     // What the title says of the flight now (without "talvex - "), or
     // nullptr when nothing.
@@ -73,6 +75,8 @@ private:
     bool flown_ = false;            // a flight has begun: the key wait before it is over
     long long no_star_since_us_ = -1;
     bool stars_behind_ = false;
+    AutopilotView view_;       // what the autopilot saw of the picture shown
+    bool view_known_ = false;  // of the picture shown now
 };
 
 }  // namespace pc

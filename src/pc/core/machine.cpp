@@ -371,7 +371,8 @@ void Machine::delay(unsigned ms)
 // title follows who flies.
 void Machine::after_frame()
 {
-    cockpit_.frame_shown(shown_, input_, ports_.clock.now_us());
+    cockpit_.frame_shown(shown_, shown_changed_, input_, ports_.clock.now_us());
+    shown_changed_ = false;
     if (cockpit_.saying() != cockpit_said_)
         update_title();
 }
@@ -380,6 +381,7 @@ void Machine::after_frame()
 // present, and then the captures and the recorder.
 void Machine::present()
 {
+    shown_changed_ = true;
     const bool keep_before = screen_->draws_from_before();
     FrameUpdate update{shown_, keep_before ? before_ : nullptr, row_changed_};
     update.first_changed = frame_height;

@@ -86,6 +86,7 @@ private:
     unsigned char shown_[frame_bytes] = {};   // the frame as last presented
     unsigned char before_[frame_bytes] = {};  // the one before, in the rows that changed
     bool row_changed_[frame_height] = {};
+    bool shown_changed_ = false;  // presented since the cockpit last saw it
 
     TextConsole console_;
     bool console_changed_ = false;  // since it was last shown in the window
