@@ -379,13 +379,15 @@ bool Window::pads_count() const
 // connection tells), while a gamepad is open (it reads them), and at least
 // every 100 ms for what SDL does in its own time (a change of focus it held
 // back, gamepads plugged in, the desktop's screensaver kept off); otherwise
-// the events SDL holds already are taken without it.
+// the events SDL holds already are taken without it. The screensaver's
+// window brings no input, only a new size, an exposure or its end: those
+// wait for the 100 ms.
 bool Window::pump_whole()
 {
     constexpr Uint64 longest_without_ms = 100;
     const Uint64 now = SDL_GetTicks64();
     if (x11_events_.is_open() && pads_.open_count() == 0 && now - whole_pump_ms_ < longest_without_ms &&
-        !x11_events_.anything_came())
+        (foreign_ || !x11_events_.anything_came()))
         return false;
     whole_pump_ms_ = now;
     return true;
