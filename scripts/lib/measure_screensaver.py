@@ -3,8 +3,9 @@
 
 Each flight draws on the root window of an 800 x 600 Xvfb of its own, as
 XScreenSaver runs a hack (talvex -root, with the bundled catalogue); the
-anchors are XScreenSaver's rocks and wormhole (point fly-throughs at 50 Hz)
-where xscreensaver-data is installed. The flights of a round run at the same
+anchors are XScreenSaver's rocks and wormhole where xscreensaver-data is
+installed (rocks draws 20 pictures a second by default, -delay 50000; talvex
+flies at its own 50 frames a second, and beside that with -delay 50000). The flights of a round run at the same
 time, ROUNDS rounds; each is sampled for SECONDS after a second and a half
 of warming up: the CPU time of the hack's threads and of its X server
 (/proc/PID/task/*/schedstat), in ms a second.
@@ -28,6 +29,7 @@ import flight_cpu  # noqa: E402
 from xvfb_server import Xvfb  # noqa: E402
 
 HACKS = "/usr/libexec/xscreensaver"
+SAME_PACE = "talvex -root -delay 50000"
 WARM_S = 1.5
 
 
@@ -64,7 +66,11 @@ def main():
         raise SystemExit("no %s: build first" % talvex)
     if not shutil.which("Xvfb"):
         raise SystemExit("no Xvfb")
-    flights = {"talvex -root": [talvex, "-root"] + os.environ.get("EXTRA", "").split()}
+    extra = os.environ.get("EXTRA", "").split()
+    flights = {"talvex -root": [talvex, "-root"] + extra}
+    # At rocks' own pace as well: rocks shows 20 pictures a second by default
+    # (-delay 50000), talvex 50, one a frame.
+    flights[SAME_PACE] = [talvex, "-root", "-delay", "50000"] + extra
     before = os.environ.get("BEFORE")
     if before:
         flights["talvex -root (before)"] = [os.path.join(os.path.abspath(before), "talvex"), "-root"]
@@ -100,6 +106,12 @@ def main():
         if anchor:
             line += "  (%.2fx rocks)" % (total / anchor)
         print(line)
+    if anchor:
+        for name, what in (("talvex -root", "at its own 50 pictures a second"),
+                           (SAME_PACE, "at rocks' pace (a picture every third frame)")):
+            ratio = statistics.median(sum(v) for v in figures[name]) / anchor
+            print("goal: talvex below rocks, the hack and its X server together, %s: %.2fx, %s"
+                  % (what, ratio, "met" if ratio < 1 else "NOT met"))
 
 
 if __name__ == "__main__":
