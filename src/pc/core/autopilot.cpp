@@ -122,10 +122,36 @@ bool frame_shows_no_star(const unsigned char* frame)
     return true;
 }
 
+namespace {
+
+// The direction from the eye of each column's and each row's pixel centres
+// (radians right and up), worked out once: a pixel's depends on its column
+// or row alone.
+struct PixelAngles {
+    double column[frame_width];
+    double row[frame_height];
+    PixelAngles()
+    {
+        for (int c = 0; c < frame_width; c++)
+            column[c] = std::atan((c + 0.5 - frame_width / 2) / eye_distance);
+        for (int r = 0; r < frame_height; r++)
+            row[r] = std::atan((frame_height / 2 - r - 0.5) / eye_distance);
+    }
+};
+
+const PixelAngles& pixel_angles()
+{
+    static const PixelAngles angles;
+    return angles;
+}
+
+}  // namespace
+
 AutopilotView autopilot_look(const unsigned char* frame)
 {
     AutopilotView v;
     const bool* shown = shown_colours();
+    const PixelAngles& angle = pixel_angles();
     int colours[256] = {};
     double weight = 0, sum_x = 0, sum_y = 0;
     for (int i = 0; i < frame_bytes; i += 8) {
@@ -142,15 +168,12 @@ AutopilotView autopilot_look(const unsigned char* frame)
             const int column = j % frame_width, row = j / frame_width;
             v.edge_stars += column < edge_band || column >= frame_width - edge_band || row < edge_band ||
                             row >= frame_height - edge_band;
-            // The pixel's centre in view-plane units from the screen's centre,
-            // and its direction from the eye. Deeper stars weigh more: they
-            // tell where the field goes on.
-            const double x = column + 0.5 - frame_width / 2;
-            const double y = frame_height / 2 - row - 0.5;
+            // The pixel's direction from the eye. Deeper stars weigh more:
+            // they tell where the field goes on.
             const double w = colour;
             weight += w;
-            sum_x += w * std::atan(x / eye_distance);
-            sum_y += w * std::atan(y / eye_distance);
+            sum_x += w * angle.column[column];
+            sum_y += w * angle.row[row];
         }
     }
     if (v.stars == 0)
