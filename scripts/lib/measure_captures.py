@@ -163,6 +163,15 @@ def main():
                                                                                s["gif"][1], s["gif"][0] / s["gif"][1]))
         print("  CPU a frame: %.3f ms; recording PNG frames %+.3f ms, the GIF %+.3f ms (medians of %d)"
               % (c["plain"], c["png"] - c["plain"], c["gif"] - c["plain"], rounds))
+        if name != "now":
+            continue
+        goals = (("the screenshot at most 1.30x optipng -o2", s["shot"][0] / s["shot"][1], 1.3),
+                 ("the PNG frames at most 1.30x optipng -o2", s["png"][0] / s["png"][1], 1.3),
+                 ("the GIF at most 1.15x gifsicle -O3", s["gif"][0] / s["gif"][1], 1.15))
+        for what, ratio, most in goals:
+            print("  goal: %s: %.2fx, %s" % (what, ratio, "met" if ratio <= most else "NOT met"))
+        extra = c["gif"] - c["plain"]
+        print("  goal: the GIF's CPU at most +0.300 ms a frame: %+.3f ms, %s" % (extra, "met" if extra <= 0.3 else "NOT met"))
 
 
 if __name__ == "__main__":
