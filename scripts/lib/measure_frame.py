@@ -453,6 +453,11 @@ def main():
     if "window, straight" in med and "offscreen" in med:
         ratio = med["window, straight"] / med["offscreen"]
         print("goal: the window, straight, at most 1.30x offscreen: %.2fx, %s" % (ratio, "met" if ratio <= 1.3 else "NOT met"))
+        if "window, straight" in others:
+            server = statistics.median(others["window, straight"])
+            print("goal: the window's X server, straight, at most a third of the 0.234 ms a frame it took when "
+                  "the window sent one rectangle around all changes: %.3f ms, %s"
+                  % (server, "met" if server <= 0.234 / 3 else "NOT met"))
         if "floor, waking X" in med:
             print("      (waking the X server once a frame, and nothing else, already costs %.2fx offscreen here)"
                   % (med["floor, waking X"] / med["offscreen"]))
