@@ -5,7 +5,9 @@ Each flight draws on the root window of an 800 x 600 Xvfb of its own, as
 XScreenSaver runs a hack (talvex -root, with the bundled catalogue); the
 anchors are XScreenSaver's rocks and wormhole where xscreensaver-data is
 installed (rocks draws 20 pictures a second by default, -delay 50000; talvex
-flies at its own 50 frames a second, and beside that with -delay 50000). The flights of a round run at the same
+flies at its own 50 frames a second, and beside that with -delay 50000), and
+the floor: build/talvex_frame_floor --x11, the program at 50 frames a second
+waking its X server once a frame and drawing nothing. The flights of a round run at the same
 time, ROUNDS rounds; each is sampled for SECONDS after a second and a half
 of warming up: the CPU time of the hack's threads and of its X server
 (/proc/PID/task/*/schedstat), in ms a second.
@@ -30,6 +32,7 @@ from xvfb_server import Xvfb  # noqa: E402
 
 HACKS = "/usr/libexec/xscreensaver"
 SAME_PACE = "talvex -root -delay 50000"
+FLOOR = "floor waking X, 50 a second"
 WARM_S = 1.5
 
 
@@ -74,10 +77,17 @@ def main():
     before = os.environ.get("BEFORE")
     if before:
         flights["talvex -root (before)"] = [os.path.join(os.path.abspath(before), "talvex"), "-root"]
+    # The least anything flying at 50 frames a second on an X server costs
+    # here: the program's own main on a PC that only sleeps, and wakes its X
+    # server once a frame with a request that asks nothing.
+    floor = os.path.join(os.path.dirname(talvex), "talvex_frame_floor")
+    if os.access(floor, os.X_OK):
+        flights[FLOOR] = [floor, "--x11"]
     for hack in ("rocks", "wormhole"):
         if os.access(os.path.join(HACKS, hack), os.X_OK):
             flights[hack] = [os.path.join(HACKS, hack), "-root"]
     scratch = tempfile.mkdtemp(prefix="talvex-saver-")
+    shutil.copy(os.path.join(root, "data", "talvex.dat"), scratch)  # the floor's catalogue
     figures = {}
     try:
         for r in range(rounds):
@@ -112,6 +122,9 @@ def main():
             ratio = statistics.median(sum(v) for v in figures[name]) / anchor
             print("goal: talvex below rocks, the hack and its X server together, %s: %.2fx, %s"
                   % (what, ratio, "met" if ratio < 1 else "NOT met"))
+        if FLOOR in figures:
+            print("      (the floor, the program at 50 frames a second waking its X server and drawing nothing: %.2fx rocks)"
+                  % (statistics.median(sum(v) for v in figures[FLOOR]) / anchor))
 
 
 if __name__ == "__main__":
