@@ -17,23 +17,27 @@ constexpr size_t bytes_a_chunk = kitty_chunk / 4 * 3;
 void append_base64(const std::string& data, size_t begin, size_t end, std::string& out)
 {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const size_t at = out.size();
+    out.resize(at + (end - begin + 2) / 3 * 4);
+    char* o = out.data() + at;
+    const unsigned char* d = reinterpret_cast<const unsigned char*>(data.data());
     size_t i = begin;
     for (; i + 3 <= end; i += 3) {
-        const unsigned v = unsigned((unsigned char)data[i]) << 16 | unsigned((unsigned char)data[i + 1]) << 8 |
-                           unsigned((unsigned char)data[i + 2]);
-        out += digits[v >> 18];
-        out += digits[(v >> 12) & 63];
-        out += digits[(v >> 6) & 63];
-        out += digits[v & 63];
+        const unsigned v = unsigned(d[i]) << 16 | unsigned(d[i + 1]) << 8 | unsigned(d[i + 2]);
+        o[0] = digits[v >> 18];
+        o[1] = digits[(v >> 12) & 63];
+        o[2] = digits[(v >> 6) & 63];
+        o[3] = digits[v & 63];
+        o += 4;
     }
     if (i < end) {
-        unsigned v = unsigned((unsigned char)data[i]) << 16;
+        unsigned v = unsigned(d[i]) << 16;
         if (i + 1 < end)
-            v |= unsigned((unsigned char)data[i + 1]) << 8;
-        out += digits[v >> 18];
-        out += digits[(v >> 12) & 63];
-        out += i + 1 < end ? digits[(v >> 6) & 63] : '=';
-        out += '=';
+            v |= unsigned(d[i + 1]) << 8;
+        o[0] = digits[v >> 18];
+        o[1] = digits[(v >> 12) & 63];
+        o[2] = i + 1 < end ? digits[(v >> 6) & 63] : '=';
+        o[3] = '=';
     }
 }
 
@@ -77,7 +81,11 @@ const char* KittyPicture::remove_text() { return "\x1b_Ga=d,d=I,i=31262,q=2\x1b\
 void KittyPicture::compress(int first, int end, int left, int right)
 {
     deflate_.begin();
+    // A row like the one above (a frame row is a block of device rows) is
+    // sent as back-references to it, where it has colour.
+    const long row_bytes = 3L * (right - left);
     for (int y = first; y < end; y++) {
+        deflate_.repeat_from(y > first && runs_.same_as_row_above(y) ? row_bytes : 0);
         int x = left;
         for (const PixelRun& r : runs_.device_row(y)) {
             const int x0 = std::max(r.x0, left), x1 = std::min(r.x1, right);

@@ -20,8 +20,11 @@ struct CodeTables {
     uint8_t length[259];
     uint8_t distance_small[257];  // distances 1..256
     uint8_t distance_large[256];  // distances 257..32768 by (distance - 1) >> 7
+    uint8_t reversed[256];        // each byte's bits turned round
     CodeTables()
     {
+        for (int b = 0; b < 256; b++)
+            reversed[b] = uint8_t(reversed_code(uint32_t(b), 8));
         for (int len = 3; len <= 258; len++)
             length[len] = uint8_t(length_code(len));
         for (int d = 1; d <= 256; d++)
@@ -121,8 +124,61 @@ void canonical_codes(const uint8_t* lengths, int n, uint16_t* codes)
             codes[i] = 0;
             continue;
         }
-        codes[i] = uint16_t(reversed_code(uint32_t(next[len]++), len));
+        const uint32_t c = uint32_t(next[len]++);
+        codes[i] = uint16_t((uint32_t(code_tables.reversed[c & 255]) << 8 | code_tables.reversed[c >> 8]) >> (16 - len));
     }
+}
+
+// Writes bits least significant first into a buffer sized beforehand, four
+// bytes at a time.
+struct BitPacker {
+    uint8_t* at;
+    uint64_t buffer = 0;
+    int filled = 0;
+
+    // At most 32 bits at a time.
+    void put(uint64_t value, int count)
+    {
+        buffer |= value << filled;
+        filled += count;
+        if (filled >= 32) {
+            at[0] = uint8_t(buffer);
+            at[1] = uint8_t(buffer >> 8);
+            at[2] = uint8_t(buffer >> 16);
+            at[3] = uint8_t(buffer >> 24);
+            at += 4;
+            buffer >>= 32;
+            filled -= 32;
+        }
+    }
+
+    // The last bytes, the unused bits of the last one zero; where the
+    // stream ends.
+    uint8_t* flush()
+    {
+        for (; filled > 0; filled -= 8) {
+            *at++ = uint8_t(buffer);
+            buffer >>= 8;
+        }
+        filled = 0;
+        return at;
+    }
+};
+
+// The Adler-32 sums after count pixels of one colour: a grows by the sum of
+// a pixel's bytes each pixel, b by the running a after each byte, summed in
+// closed form.
+void checksum_pixels(const Rgb& colour, long count, uint32_t& a, uint32_t& b)
+{
+    const uint64_t m = adler_modulus;
+    const uint64_t n = uint64_t(count) % m;
+    const uint64_t sum = uint64_t(colour.r) + colour.g + colour.b;             // a grows by this a pixel
+    const uint64_t weighted = 3 * uint64_t(colour.r) + 2 * colour.g + colour.b;  // b, beyond 3 a, a pixel
+    // count (count - 1) / 2, reduced.
+    const uint64_t c = uint64_t(count);
+    const uint64_t pairs = c % 2 == 0 ? (c / 2 % m) * ((c - 1) % m) % m : (c % m) * ((c - 1) / 2 % m) % m;
+    b = uint32_t((b + 3 * n * a % m + 3 * sum % m * pairs % m + n * weighted % m) % m);
+    a = uint32_t((a + n * sum) % m);
 }
 
 }  // namespace
@@ -134,25 +190,18 @@ void RunDeflate::begin()
     std::fill(distance_counts_, distance_counts_ + 30, 0u);
     position_ = 0;
     last_[0] = last_[1] = last_[2] = 0;
+    repeat_distance_ = 0;
+    copy_ = 0;
+    zeros_ = 0;
+    zero_before_ = false;
     adler_a_ = 1;
     adler_b_ = 0;
-}
-
-void RunDeflate::checksum_byte(uint8_t byte)
-{
-    adler_a_ = (adler_a_ + byte) % adler_modulus;
-    adler_b_ = (adler_b_ + adler_a_) % adler_modulus;
 }
 
 void RunDeflate::literal(uint8_t byte)
 {
     symbols_.push_back({byte, 0, 0, 0, 1});
     literal_counts_[byte]++;
-    checksum_byte(byte);
-    last_[0] = last_[1];
-    last_[1] = last_[2];
-    last_[2] = byte;
-    position_++;
 }
 
 void RunDeflate::copies(long n, int distance)
@@ -182,22 +231,63 @@ void RunDeflate::copies(long n, int distance)
     }
 }
 
+void RunDeflate::write_zeros()
+{
+    long n = zeros_;
+    zeros_ = 0;
+    if (n == 0)
+        return;
+    // After a byte that is not zero (or at the start) the first zero is a
+    // literal; then a reference one back repeats it.
+    if (!zero_before_) {
+        literal(0);
+        n--;
+    }
+    if (n >= 3) {
+        copies(n, 1);
+    } else {
+        for (; n > 0; n--)
+            literal(0);
+    }
+}
+
+void RunDeflate::write_copy()
+{
+    if (copy_ == 0)
+        return;
+    // The zeros after it that its last reference of 258 bytes has room for
+    // go with it (the bytes that far back are the same zeros).
+    const long room = (longest_copy - copy_ % longest_copy) % longest_copy;
+    const long taken = std::min(zeros_, room);
+    if (taken > 0) {
+        copy_ += taken;
+        zeros_ -= taken;
+        zero_before_ = true;
+    }
+    copies(copy_, int(repeat_distance_));
+    copy_ = 0;
+}
+
+void RunDeflate::repeat_from(long distance)
+{
+    write_copy();
+    repeat_distance_ = distance > 0 && distance <= 32768 && distance <= position_ ? distance : 0;
+}
+
 void RunDeflate::zeros(long n)
 {
     if (n <= 0)
         return;
-    // Starting a run of zeros, the first ones as literals until a reference
-    // one back can repeat them (any byte before is a zero then).
-    while (n > 0 && (position_ == 0 || last_[2] != 0 || n < 3)) {
-        literal(0);
-        n--;
-    }
-    if (n == 0)
-        return;
-    copies(n, 1);
-    last_[0] = last_[1] = last_[2] = 0;
+    if (zeros_ == 0)
+        zero_before_ = position_ > 0 && last_[2] == 0;
+    zeros_ += n;
     // The checksum of n zeros: a stays, b grows by n times a.
     adler_b_ = uint32_t((adler_b_ + uint64_t(n % adler_modulus) * adler_a_) % adler_modulus);
+    for (long i = 0; i < std::min(n, 3L); i++) {
+        last_[0] = last_[1];
+        last_[1] = last_[2];
+        last_[2] = 0;
+    }
     position_ += n;
 }
 
@@ -209,29 +299,45 @@ void RunDeflate::pixels(const Rgb& colour, long count)
         zeros(3 * count);
         return;
     }
-    long n = 3 * count;
-    // The pixel before may already be this colour; otherwise its three bytes
-    // as literals first.
-    const bool repeats = position_ >= 3 && last_[0] == colour.r && last_[1] == colour.g && last_[2] == colour.b;
-    if (!repeats) {
-        literal(colour.r);
-        literal(colour.g);
-        literal(colour.b);
-        n -= 3;
+    const long n = 3 * count;
+    if (repeat_distance_ > 0) {
+        // The same bytes as that far back: one back-reference over them,
+        // and over the zeros between them and the pixels before while
+        // those are short.
+        if (copy_ > 0 && zeros_ <= longest_copy) {
+            copy_ += zeros_;
+            zeros_ = 0;
+        } else {
+            write_copy();
+            write_zeros();
+        }
+        copy_ += n;
+    } else {
+        // The pixel before may already be this colour; otherwise its three
+        // bytes as literals first.
+        const bool repeats = position_ >= 3 && last_[0] == colour.r && last_[1] == colour.g && last_[2] == colour.b;
+        write_zeros();
+        long rest = n;
+        if (!repeats) {
+            literal(colour.r);
+            literal(colour.g);
+            literal(colour.b);
+            rest -= 3;
+        }
+        if (rest > 0)
+            copies(rest, 3);  // (a multiple of three, so at least 3)
     }
-    if (n == 0)
-        return;
-    copies(n, 3);  // (n is a multiple of three, so at least 3)
-    for (long i = 0; i < n / 3; i++) {
-        checksum_byte(colour.r);
-        checksum_byte(colour.g);
-        checksum_byte(colour.b);
-    }
+    checksum_pixels(colour, count, adler_a_, adler_b_);
+    last_[0] = colour.r;
+    last_[1] = colour.g;
+    last_[2] = colour.b;
     position_ += n;
 }
 
 void RunDeflate::finish(std::string& out)
 {
+    write_copy();
+    write_zeros();
     literal_counts_[256] = 1;  // the end of the block
     uint8_t literal_lengths[286], distance_lengths[30];
     code_lengths(literal_counts_, 286, 15, literal_lengths);
@@ -250,37 +356,40 @@ void RunDeflate::finish(std::string& out)
     // The code lengths of both alphabets in one sequence, run-length coded
     // with the code length alphabet (16: repeat the last 3-6 times, 17: 3-10
     // zeros, 18: 11-138 zeros).
-    std::vector<uint8_t> all(literal_lengths, literal_lengths + literal_count);
-    all.insert(all.end(), distance_lengths, distance_lengths + distance_count);
+    uint8_t all[286 + 30];
+    const int all_count = literal_count + distance_count;
+    std::copy(literal_lengths, literal_lengths + literal_count, all);
+    std::copy(distance_lengths, distance_lengths + distance_count, all + literal_count);
     struct LengthSymbol {
         uint8_t symbol, extra;
     };
-    std::vector<LengthSymbol> sequence;
-    for (size_t i = 0; i < all.size();) {
+    LengthSymbol sequence[286 + 30];
+    int sequence_count = 0;
+    for (int i = 0; i < all_count;) {
         const uint8_t len = all[i];
-        size_t run = 1;
-        while (i + run < all.size() && all[i + run] == len)
+        int run = 1;
+        while (i + run < all_count && all[i + run] == len)
             run++;
         if (len == 0 && run >= 3) {
-            const size_t take = std::min<size_t>(run, 138);
+            const int take = std::min(run, 138);
             if (take >= 11)
-                sequence.push_back({18, uint8_t(take - 11)});
+                sequence[sequence_count++] = {18, uint8_t(take - 11)};
             else
-                sequence.push_back({17, uint8_t(take - 3)});
+                sequence[sequence_count++] = {17, uint8_t(take - 3)};
             i += take;
         } else if (len != 0 && run >= 4) {
-            sequence.push_back({len, 0});
-            const size_t take = std::min<size_t>(run - 1, 6);
-            sequence.push_back({16, uint8_t(take - 3)});
+            sequence[sequence_count++] = {len, 0};
+            const int take = std::min(run - 1, 6);
+            sequence[sequence_count++] = {16, uint8_t(take - 3)};
             i += 1 + take;
         } else {
-            sequence.push_back({len, 0});
+            sequence[sequence_count++] = {len, 0};
             i++;
         }
     }
     uint32_t length_counts[19] = {};
-    for (const LengthSymbol& s : sequence)
-        length_counts[s.symbol]++;
+    for (int i = 0; i < sequence_count; i++)
+        length_counts[sequence[i].symbol]++;
     uint8_t length_lengths[19];
     code_lengths(length_counts, 19, 7, length_lengths);
     uint16_t length_codes[19];
@@ -288,10 +397,22 @@ void RunDeflate::finish(std::string& out)
     int order_count = 19;
     while (order_count > 4 && length_lengths[length_order[order_count - 1]] == 0)
         order_count--;
+    constexpr int sequence_extra[19] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 7};
 
-    out.reserve(out.size() + symbols_.size() * 2 + 512);
+    // The block's size in bits, known from the counts: the buffer is made
+    // that large at once.
+    uint64_t bits_total = 3 + 5 + 5 + 4 + 3 * uint64_t(order_count);
+    for (int i = 0; i < sequence_count; i++)
+        bits_total += length_lengths[sequence[i].symbol] + sequence_extra[sequence[i].symbol];
+    for (int i = 0; i < 286; i++)
+        bits_total += uint64_t(literal_counts_[i]) * (literal_lengths[i] + (i > 256 ? length_extra[i - 257] : 0));
+    for (int i = 0; i < 30; i++)
+        bits_total += uint64_t(distance_counts_[i]) * (distance_lengths[i] + distance_extra[i]);
+
     zlib_header(out);
-    BitWriter bits(out);
+    const size_t start = out.size();
+    out.resize(start + size_t(bits_total / 8) + 8);
+    BitPacker bits{reinterpret_cast<uint8_t*>(out.data()) + start};
     bits.put(1, 1);  // the last block
     bits.put(2, 2);  // dynamic Huffman codes
     bits.put(uint32_t(literal_count - 257), 5);
@@ -299,34 +420,50 @@ void RunDeflate::finish(std::string& out)
     bits.put(uint32_t(order_count - 4), 4);
     for (int i = 0; i < order_count; i++)
         bits.put(length_lengths[length_order[i]], 3);
-    for (const LengthSymbol& s : sequence) {
+    for (int i = 0; i < sequence_count; i++) {
+        const LengthSymbol& s = sequence[i];
         bits.put(length_codes[s.symbol], length_lengths[s.symbol]);
-        if (s.symbol == 16)
-            bits.put(s.extra, 2);
-        else if (s.symbol == 17)
-            bits.put(s.extra, 3);
-        else if (s.symbol == 18)
-            bits.put(s.extra, 7);
+        bits.put(s.extra, sequence_extra[s.symbol]);
     }
     for (const Symbol& s : symbols_) {
-        // The symbol's bits: its code, the length's extra bits, the
+        // The symbol's bits: its code and the length's extra bits, then the
         // distance's code and extra bits.
         uint64_t value = literal_codes[s.code];
         int count = literal_lengths[s.code];
+        uint64_t distance = 0;
+        int distance_count_bits = 0;
         if (s.code > 256) {
-            const int lc = s.code - 257;
             value |= uint64_t(s.length_extra) << count;
-            count += length_extra[lc];
-            value |= uint64_t(distance_codes[s.distance_code]) << count;
-            count += distance_lengths[s.distance_code];
-            value |= uint64_t(s.distance_extra) << count;
-            count += distance_extra[s.distance_code];
+            count += length_extra[s.code - 257];
+            distance = distance_codes[s.distance_code] |
+                       uint64_t(s.distance_extra) << distance_lengths[s.distance_code];
+            distance_count_bits = distance_lengths[s.distance_code] + distance_extra[s.distance_code];
         }
-        for (uint32_t r = 0; r < s.repeat; r++)
-            bits.put(value, count);
+        if (count + distance_count_bits > 32) {
+            for (uint32_t r = 0; r < s.repeat; r++) {
+                bits.put(value, count);
+                bits.put(distance, distance_count_bits);
+            }
+            continue;
+        }
+        // Short symbols repeated (black's back-references) go several to a
+        // put.
+        const uint64_t one = value | distance << count;
+        const int width = count + distance_count_bits;
+        const uint32_t per_put = uint32_t(32 / width);
+        uint32_t r = s.repeat;
+        if (r >= 2 && per_put >= 2) {
+            uint64_t several = 0;
+            for (uint32_t k = 0; k < per_put; k++)
+                several |= one << (k * uint32_t(width));
+            for (; r >= per_put; r -= per_put)
+                bits.put(several, int(per_put) * width);
+        }
+        for (; r > 0; r--)
+            bits.put(one, width);
     }
     bits.put(literal_codes[256], literal_lengths[256]);
-    bits.flush();
+    out.resize(size_t(bits.flush() - reinterpret_cast<uint8_t*>(out.data())));
     zlib_trailer(adler_b_ << 16 | adler_a_, out);
 }
 
