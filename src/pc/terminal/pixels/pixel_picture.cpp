@@ -136,8 +136,15 @@ void add_run(std::vector<PixelRun>& runs, const PixelRun& run, const int* bright
 
 void PictureRuns::read_row(const unsigned char* frame, int y)
 {
+    // In a picture smaller than the frame, blocks meet: the pixels are first
+    // one run each (raw, kept for the device rows where several frame rows
+    // meet), those over the same device pixels made one, and then joined.
+    // Otherwise they are joined as they are read.
+    const bool blocks_meet = width_ < frame_width || height_ < frame_height;
     std::vector<PixelRun>& raw = raw_[y];
+    std::vector<PixelRun>& runs = runs_[y];
     raw.clear();
+    runs.clear();
     const unsigned char* row = frame + y * frame_width;
     const bool skip_zeros = brightness_[0] == 0;
     for (int x = 0; x < frame_width; x++) {
@@ -154,15 +161,18 @@ void PictureRuns::read_row(const unsigned char* frame, int y)
         if (brightness_[row[x]] == 0)
             continue;
         const PixelRun run{column_begin_[x], column_end_[x], row[x]};
-        if (!raw.empty() && run.x0 < raw.back().x1) {
+        if (!blocks_meet) {
+            if (!runs.empty() && runs.back().x1 == run.x0 && runs.back().colour == run.colour)
+                runs.back().x1 = run.x1;
+            else
+                runs.push_back(run);
+        } else if (!raw.empty() && run.x0 < raw.back().x1) {
             if (brightness_[run.colour] > brightness_[raw.back().colour])
                 raw.back().colour = run.colour;
         } else {
             raw.push_back(run);
         }
     }
-    std::vector<PixelRun>& runs = runs_[y];
-    runs.clear();
     for (const PixelRun& r : raw)
         add_run(runs, r, brightness_);
 }

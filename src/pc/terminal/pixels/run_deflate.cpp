@@ -50,35 +50,38 @@ int distance_code(int distance)
 void code_lengths(const uint32_t* given, int n, int limit, uint8_t* lengths)
 {
     constexpr int most = 286;
+    // The symbols used, and their counts: leaves 0..used-1.
+    int symbol[most];
     uint32_t counts[most];
-    std::copy(given, given + n, counts);
     int used = 0;
     for (int i = 0; i < n; i++)
-        used += counts[i] > 0;
-    for (int i = 0; used < 2 && i < n; i++)
-        if (counts[i] == 0) {
-            counts[i] = 1;
-            used++;
+        if (given[i] > 0) {
+            symbol[used] = i;
+            counts[used++] = given[i];
         }
+    for (int i = 0; used < 2 && i < n; i++)
+        if (given[i] == 0) {
+            symbol[used] = i;
+            counts[used++] = 1;
+        }
+    std::fill(lengths, lengths + n, uint8_t(0));
     for (;;) {
-        // Nodes 0..n-1 are the symbols, n.. the joined ones.
+        // Nodes 0..used-1 are the leaves, used.. the joined ones.
         uint64_t weight[2 * most];
         int parent[2 * most];
         int leaves[most];
-        int leaf_count = 0;
-        for (int i = 0; i < n; i++)
-            if (counts[i] > 0) {
-                weight[i] = counts[i];
-                leaves[leaf_count++] = i;
-            }
-        std::sort(leaves, leaves + leaf_count, [&](int a, int b) { return weight[a] < weight[b]; });
-        int next_leaf = 0, next_joined = n, joined_end = n;
+        for (int k = 0; k < used; k++) {
+            weight[k] = counts[k];
+            leaves[k] = k;
+        }
+        std::sort(leaves, leaves + used, [&](int a, int b) { return weight[a] < weight[b]; });
+        int next_leaf = 0, next_joined = used, joined_end = used;
         const auto lightest = [&]() {
-            if (next_leaf < leaf_count && (next_joined == joined_end || weight[leaves[next_leaf]] <= weight[next_joined]))
+            if (next_leaf < used && (next_joined == joined_end || weight[leaves[next_leaf]] <= weight[next_joined]))
                 return leaves[next_leaf++];
             return next_joined++;
         };
-        for (int k = 1; k < leaf_count; k++) {
+        for (int k = 1; k < used; k++) {
             const int a = lightest(), b = lightest();
             weight[joined_end] = weight[a] + weight[b];
             parent[a] = parent[b] = joined_end;
@@ -88,19 +91,18 @@ void code_lengths(const uint32_t* given, int n, int limit, uint8_t* lengths)
         // Depths from the root down: a joined node comes after its children.
         int depth[2 * most];
         depth[root] = 0;
-        for (int node = root - 1; node >= n; node--)
+        for (int node = root - 1; node >= used; node--)
             depth[node] = depth[parent[node]] + 1;
         int longest = 0;
-        for (int i = 0; i < n; i++) {
-            lengths[i] = counts[i] > 0 ? uint8_t(depth[parent[i]] + 1) : 0;
-            longest = std::max(longest, int(lengths[i]));
+        for (int k = 0; k < used; k++) {
+            lengths[symbol[k]] = uint8_t(depth[parent[k]] + 1);
+            longest = std::max(longest, int(lengths[symbol[k]]));
         }
         if (longest <= limit)
             return;
         // Too deep: flatten the counts and build again.
-        for (int i = 0; i < n; i++)
-            if (counts[i] > 0)
-                counts[i] = counts[i] / 2 + 1;
+        for (int k = 0; k < used; k++)
+            counts[k] = counts[k] / 2 + 1;
     }
 }
 
@@ -108,10 +110,12 @@ void code_lengths(const uint32_t* given, int n, int limit, uint8_t* lengths)
 // least significant bit first.
 void canonical_codes(const uint8_t* lengths, int n, uint16_t* codes)
 {
+    // (Most symbols are unused: counting their zero lengths too would be a
+    // chain of increments of one counter.)
     int count[16] = {};
     for (int i = 0; i < n; i++)
-        count[lengths[i]]++;
-    count[0] = 0;
+        if (lengths[i] != 0)
+            count[lengths[i]]++;
     int next[16] = {};
     int code = 0;
     for (int bits = 1; bits < 16; bits++) {
