@@ -46,12 +46,12 @@ int distance_code(int distance)
 // the second one made up when only one symbol is used). The leaves sorted
 // by count and the joined nodes, which come in order, are two queues: the
 // two lightest of their fronts are joined next. (A band of a picture is a
-// few kilobytes, so this is done often: no allocation.)
-void code_lengths(const uint32_t* given, int n, int limit, uint8_t* lengths)
+// few kilobytes, so this is done often: no allocation.) The symbols given a
+// code, in order, go to symbol (at most 286); returns their number.
+int code_lengths(const uint32_t* given, int n, int limit, uint8_t* lengths, int* symbol)
 {
     constexpr int most = 286;
     // The symbols used, and their counts: leaves 0..used-1.
-    int symbol[most];
     uint32_t counts[most];
     int used = 0;
     for (int i = 0; i < n; i++)
@@ -64,6 +64,10 @@ void code_lengths(const uint32_t* given, int n, int limit, uint8_t* lengths)
             symbol[used] = i;
             counts[used++] = 1;
         }
+    if (used == 2 && symbol[1] < symbol[0]) {
+        std::swap(symbol[0], symbol[1]);
+        std::swap(counts[0], counts[1]);
+    }
     std::fill(lengths, lengths + n, uint8_t(0));
     for (;;) {
         // Nodes 0..used-1 are the leaves, used.. the joined ones.
@@ -99,35 +103,30 @@ void code_lengths(const uint32_t* given, int n, int limit, uint8_t* lengths)
             longest = std::max(longest, int(lengths[symbol[k]]));
         }
         if (longest <= limit)
-            return;
+            return used;
         // Too deep: flatten the counts and build again.
         for (int k = 0; k < used; k++)
             counts[k] = counts[k] / 2 + 1;
     }
 }
 
-// Canonical codes for the lengths (RFC 1951 3.2.2), bit-reversed for writing
-// least significant bit first.
-void canonical_codes(const uint8_t* lengths, int n, uint16_t* codes)
+// Canonical codes for the lengths of the symbols given (in order, those of
+// a length other than 0) (RFC 1951 3.2.2), bit-reversed for writing least
+// significant bit first. The codes of other symbols are left as they were.
+void canonical_codes(const uint8_t* lengths, const int* symbol, int count_of_symbols, uint16_t* codes)
 {
-    // (Most symbols are unused: counting their zero lengths too would be a
-    // chain of increments of one counter.)
     int count[16] = {};
-    for (int i = 0; i < n; i++)
-        if (lengths[i] != 0)
-            count[lengths[i]]++;
+    for (int k = 0; k < count_of_symbols; k++)
+        count[lengths[symbol[k]]]++;
     int next[16] = {};
     int code = 0;
     for (int bits = 1; bits < 16; bits++) {
         code = (code + count[bits - 1]) << 1;
         next[bits] = code;
     }
-    for (int i = 0; i < n; i++) {
+    for (int k = 0; k < count_of_symbols; k++) {
+        const int i = symbol[k];
         const int len = lengths[i];
-        if (len == 0) {
-            codes[i] = 0;
-            continue;
-        }
         const uint32_t c = uint32_t(next[len]++);
         codes[i] = uint16_t((uint32_t(code_tables.reversed[c & 255]) << 8 | code_tables.reversed[c >> 8]) >> (16 - len));
     }
@@ -344,11 +343,12 @@ void RunDeflate::finish(std::string& out)
     write_zeros();
     literal_counts_[256] = 1;  // the end of the block
     uint8_t literal_lengths[286], distance_lengths[30];
-    code_lengths(literal_counts_, 286, 15, literal_lengths);
-    code_lengths(distance_counts_, 30, 15, distance_lengths);
+    int literal_symbols[286], distance_symbols[30];
+    const int literals_used = code_lengths(literal_counts_, 286, 15, literal_lengths, literal_symbols);
+    const int distances_used = code_lengths(distance_counts_, 30, 15, distance_lengths, distance_symbols);
     uint16_t literal_codes[286], distance_codes[30];
-    canonical_codes(literal_lengths, 286, literal_codes);
-    canonical_codes(distance_lengths, 30, distance_codes);
+    canonical_codes(literal_lengths, literal_symbols, literals_used, literal_codes);
+    canonical_codes(distance_lengths, distance_symbols, distances_used, distance_codes);
 
     int literal_count = 286;
     while (literal_count > 257 && literal_lengths[literal_count - 1] == 0)
@@ -395,9 +395,10 @@ void RunDeflate::finish(std::string& out)
     for (int i = 0; i < sequence_count; i++)
         length_counts[sequence[i].symbol]++;
     uint8_t length_lengths[19];
-    code_lengths(length_counts, 19, 7, length_lengths);
+    int length_symbols[19];
+    const int lengths_used = code_lengths(length_counts, 19, 7, length_lengths, length_symbols);
     uint16_t length_codes[19];
-    canonical_codes(length_lengths, 19, length_codes);
+    canonical_codes(length_lengths, length_symbols, lengths_used, length_codes);
     int order_count = 19;
     while (order_count > 4 && length_lengths[length_order[order_count - 1]] == 0)
         order_count--;
@@ -408,10 +409,14 @@ void RunDeflate::finish(std::string& out)
     uint64_t bits_total = 3 + 5 + 5 + 4 + 3 * uint64_t(order_count);
     for (int i = 0; i < sequence_count; i++)
         bits_total += length_lengths[sequence[i].symbol] + sequence_extra[sequence[i].symbol];
-    for (int i = 0; i < 286; i++)
+    for (int k = 0; k < literals_used; k++) {
+        const int i = literal_symbols[k];
         bits_total += uint64_t(literal_counts_[i]) * (literal_lengths[i] + (i > 256 ? length_extra[i - 257] : 0));
-    for (int i = 0; i < 30; i++)
+    }
+    for (int k = 0; k < distances_used; k++) {
+        const int i = distance_symbols[k];
         bits_total += uint64_t(distance_counts_[i]) * (distance_lengths[i] + distance_extra[i]);
+    }
 
     zlib_header(out);
     const size_t start = out.size();
