@@ -1,6 +1,7 @@
 #include "pc/terminal/pixels/kitty_graphics.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace pc {
@@ -151,11 +152,21 @@ void KittyPicture::send_band(int first, int end, int left, int right, std::strin
         }
         return;
     }
-    // The rectangle of the image's own frame, replaced.
-    char keys[160];
-    std::snprintf(keys, sizeof keys, "a=f,i=%u,r=1,x=%d,y=%d,s=%d,v=%d,f=24,o=z,q=2", kitty_image_id, left, first,
-                  right - left, end - first);
-    append_command(keys, data_, out);
+    // The rectangle of the image's own frame, replaced. (Written out here,
+    // without a format: this is done for every band of every frame.)
+    keys_.clear();
+    const auto number = [&](const char* key, long v) {
+        char digits[24];
+        keys_ += key;
+        keys_.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+    };
+    number("a=f,i=", kitty_image_id);
+    number(",r=1,x=", left);
+    number(",y=", first);
+    number(",s=", right - left);
+    number(",v=", end - first);
+    keys_ += ",f=24,o=z,q=2";
+    append_command(keys_.c_str(), data_, out);
 }
 
 void KittyPicture::update(const unsigned char* frame, const FrameRows& changed, std::string& out)

@@ -148,9 +148,17 @@ void PictureRuns::read_row(const unsigned char* frame, int y)
     const unsigned char* row = frame + y * frame_width;
     const bool skip_zeros = brightness_[0] == 0;
     for (int x = 0; x < frame_width; x++) {
-        // Most of a star field is colour 0: eight such pixels at a time are
-        // passed over when colour 0 is black.
+        // Most of a star field is colour 0: 32 such pixels at a time, then
+        // eight, are passed over when colour 0 is black.
         if (skip_zeros && (x & 7) == 0) {
+            if ((x & 31) == 0 && x + 32 <= frame_width) {
+                uint64_t four[4];
+                std::memcpy(four, row + x, sizeof four);
+                if ((four[0] | four[1] | four[2] | four[3]) == 0) {
+                    x += 31;
+                    continue;
+                }
+            }
             uint64_t eight;
             std::memcpy(&eight, row + x, sizeof eight);
             if (eight == 0) {
