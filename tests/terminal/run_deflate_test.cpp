@@ -115,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A colour with zeros in it, right after zeros.
         DeflateCase{"colour_with_zero_bytes", {{true, 7, {}}, {false, 5, dark}, {true, 3, {}}, {false, 1, dark}}},
         DeflateCase{"black_pixels_are_zeros", {{false, 4, pc::Rgb{0, 0, 0}}, {false, 1, red}}},
-        DeflateCase{"a_long_run_of_pixels", {{false, 5000, grey}}}));
+        DeflateCase{"a_long_run_of_pixels", {{false, 5000, grey}}},
+        // More pixels than the checksum's modulus, in one run.
+        DeflateCase{"pixels_beyond_the_checksums_modulus", {{true, 2, {}}, {false, 140000, white}, {false, 1, red}}}));
 
 TEST(RunDeflate, RandomPicturesInflate)
 {

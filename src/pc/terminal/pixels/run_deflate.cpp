@@ -174,13 +174,18 @@ struct BitPacker {
 void checksum_pixels(const Rgb& colour, long count, uint32_t& a, uint32_t& b)
 {
     const uint64_t m = adler_modulus;
-    const uint64_t n = uint64_t(count) % m;
+    // (A run is at most a row of the picture: fewer pixels than the modulus,
+    // so that the terms below need no reducing on the way.)
+    if (count >= long(m)) {
+        checksum_pixels(colour, count / 2, a, b);
+        checksum_pixels(colour, count - count / 2, a, b);
+        return;
+    }
+    const uint64_t n = uint64_t(count);
     const uint64_t sum = uint64_t(colour.r) + colour.g + colour.b;             // a grows by this a pixel
     const uint64_t weighted = 3 * uint64_t(colour.r) + 2 * colour.g + colour.b;  // b, beyond 3 a, a pixel
-    // count (count - 1) / 2, reduced.
-    const uint64_t c = uint64_t(count);
-    const uint64_t pairs = c % 2 == 0 ? (c / 2 % m) * ((c - 1) % m) % m : (c % m) * ((c - 1) / 2 % m) % m;
-    b = uint32_t((b + 3 * n * a % m + 3 * sum % m * pairs % m + n * weighted % m) % m);
+    const uint64_t pairs = n * (n - 1) / 2 % m;                                 // count (count - 1) / 2
+    b = uint32_t((b + 3 * n * a + 3 * sum * pairs + n * weighted) % m);
     a = uint32_t((a + n * sum) % m);
 }
 
@@ -286,10 +291,14 @@ void RunDeflate::zeros(long n)
     zeros_ += n;
     // The checksum of n zeros: a stays, b grows by n times a.
     adler_b_ = uint32_t((adler_b_ + uint64_t(n % adler_modulus) * adler_a_) % adler_modulus);
-    for (long i = 0; i < std::min(n, 3L); i++) {
-        last_[0] = last_[1];
-        last_[1] = last_[2];
-        last_[2] = 0;
+    if (n >= 3) {
+        last_[0] = last_[1] = last_[2] = 0;
+    } else {
+        for (long i = 0; i < n; i++) {
+            last_[0] = last_[1];
+            last_[1] = last_[2];
+            last_[2] = 0;
+        }
     }
     position_ += n;
 }
