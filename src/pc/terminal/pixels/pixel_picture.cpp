@@ -1,6 +1,7 @@
 #include "pc/terminal/pixels/pixel_picture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "pc/terminal/braille/picture_layout.h"
@@ -148,8 +149,9 @@ void PictureRuns::read_row(const unsigned char* frame, int y)
     const unsigned char* row = frame + y * frame_width;
     const bool skip_zeros = brightness_[0] == 0;
     for (int x = 0; x < frame_width; x++) {
-        // Most of a star field is colour 0: 32 such pixels at a time, then
-        // eight, are passed over when colour 0 is black.
+        // Most of a star field is colour 0: 32 such pixels at a time are
+        // passed over when colour 0 is black, and within eight, the pixels
+        // up to the first that is not colour 0.
         if (skip_zeros && (x & 7) == 0) {
             if ((x & 31) == 0 && x + 32 <= frame_width) {
                 uint64_t four[4];
@@ -165,6 +167,8 @@ void PictureRuns::read_row(const unsigned char* frame, int y)
                 x += 7;
                 continue;
             }
+            if constexpr (std::endian::native == std::endian::little)
+                x += std::countr_zero(eight) / 8;
         }
         if (brightness_[row[x]] == 0)
             continue;

@@ -54,11 +54,12 @@ int code_lengths(const uint32_t* given, int n, int limit, uint8_t* lengths, int*
     // The symbols used, and their counts: leaves 0..used-1.
     uint32_t counts[most];
     int used = 0;
-    for (int i = 0; i < n; i++)
-        if (given[i] > 0) {
-            symbol[used] = i;
-            counts[used++] = given[i];
-        }
+    for (int i = 0; i < n; i++) {
+        // (Without a branch: most are not used.)
+        symbol[used] = i;
+        counts[used] = given[i];
+        used += given[i] > 0;
+    }
     for (int i = 0; used < 2 && i < n; i++)
         if (given[i] == 0) {
             symbol[used] = i;
@@ -202,6 +203,7 @@ void RunDeflate::begin()
     copy_ = 0;
     zeros_ = 0;
     zero_before_ = false;
+    unsummed_zeros_ = 0;
     adler_a_ = 1;
     adler_b_ = 0;
 }
@@ -282,6 +284,13 @@ void RunDeflate::repeat_from(long distance)
     repeat_distance_ = distance > 0 && distance <= 32768 && distance <= position_ ? distance : 0;
 }
 
+void RunDeflate::sum_zeros()
+{
+    // The checksum of n zeros: a stays, b grows by n times a.
+    adler_b_ = uint32_t((adler_b_ + uint64_t(unsummed_zeros_ % adler_modulus) * adler_a_) % adler_modulus);
+    unsummed_zeros_ = 0;
+}
+
 void RunDeflate::zeros(long n)
 {
     if (n <= 0)
@@ -289,8 +298,7 @@ void RunDeflate::zeros(long n)
     if (zeros_ == 0)
         zero_before_ = position_ > 0 && last_[2] == 0;
     zeros_ += n;
-    // The checksum of n zeros: a stays, b grows by n times a.
-    adler_b_ = uint32_t((adler_b_ + uint64_t(n % adler_modulus) * adler_a_) % adler_modulus);
+    unsummed_zeros_ += n;
     if (n >= 3) {
         last_[0] = last_[1] = last_[2] = 0;
     } else {
@@ -339,6 +347,7 @@ void RunDeflate::pixels(const Rgb& colour, long count)
         if (rest > 0)
             copies(rest, 3);  // (a multiple of three, so at least 3)
     }
+    sum_zeros();
     checksum_pixels(colour, count, adler_a_, adler_b_);
     last_[0] = colour.r;
     last_[1] = colour.g;
@@ -350,6 +359,7 @@ void RunDeflate::finish(std::string& out)
 {
     write_copy();
     write_zeros();
+    sum_zeros();
     literal_counts_[256] = 1;  // the end of the block
     uint8_t literal_lengths[286], distance_lengths[30];
     int literal_symbols[286], distance_symbols[30];
@@ -464,19 +474,25 @@ void RunDeflate::finish(std::string& out)
             }
             continue;
         }
-        // Short symbols repeated (black's back-references) go several to a
-        // put.
         const uint64_t one = value | distance << count;
         const int width = count + distance_count_bits;
-        const uint32_t per_put = uint32_t(32 / width);
         uint32_t r = s.repeat;
-        if (r >= 2 && per_put >= 2) {
-            uint64_t several = 0;
-            for (uint32_t k = 0; k < per_put; k++)
-                several |= one << (k * uint32_t(width));
-            for (; r >= per_put; r -= per_put)
-                bits.put(several, int(per_put) * width);
+        if (r == 1) {
+            bits.put(one, width);
+            continue;
         }
+        // Short symbols repeated (black's back-references) go several to a
+        // put: the symbol doubled while it fits 32 bits.
+        uint64_t several = one;
+        int several_width = width;
+        uint32_t per_put = 1;
+        while (2 * several_width <= 32) {
+            several |= several << several_width;
+            several_width *= 2;
+            per_put *= 2;
+        }
+        for (; r >= per_put; r -= per_put)
+            bits.put(several, several_width);
         for (; r > 0; r--)
             bits.put(one, width);
     }

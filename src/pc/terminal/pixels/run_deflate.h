@@ -40,6 +40,7 @@ private:
     void copies(long n, int distance);  // n bytes repeating the last distance bytes
     void write_zeros();                 // the zeros described and not yet written
     void write_copy();                  // the back-reference pending, with zeros after it
+    void sum_zeros();                   // the zeros not yet in the checksum put in
 
     // The stream's symbols as they are written: a literal (0..255) or a
     // length code (257..285) with its extra bits' value and the distance's
@@ -65,7 +66,10 @@ private:
     long copy_ = 0;
     long zeros_ = 0;
     bool zero_before_ = false;
+    // The checksum (Adler-32), and the zeros described since it was last
+    // brought up to date (zeros do not change a, so they are summed at once).
     uint32_t adler_a_ = 1, adler_b_ = 0;
+    long unsummed_zeros_ = 0;
 };
 
 }  // namespace pc
