@@ -1,6 +1,8 @@
 #include "pc/terminal/pixels/run_deflate.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "pc/capture/encoders/deflate_codes.h"
 
@@ -11,6 +13,9 @@ namespace {
 using namespace deflate;
 
 constexpr int longest_copy = 258;
+
+// A literal's distance code: none (its entry in the tables below is no bits).
+constexpr uint16_t no_distance = 30;
 
 // The order in which the code lengths of the code length alphabet are sent.
 constexpr int length_order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
@@ -133,37 +138,37 @@ void canonical_codes(const uint8_t* lengths, const int* symbol, int count_of_sym
     }
 }
 
-// Writes bits least significant first into a buffer sized beforehand, four
-// bytes at a time.
+// Writes bits least significant first into a buffer sized beforehand (with
+// eight bytes to spare at its end): each put stores eight bytes and moves on
+// by the whole bytes filled, without a branch.
 struct BitPacker {
     uint8_t* at;
     uint64_t buffer = 0;
-    int filled = 0;
+    int filled = 0;  // bits in buffer not yet passed, fewer than 8 between puts
 
-    // At most 32 bits at a time.
+    // At most 48 bits at a time.
     void put(uint64_t value, int count)
     {
         buffer |= value << filled;
         filled += count;
-        if (filled >= 32) {
-            at[0] = uint8_t(buffer);
-            at[1] = uint8_t(buffer >> 8);
-            at[2] = uint8_t(buffer >> 16);
-            at[3] = uint8_t(buffer >> 24);
-            at += 4;
-            buffer >>= 32;
-            filled -= 32;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(at, &buffer, sizeof buffer);
+        } else {
+            for (int i = 0; i < 8; i++)
+                at[i] = uint8_t(buffer >> (8 * i));
         }
+        const int bytes = filled >> 3;
+        at += bytes;
+        buffer = bytes == 0 ? buffer : buffer >> (8 * bytes);
+        filled &= 7;
     }
 
-    // The last bytes, the unused bits of the last one zero; where the
-    // stream ends.
+    // The last byte, its unused bits zero; where the stream ends.
     uint8_t* flush()
     {
-        for (; filled > 0; filled -= 8) {
+        if (filled > 0)
             *at++ = uint8_t(buffer);
-            buffer >>= 8;
-        }
+        buffer = 0;
         filled = 0;
         return at;
     }
@@ -210,7 +215,7 @@ void RunDeflate::begin()
 
 void RunDeflate::literal(uint8_t byte)
 {
-    symbols_.push_back({byte, 0, 0, 0, 1});
+    symbols_.push_back({byte, 0, no_distance, 0, 1});
     literal_counts_[byte]++;
 }
 
@@ -439,7 +444,7 @@ void RunDeflate::finish(std::string& out)
 
     zlib_header(out);
     const size_t start = out.size();
-    out.resize(start + size_t(bits_total / 8) + 8);
+    out.resize(start + size_t(bits_total / 8) + 16);
     BitPacker bits{reinterpret_cast<uint8_t*>(out.data()) + start};
     bits.put(1, 1);  // the last block
     bits.put(2, 2);  // dynamic Huffman codes
@@ -453,40 +458,40 @@ void RunDeflate::finish(std::string& out)
         bits.put(length_codes[s.symbol], length_lengths[s.symbol]);
         bits.put(s.extra, sequence_extra[s.symbol]);
     }
+    // Each symbol's bits from tables (a literal's distance is no bits): its
+    // code and the length's extra bits, then the distance's code and extra
+    // bits, at most 48 in all.
+    uint8_t literal_bits[286], distance_bits[31];
+    for (int i = 0; i < 286; i++)
+        literal_bits[i] = uint8_t(literal_lengths[i] + (i > 256 ? length_extra[i - 257] : 0));
+    for (int i = 0; i < 30; i++)
+        distance_bits[i] = uint8_t(distance_lengths[i] + distance_extra[i]);
+    uint16_t distance_codes_and_none[31];
+    uint8_t distance_lengths_and_none[31];
+    std::copy(distance_codes, distance_codes + 30, distance_codes_and_none);
+    std::copy(distance_lengths, distance_lengths + 30, distance_lengths_and_none);
+    distance_codes_and_none[no_distance] = 0;
+    distance_lengths_and_none[no_distance] = 0;
+    distance_bits[no_distance] = 0;
     for (const Symbol& s : symbols_) {
-        // The symbol's bits: its code and the length's extra bits, then the
-        // distance's code and extra bits.
-        uint64_t value = literal_codes[s.code];
-        int count = literal_lengths[s.code];
-        uint64_t distance = 0;
-        int distance_count_bits = 0;
-        if (s.code > 256) {
-            value |= uint64_t(s.length_extra) << count;
-            count += length_extra[s.code - 257];
-            distance = distance_codes[s.distance_code] |
-                       uint64_t(s.distance_extra) << distance_lengths[s.distance_code];
-            distance_count_bits = distance_lengths[s.distance_code] + distance_extra[s.distance_code];
-        }
-        if (count + distance_count_bits > 32) {
-            for (uint32_t r = 0; r < s.repeat; r++) {
-                bits.put(value, count);
-                bits.put(distance, distance_count_bits);
-            }
-            continue;
-        }
-        const uint64_t one = value | distance << count;
-        const int width = count + distance_count_bits;
+        const uint64_t distance = distance_codes_and_none[s.distance_code] |
+                                  uint64_t(s.distance_extra) << distance_lengths_and_none[s.distance_code];
+        const int count = literal_bits[s.code];
+        const uint64_t one = (literal_codes[s.code] | uint64_t(s.length_extra) << literal_lengths[s.code]) |
+                             distance << count;
+        const int width = count + distance_bits[s.distance_code];
         uint32_t r = s.repeat;
-        if (r == 1) {
-            bits.put(one, width);
+        if (r < 4) {
+            for (; r > 0; r--)
+                bits.put(one, width);
             continue;
         }
         // Short symbols repeated (black's back-references) go several to a
-        // put: the symbol doubled while it fits 32 bits.
+        // put: the symbol doubled while it fits 48 bits.
         uint64_t several = one;
         int several_width = width;
         uint32_t per_put = 1;
-        while (2 * several_width <= 32) {
+        while (2 * several_width <= 48) {
             several |= several << several_width;
             several_width *= 2;
             per_put *= 2;
