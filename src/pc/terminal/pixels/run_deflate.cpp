@@ -370,7 +370,7 @@ void RunDeflate::finish(std::string& out)
     int literal_symbols[286], distance_symbols[30];
     const int literals_used = code_lengths(literal_counts_, 286, 15, literal_lengths, literal_symbols);
     const int distances_used = code_lengths(distance_counts_, 30, 15, distance_lengths, distance_symbols);
-    uint16_t literal_codes[286], distance_codes[30];
+    uint16_t literal_codes[286] = {}, distance_codes[30] = {};  // (those of unused symbols stay 0)
     canonical_codes(literal_lengths, literal_symbols, literals_used, literal_codes);
     canonical_codes(distance_lengths, distance_symbols, distances_used, distance_codes);
 
