@@ -310,8 +310,11 @@ def fly_round(programs, floor, scratch, catalogue, frames, round_number):
 def main():
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
-    frames = int(sys.argv[2]) if len(sys.argv) > 2 else 600
-    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+    try:
+        frames = int(sys.argv[2]) if len(sys.argv) > 2 else 600
+        rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+    except ValueError:
+        sys.exit("usage: scripts/measure terminal [BUILD_DIR] [FRAMES] [ROUNDS]")
     build = build if os.path.isabs(build) else os.path.join(root, build)
     talvex = os.path.join(build, "talvex")
     if not os.access(talvex, os.X_OK):
