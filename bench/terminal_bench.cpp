@@ -7,6 +7,10 @@
 //   TerminalFrame/1   the same, turning 6 mickeys a frame (about a terminal
 //                     column every 20 ms, as the mouse sweeping), so every
 //                     star moves;
+//   PictureFrame/W/T  the same frames as a picture of the terminal's own
+//                     pixels in a pane of 1280 x 800 (160 x 50 cells of 8 x
+//                     16): W 0 sixel, 1 kitty graphics; T 0 straight, 1
+//                     turning ("edits a frame": kitty's graphics commands);
 //   FlightFrame/0, /1 the program's own work for the same frames, the anchor.
 //
 // "a frame" is the time a frame; "bytes a frame" what the terminal is sent.
@@ -26,6 +30,8 @@
 #include "pc/core/palette.h"
 #include "pc/terminal/braille/braille.h"
 #include "pc/terminal/braille/cell_screen.h"
+#include "pc/terminal/pixels/kitty_graphics.h"
+#include "pc/terminal/pixels/sixel.h"
 
 namespace {
 
@@ -83,6 +89,53 @@ void TerminalFrame(benchmark::State& state)
     state.counters["bytes a frame"] = double(bytes) / flight_frames;
 }
 BENCHMARK(TerminalFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The picture protocols: the frame rows that changed, as the terminal
+// display hands them over.
+template <class Picture>
+long long picture_flight(bool turning, long long& bytes, long long& commands)
+{
+    BundledFlight flight(turning);
+    Picture picture(pc::vga_palette8());
+    picture.set_pane(pc::PixelPane{160, 50, 8, 16});
+    std::string out;
+    out.reserve(1 << 16);
+    std::vector<unsigned char> last(pc::frame_bytes);
+    long long ns = 0;
+    bytes = commands = 0;
+    for (int n = 0; n < flight_frames; n++) {
+        flight.frame();
+        const pc::FrameRows changed = pc::changed_rows(last.data(), pc::vmem);
+        std::memcpy(last.data(), pc::vmem, pc::frame_bytes);
+        out.clear();
+        const long long start = now_ns();
+        picture.update(pc::vmem, changed, out);
+        ns += now_ns() - start;
+        if (n == 0)
+            continue;
+        bytes += (long long)out.size();
+        for (size_t at = out.find("\x1b_G"); at != std::string::npos; at = out.find("\x1b_G", at + 1))
+            commands++;
+    }
+    benchmark::DoNotOptimize(out.data());
+    return ns;
+}
+
+void PictureFrame(benchmark::State& state)
+{
+    const bool kitty = state.range(0) != 0, turning = state.range(1) != 0;
+    long long bytes = 0, commands = 0;
+    for (auto _ : state) {
+        const long long ns = kitty ? picture_flight<pc::KittyPicture>(turning, bytes, commands)
+                                   : picture_flight<pc::SixelPicture>(turning, bytes, commands);
+        state.SetIterationTime(double(ns) / 1e9);
+    }
+    per_frame(state);
+    state.counters["bytes a frame"] = double(bytes) / (flight_frames - 1);
+    if (kitty)
+        state.counters["edits a frame"] = double(commands) / (flight_frames - 1);
+}
+BENCHMARK(PictureFrame)->ArgsProduct({{0, 1}, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void FlightFrame(benchmark::State& state)
 {

@@ -13,11 +13,14 @@
 
 namespace {
 
-// A run: zeros (count bytes) or pixels (count pixels of colour).
+// A run: zeros (count bytes) or pixels (count pixels of colour); before it,
+// when repeat_from is not -1, the encoder is told that the bytes from there
+// on repeat those that far back (the test makes them so).
 struct DataRun {
     bool zeros;
     long count;
     pc::Rgb colour;
+    long repeat_from = -1;
 };
 
 std::string described(const std::vector<DataRun>& runs)
@@ -41,6 +44,8 @@ std::string compressed(const std::vector<DataRun>& runs)
     pc::RunDeflate d;
     d.begin();
     for (const DataRun& r : runs) {
+        if (r.repeat_from >= 0)
+            d.repeat_from(r.repeat_from);
         if (r.zeros)
             d.zeros(r.count);
         else
@@ -110,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A colour with zeros in it, right after zeros.
         DeflateCase{"colour_with_zero_bytes", {{true, 7, {}}, {false, 5, dark}, {true, 3, {}}, {false, 1, dark}}},
         DeflateCase{"black_pixels_are_zeros", {{false, 4, pc::Rgb{0, 0, 0}}, {false, 1, red}}},
-        DeflateCase{"a_long_run_of_pixels", {{false, 5000, grey}}}));
+        DeflateCase{"a_long_run_of_pixels", {{false, 5000, grey}}},
+        // More pixels than the checksum's modulus, in one run.
+        DeflateCase{"pixels_beyond_the_checksums_modulus", {{true, 2, {}}, {false, 140000, white}, {false, 1, red}}}));
 
 TEST(RunDeflate, RandomPicturesInflate)
 {
@@ -139,6 +146,57 @@ TEST(RunDeflate, RandomPicturesInflate)
         ASSERT_TRUE(inflated(compressed(runs), got, want.size())) << "picture " << picture;
         ASSERT_TRUE(got == want) << "picture " << picture;
     }
+}
+
+// Rows of blocks, each row told again one to four times as repeating the
+// row above (a frame row is several device rows), as the kitty picture
+// tells them: widths up to the farthest a back-reference reaches (32766
+// bytes), and beyond it, where the rows must go as they are. The streams
+// inflate to the rows, and where the rows repeat they come out smaller than
+// told without it.
+TEST(RunDeflate, RowsLikeTheRowAboveInflate)
+{
+    std::mt19937 random(11);
+    const pc::Rgb colours[] = {white, red, grey, dark, {255, 255, 85}, {0, 170, 170}};
+    const long widths[] = {1, 7, 86, 300, 1067, 2500, 10922, 10923};
+    for (const long width : widths)
+        for (int picture = 0; picture < 8; picture++) {
+            std::vector<DataRun> plain, repeating;
+            const int rows = 1 + int(random() % 12);
+            for (int y = 0; y < rows; y++) {
+                std::vector<DataRun> row;
+                long x = 0;
+                while (x < width) {
+                    // Gaps short and long: shorter than one back-reference
+                    // and longer than two.
+                    const long gap = long(random() % (random() % 2 ? 40 : 400));
+                    const long block = 1 + long(random() % 6);
+                    if (x + gap + block > width)
+                        break;
+                    row.push_back({true, 3 * gap, {}});
+                    row.push_back({false, block, colours[random() % 6]});
+                    x += gap + block;
+                }
+                row.push_back({true, 3 * (width - x), {}});
+                const int times = 1 + int(random() % 4);
+                for (int t = 0; t < times; t++)
+                    for (size_t i = 0; i < row.size(); i++) {
+                        plain.push_back(row[i]);
+                        DataRun r = row[i];
+                        if (i == 0)
+                            r.repeat_from = t > 0 ? 3 * width : 0;
+                        repeating.push_back(r);
+                    }
+            }
+            const std::string want = described(plain);
+            const std::string stream = compressed(repeating);
+            std::string got;
+            ASSERT_TRUE(inflated(stream, got, want.size())) << "width " << width << ", picture " << picture;
+            ASSERT_TRUE(got == want) << "width " << width << ", picture " << picture;
+            if (width >= 300 && width <= 10922 && plain.size() > 40) {
+                EXPECT_LT(stream.size(), compressed(plain).size()) << "width " << width << ", picture " << picture;
+            }
+        }
 }
 
 TEST(RunDeflate, SkewedCountsGetCodesOfAtMostFifteenBits)

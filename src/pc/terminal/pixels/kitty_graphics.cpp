@@ -1,6 +1,7 @@
 #include "pc/terminal/pixels/kitty_graphics.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace pc {
@@ -17,23 +18,27 @@ constexpr size_t bytes_a_chunk = kitty_chunk / 4 * 3;
 void append_base64(const std::string& data, size_t begin, size_t end, std::string& out)
 {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const size_t at = out.size();
+    out.resize(at + (end - begin + 2) / 3 * 4);
+    char* o = out.data() + at;
+    const unsigned char* d = reinterpret_cast<const unsigned char*>(data.data());
     size_t i = begin;
     for (; i + 3 <= end; i += 3) {
-        const unsigned v = unsigned((unsigned char)data[i]) << 16 | unsigned((unsigned char)data[i + 1]) << 8 |
-                           unsigned((unsigned char)data[i + 2]);
-        out += digits[v >> 18];
-        out += digits[(v >> 12) & 63];
-        out += digits[(v >> 6) & 63];
-        out += digits[v & 63];
+        const unsigned v = unsigned(d[i]) << 16 | unsigned(d[i + 1]) << 8 | unsigned(d[i + 2]);
+        o[0] = digits[v >> 18];
+        o[1] = digits[(v >> 12) & 63];
+        o[2] = digits[(v >> 6) & 63];
+        o[3] = digits[v & 63];
+        o += 4;
     }
     if (i < end) {
-        unsigned v = unsigned((unsigned char)data[i]) << 16;
+        unsigned v = unsigned(d[i]) << 16;
         if (i + 1 < end)
-            v |= unsigned((unsigned char)data[i + 1]) << 8;
-        out += digits[v >> 18];
-        out += digits[(v >> 12) & 63];
-        out += i + 1 < end ? digits[(v >> 6) & 63] : '=';
-        out += '=';
+            v |= unsigned(d[i + 1]) << 8;
+        o[0] = digits[v >> 18];
+        o[1] = digits[(v >> 12) & 63];
+        o[2] = i + 1 < end ? digits[(v >> 6) & 63] : '=';
+        o[3] = '=';
     }
 }
 
@@ -77,7 +82,11 @@ const char* KittyPicture::remove_text() { return "\x1b_Ga=d,d=I,i=31262,q=2\x1b\
 void KittyPicture::compress(int first, int end, int left, int right)
 {
     deflate_.begin();
+    // A row like the one above (a frame row is a block of device rows) is
+    // sent as back-references to it, where it has colour.
+    const long row_bytes = 3L * (right - left);
     for (int y = first; y < end; y++) {
+        deflate_.repeat_from(y > first && runs_.same_as_row_above(y) ? row_bytes : 0);
         int x = left;
         for (const PixelRun& r : runs_.device_row(y)) {
             const int x0 = std::max(r.x0, left), x1 = std::min(r.x1, right);
@@ -143,11 +152,21 @@ void KittyPicture::send_band(int first, int end, int left, int right, std::strin
         }
         return;
     }
-    // The rectangle of the image's own frame, replaced.
-    char keys[160];
-    std::snprintf(keys, sizeof keys, "a=f,i=%u,r=1,x=%d,y=%d,s=%d,v=%d,f=24,o=z,q=2", kitty_image_id, left, first,
-                  right - left, end - first);
-    append_command(keys, data_, out);
+    // The rectangle of the image's own frame, replaced. (Written out here,
+    // without a format: this is done for every band of every frame.)
+    keys_.clear();
+    const auto number = [&](const char* key, long v) {
+        char digits[24];
+        keys_ += key;
+        keys_.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+    };
+    number("a=f,i=", kitty_image_id);
+    number(",r=1,x=", left);
+    number(",y=", first);
+    number(",s=", right - left);
+    number(",v=", end - first);
+    keys_ += ",f=24,o=z,q=2";
+    append_command(keys_.c_str(), data_, out);
 }
 
 void KittyPicture::update(const unsigned char* frame, const FrameRows& changed, std::string& out)

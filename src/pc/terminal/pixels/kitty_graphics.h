@@ -59,6 +59,7 @@ private:
     PictureRuns runs_;
     RunDeflate deflate_;
     std::string data_;  // one command's compressed rows
+    std::string keys_;  // an edit's keys
     bool whole_ = true;
 };
 

@@ -1,6 +1,7 @@
 #include "pc/terminal/pixels/pixel_picture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "pc/terminal/braille/picture_layout.h"
@@ -136,33 +137,54 @@ void add_run(std::vector<PixelRun>& runs, const PixelRun& run, const int* bright
 
 void PictureRuns::read_row(const unsigned char* frame, int y)
 {
+    // In a picture smaller than the frame, blocks meet: the pixels are first
+    // one run each (raw, kept for the device rows where several frame rows
+    // meet), those over the same device pixels made one, and then joined.
+    // Otherwise they are joined as they are read.
+    const bool blocks_meet = width_ < frame_width || height_ < frame_height;
     std::vector<PixelRun>& raw = raw_[y];
+    std::vector<PixelRun>& runs = runs_[y];
     raw.clear();
+    runs.clear();
     const unsigned char* row = frame + y * frame_width;
     const bool skip_zeros = brightness_[0] == 0;
     for (int x = 0; x < frame_width; x++) {
-        // Most of a star field is colour 0: eight such pixels at a time are
-        // passed over when colour 0 is black.
+        // Most of a star field is colour 0: 32 such pixels at a time are
+        // passed over when colour 0 is black, and within eight, the pixels
+        // up to the first that is not colour 0.
         if (skip_zeros && (x & 7) == 0) {
+            if ((x & 31) == 0 && x + 32 <= frame_width) {
+                uint64_t four[4];
+                std::memcpy(four, row + x, sizeof four);
+                if ((four[0] | four[1] | four[2] | four[3]) == 0) {
+                    x += 31;
+                    continue;
+                }
+            }
             uint64_t eight;
             std::memcpy(&eight, row + x, sizeof eight);
             if (eight == 0) {
                 x += 7;
                 continue;
             }
+            if constexpr (std::endian::native == std::endian::little)
+                x += std::countr_zero(eight) / 8;
         }
         if (brightness_[row[x]] == 0)
             continue;
         const PixelRun run{column_begin_[x], column_end_[x], row[x]};
-        if (!raw.empty() && run.x0 < raw.back().x1) {
+        if (!blocks_meet) {
+            if (!runs.empty() && runs.back().x1 == run.x0 && runs.back().colour == run.colour)
+                runs.back().x1 = run.x1;
+            else
+                runs.push_back(run);
+        } else if (!raw.empty() && run.x0 < raw.back().x1) {
             if (brightness_[run.colour] > brightness_[raw.back().colour])
                 raw.back().colour = run.colour;
         } else {
             raw.push_back(run);
         }
     }
-    std::vector<PixelRun>& runs = runs_[y];
-    runs.clear();
     for (const PixelRun& r : raw)
         add_run(runs, r, brightness_);
 }

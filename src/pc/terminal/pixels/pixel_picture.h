@@ -84,6 +84,14 @@ public:
     // neighbours of one colour joined.
     const std::vector<PixelRun>& device_row(int y);
 
+    // Whether device row y shows the same frame rows as the row above it
+    // (and so the same runs).
+    bool same_as_row_above(int y) const
+    {
+        return y > 0 && y < height_ && row_count_[size_t(y)] > 0 && row_count_[size_t(y)] == row_count_[size_t(y - 1)] &&
+               first_row_[size_t(y)] == first_row_[size_t(y - 1)];
+    }
+
     // The device rows frame row y covers: [device_rows_begin, device_rows_end).
     int device_rows_begin(int y) const { return row_begin_[y]; }
     int device_rows_end(int y) const { return row_end_[y]; }
