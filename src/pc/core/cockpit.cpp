@@ -92,10 +92,8 @@ void Cockpit::flight_ended()
     seat_ = Seat::user;
 }
 
-void Cockpit::frame_shown(const unsigned char* frame, bool new_picture, Input& input, long long now_us)
+void Cockpit::frame_shown(const unsigned char* frame, Input& input, long long now_us)
 {
-    if (new_picture)
-        view_known_ = false;
     if (!flying_)
         return;
     if (seat_ == Seat::autopilot) {

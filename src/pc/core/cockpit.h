@@ -49,10 +49,12 @@ public:
 
     // Every frame of the flight, with the frame shown, after its input was
     // taken in: the autopilot's hands go into the input, or the user's
-    // view is watched for stars. new_picture: the frame shown is not the
-    // one of the last call (pictures further apart than frames show one
-    // frame for several).
-    void frame_shown(const unsigned char* frame, bool new_picture, Input& input, long long now_us);
+    // view is watched for stars.
+    void frame_shown(const unsigned char* frame, Input& input, long long now_us);
+
+    // Another picture is shown (pictures further apart than frames show
+    // one for several frames).
+    void picture_changed() { view_known_ = false; }
 
     // What the title says of the flight now (without "talvex - "), or
     // nullptr when nothing.

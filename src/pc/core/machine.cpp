@@ -349,16 +349,15 @@ void Machine::delay(unsigned ms)
     // waited for one by one: their waits are slept in one after the next
     // picture, so that the flight keeps its pace and the process wakes once
     // a picture, not once a frame. The frames' changes wait for that picture.
-    const bool due = !presented_ || redraw_all_ || owed_wait_us_ + wait >= settings_.picture_interval_us - 1000;
+    // (A flight's first picture, drawn whole, is due at once.)
+    const bool due = redraw_all_ || owed_wait_us_ + wait >= settings_.picture_interval_us - 1000;
     if (drawing && !due) {
         owed_wait_us_ += wait;
         after_frame();
         return;
     }
-    if (drawing) {
-        presented_ = true;
+    if (drawing)
         present();
-    }
     ports_.console.flush();
     ports_.clock.sleep_until_us(now + owed_wait_us_ + wait);
     owed_wait_us_ = 0;
@@ -371,8 +370,7 @@ void Machine::delay(unsigned ms)
 // title follows who flies.
 void Machine::after_frame()
 {
-    cockpit_.frame_shown(shown_, shown_changed_, input_, ports_.clock.now_us());
-    shown_changed_ = false;
+    cockpit_.frame_shown(shown_, input_, ports_.clock.now_us());
     if (cockpit_.saying() != cockpit_said_)
         update_title();
 }
@@ -381,7 +379,7 @@ void Machine::after_frame()
 // present, and then the captures and the recorder.
 void Machine::present()
 {
-    shown_changed_ = true;
+    cockpit_.picture_changed();
     const bool keep_before = screen_->draws_from_before();
     FrameUpdate update{shown_, keep_before ? before_ : nullptr, row_changed_};
     update.first_changed = frame_height;

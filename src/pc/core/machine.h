@@ -86,12 +86,10 @@ private:
     unsigned char shown_[frame_bytes] = {};   // the frame as last presented
     unsigned char before_[frame_bytes] = {};  // the one before, in the rows that changed
     bool row_changed_[frame_height] = {};
-    bool shown_changed_ = false;  // presented since the cockpit last saw it
 
     TextConsole console_;
     bool console_changed_ = false;  // since it was last shown in the window
     long long console_shown_us_ = 0;
-    bool presented_ = false;  // a picture was shown in this flight
     long long owed_wait_us_ = 0;  // the waits of frames since the last picture, not slept yet
 
     bool input_fresh_ = false;  // input was taken in since the last key test
