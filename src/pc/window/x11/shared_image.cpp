@@ -65,8 +65,6 @@ bool SharedImage::open(SDL_Window* window, int w, int h)
         return give_up();
     segment_.shmaddr = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
     segment_.readOnly = False;
-    // Marked for removal at once: it goes with the last process to let go
-    // of it, whatever way this one ends.
     const bool mapped = segment_.shmaddr != reinterpret_cast<char*>(-1);
     int opcode, event, error;
     bool attached = false;
@@ -77,6 +75,8 @@ bool SharedImage::open(SDL_Window* window, int w, int h)
         attached = x->shm_attach(display, &segment_) && (x->sync(display, False), !attach_refused);
         x->set_error_handler(handler_before);
     }
+    // Marked for removal at once: it goes with the last process to let go
+    // of it, whatever way this one ends.
     shmctl(segment_.shmid, IPC_RMID, nullptr);
     if (!attached) {
         if (mapped)
@@ -84,19 +84,17 @@ bool SharedImage::open(SDL_Window* window, int w, int h)
         return give_up();
     }
     image->data = segment_.shmaddr;
-    surface_ = SDL_CreateRGBSurfaceFrom(image->data, w, h, 32, image->bytes_per_line, Uint32(attributes.visual->red_mask),
-                                        Uint32(attributes.visual->green_mask), Uint32(attributes.visual->blue_mask), 0);
-    if (!surface_) {
-        x->shm_detach(display, &segment_);
-        x->sync(display, False);
-        shmdt(segment_.shmaddr);
-        return give_up();
-    }
     display_ = display;
     window_ = xwindow;
     image_ = image;
     gc_ = x->create_gc(display, xwindow, 0, nullptr);
     being_read_ = false;
+    surface_ = SDL_CreateRGBSurfaceFrom(image->data, w, h, 32, image->bytes_per_line, Uint32(attributes.visual->red_mask),
+                                        Uint32(attributes.visual->green_mask), Uint32(attributes.visual->blue_mask), 0);
+    if (!surface_) {
+        close();
+        return false;
+    }
     return true;
 }
 
