@@ -174,6 +174,13 @@ int frames_recorded(const std::string& dir)
     return int(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n[0] != '.'; }));
 }
 
+std::string recorded_frame(const std::string& dir, int n)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/%06d.png", n);
+    return dir + name;
+}
+
 bool wait_for_frames(const std::string& dir, int count, int timeout_ms, Running* running)
 {
     for (int waited = 0; waited < timeout_ms; waited += 20) {

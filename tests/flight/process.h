@@ -76,6 +76,9 @@ std::string read_file(const std::string& path);
 // written has a hidden name).
 int frames_recorded(const std::string& dir);
 
+// The file of frame n (from 1) in a TALVEX_RECORD directory.
+std::string recorded_frame(const std::string& dir, int n);
+
 // Waits up to timeout_ms until dir holds count frames; false when it does
 // not, or at once when running (if given) has ended.
 bool wait_for_frames(const std::string& dir, int count, int timeout_ms, Running* running = nullptr);

@@ -130,11 +130,9 @@ protected:
     // Frame n as recorded (TALVEX_RECORD=rec/).
     Picture recorded(int n)
     {
-        char name[32];
-        std::snprintf(name, sizeof name, "rec/%06d.png", n);
         Picture p;
         std::string why;
-        EXPECT_TRUE(read_picture(scratch_.file(name), p, why)) << why;
+        EXPECT_TRUE(read_picture(recorded_frame(scratch_.file("rec"), n), p, why)) << why;
         return p;
     }
 

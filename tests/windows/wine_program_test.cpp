@@ -164,11 +164,9 @@ protected:
     {
         const int n = frames_so_far() + frames;
         EXPECT_TRUE(wait_for_frames(n));
-        char name[32];
-        std::snprintf(name, sizeof name, "rec/%06d.png", n);
         Picture p;
         std::string why;
-        EXPECT_TRUE(read_picture(scratch_.file(name), p, why)) << why;
+        EXPECT_TRUE(read_picture(recorded_frame(scratch_.file("rec"), n), p, why)) << why;
         return p;
     }
 
