@@ -1,7 +1,6 @@
 #include "pc/window/sdl_video.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <link.h>
 
@@ -14,6 +13,7 @@
 
 #include "pc/config/shown.h"
 #include "pc/window/x11/x11_functions.h"
+#include "pc/window/x11/x11_window.h"
 
 namespace pc {
 
@@ -50,12 +50,6 @@ Function* xlib_function(const char* name)
     return video_driver_is("x11") ? loaded_x11_function<Function>("libX11.so.6", name) : nullptr;
 }
 
-// The X display and window of an SDL window on X11.
-bool x11_window_of(SDL_Window* window, SDL_SysWMinfo& info)
-{
-    SDL_VERSION(&info.version);
-    return SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display;
-}
 
 // Xlib's handler for a broken connection: it must not return (Xlib would
 // end the program itself).

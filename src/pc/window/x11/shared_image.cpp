@@ -1,10 +1,10 @@
 #include "pc/window/x11/shared_image.h"
 
-#include <SDL_syswm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include "pc/window/x11/x11_calls.h"
+#include "pc/window/x11/x11_window.h"
 
 namespace pc {
 
@@ -34,13 +34,12 @@ bool SharedImage::open(SDL_Window* window, int w, int h)
 {
     close();
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (w <= 0 || h <= 0 || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    if (w <= 0 || h <= 0 || !x11_window_of(window, info))
         return false;
     const X11Calls* x = x11_calls();
     Display* display = info.info.x11.display;
     const ::Window xwindow = info.info.x11.window;
-    if (!x || !display || !x->shm_query_extension(display))
+    if (!x || !x->shm_query_extension(display))
         return false;
     XWindowAttributes attributes;
     // (SDL makes its windows DirectColor where it can, for gamma ramps, with

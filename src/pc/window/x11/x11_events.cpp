@@ -1,17 +1,16 @@
 #include "pc/window/x11/x11_events.h"
 
-#include <SDL_syswm.h>
 #include <poll.h>
 
 #include "pc/window/x11/x11_calls.h"
+#include "pc/window/x11/x11_window.h"
 
 namespace pc {
 
 bool X11Events::open(SDL_Window* window)
 {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+    if (!x11_window_of(window, info))
         return false;
     const X11Calls* x = x11_calls();
     if (!x)
